@@ -1,0 +1,40 @@
+# Assembles the installation folder beside the built executable, and the same
+# layout for `cmake --install`: TOOLS/ with the validator link, its licence
+# text and the help page, XSD/ with the sample schemas.
+
+
+set(XMLSTARLET_LICENSE /usr/share/doc/xmlstarlet/copyright CACHE FILEPATH
+  "Licence text of the installed xmlstarlet package")
+if(NOT EXISTS ${XMLSTARLET_LICENSE})
+  message(FATAL_ERROR "Licence text of xmlstarlet not found at ${XMLSTARLET_LICENSE}")
+endif()
+
+file(GLOB_RECURSE DUDUDOZID_DIST_FILES CONFIGURE_DEPENDS
+  RELATIVE ${CMAKE_SOURCE_DIR}/dist ${CMAKE_SOURCE_DIR}/dist/TOOLS/* ${CMAKE_SOURCE_DIR}/dist/XSD/*)
+
+set(_dist_outputs)
+foreach(_f IN LISTS DUDUDOZID_DIST_FILES)
+  add_custom_command(OUTPUT ${DUDUDOZID_APPDIR}/${_f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/${_f} ${DUDUDOZID_APPDIR}/${_f}
+    DEPENDS ${CMAKE_SOURCE_DIR}/dist/${_f}
+    VERBATIM)
+  list(APPEND _dist_outputs ${DUDUDOZID_APPDIR}/${_f})
+endforeach()
+
+add_custom_command(OUTPUT ${DUDUDOZID_APPDIR}/TOOLS/License.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DUDUDOZID_APPDIR}/TOOLS
+  COMMAND ${CMAKE_COMMAND} -E copy ${XMLSTARLET_LICENSE} ${DUDUDOZID_APPDIR}/TOOLS/License.txt
+  DEPENDS ${XMLSTARLET_LICENSE}
+  VERBATIM)
+
+add_custom_target(installation_folder ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DUDUDOZID_APPDIR}/TOOLS ${DUDUDOZID_APPDIR}/XSD
+  COMMAND ${CMAKE_COMMAND} -E create_symlink ${XMLSTARLET_EXECUTABLE} ${DUDUDOZID_APPDIR}/TOOLS/XML.EXE
+  DEPENDS ${_dist_outputs} ${DUDUDOZID_APPDIR}/TOOLS/License.txt
+  VERBATIM)
+
+install(TARGETS dududozid RUNTIME DESTINATION .)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/dist/TOOLS ${CMAKE_SOURCE_DIR}/dist/XSD DESTINATION .)
+install(FILES ${XMLSTARLET_LICENSE} DESTINATION TOOLS RENAME License.txt)
+install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink
+  ${XMLSTARLET_EXECUTABLE} \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/TOOLS/XML.EXE)")
