@@ -1,7 +1,6 @@
 #include "messagebox.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -42,16 +41,6 @@ TErrorBoxHandler SetErrorBoxHandler(TErrorBoxHandler handler)
     TErrorBoxHandler previous = std::move(Handler());
     Handler() = std::move(handler);
     return previous;
-}
-
-QString CannotOpenFileMessage(const QString &path, const QString &systemError)
-{
-    return QStringLiteral("Datei %1 kann nicht geöffnet werden. %2").arg(QDir::toNativeSeparators(path), systemError);
-}
-
-QString CannotCreateFileMessage(const QString &path, const QString &systemError)
-{
-    return QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(QDir::toNativeSeparators(path), systemError);
 }
 
 void ShowFileError(const QString &message)

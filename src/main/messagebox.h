@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filemessages.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,7 +18,5 @@ void ShowErrorBox(const QString &caption, const QString &text);
 // Installs `handler` (an empty handler restores the real box) and returns the previous one.
 TErrorBoxHandler SetErrorBoxHandler(TErrorBoxHandler handler);
 
-// The platform's German messages for file errors, shown in the error box "Fehler".
-QString CannotOpenFileMessage(const QString &path, const QString &systemError);
-QString CannotCreateFileMessage(const QString &path, const QString &systemError);
+// A file error (see filemessages.h for its texts) in the error box "Fehler".
 void ShowFileError(const QString &message);

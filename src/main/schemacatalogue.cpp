@@ -1,0 +1,81 @@
+#include "schemacatalogue.h"
+
+#include "filemessages.h"
+#include "textlines.h"
+#include "tokens.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+std::optional<TSchemaEntry> ExtractSchemaEntry(const QByteArray &fileBytes)
+{
+    const QByteArray text = JoinLinesCrLf(SplitLines(fileBytes));
+
+    TSchemaEntry entry;
+    const QByteArray element = RegExFirstMatch(text, "(?i)<xs:element\\x20{1,2}name=\".+?\"");
+    if (!element.isEmpty()) {
+        const QByteArray quoted = RegExFirstMatch(element, "\".+?\"");
+        if (!quoted.isEmpty())
+            entry.Name = ReplaceAll(quoted, "\"", "");
+    }
+    const QByteArray annotation = RegExFirstMatch(text, "(?i)<xs:annotation>.+?</xs:annotation>");
+    if (!annotation.isEmpty()) {
+        const QByteArray documentation
+            = RegExFirstMatch(annotation, "<xs:documentation>.+?</xs:documentation>");
+        if (!documentation.isEmpty())
+            entry.Documentation
+                = ReplaceAll(ReplaceAll(documentation, "<xs:documentation>", ""), "</xs:documentation>", "");
+    }
+    if (entry.Name.isEmpty() || entry.Documentation.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+bool DocumentationGreater(const QByteArray &candidate, const QByteArray &best)
+{
+    // QByteArray compares with memcmp, that is byte by byte as unsigned values.
+    return candidate > best;
+}
+
+QStringList ListSchemaFiles(const QString &schemaDir)
+{
+    QDir dir(schemaDir);
+    QStringList names = dir.entryList({QStringLiteral("*.xsd")},
+                                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::NoSort);
+    // QDir matches name filters ignoring case unless told otherwise.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
+{
+    TSchemaCatalogue catalogue;
+    QByteArray best;
+    for (const QString &name : ListSchemaFiles(schemaDir)) {
+        const QString path = schemaDir + name;
+        QFile file(path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            catalogue.Error = CannotOpenFileMessage(path, file.errorString());
+            break;
+        }
+        const std::optional<TSchemaEntry> entry = ExtractSchemaEntry(bytes);
+        if (!entry)
+            continue;
+        catalogue.Files.append(name);
+        catalogue.Entries.append(entry->Text());
+        if (DocumentationGreater(entry->Documentation, best)) {
+            best = entry->Documentation;
+            catalogue.Selected = int(catalogue.Entries.size()) - 1;
+        }
+    }
+    return catalogue;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the catalogue shows of one schema: the name of its first element
+// declaration and its first documentation text, both as they stand in the file.
+struct TSchemaEntry
+{
+    QByteArray Name;
+    QByteArray Documentation;
+
+    QByteArray Text() const { return Name + " - " + Documentation; }
+};
+
+// The schema's entry, or nothing when the name or the documentation is missing.
+// `fileBytes` are the file's bytes; its lines are read as CR LF lines up to the first NUL.
+std::optional<TSchemaEntry> ExtractSchemaEntry(const QByteArray &fileBytes);
+
+// Byte order, unsigned; a text that begins another one is the smaller.
+bool DocumentationGreater(const QByteArray &candidate, const QByteArray &best);
+
+// The schema files of a directory: names ending in ".xsd" in any case, hidden
+// ones included, directories never; sorted by name ignoring case, so the
+// catalogue shows the same order on every machine.
+QStringList ListSchemaFiles(const QString &schemaDir);
+
+struct TSchemaCatalogue
+{
+    QStringList Files;       // bare file names, parallel to Entries
+    QList<QByteArray> Entries; // entry texts, bytes of the schema files
+    int Selected = -1;       // the entry with the greatest documentation
+    QString Error;           // a file that could not be read ends the scan with this message
+};
+
+// Reads every schema of `schemaDir` (with a trailing separator) in listing order.
+TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir);

@@ -1,0 +1,100 @@
+#include "settings.h"
+
+#include "filemessages.h"
+#include "integers.h"
+#include "textlines.h"
+#include "tokens.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Files we write hold two short lines; a larger one is not ours and is not read.
+constexpr qint64 MaxSettingsSize = 16 * 1024 * 1024;
+
+} // namespace
+
+QString SettingsFilePath(const QString &appDir)
+{
+    return appDir + QStringLiteral("ZIDEZEROrezavere.CONF");
+}
+
+TBounds SettingToRect(const QByteArray &text)
+{
+    TBounds bounds;
+    bounds.Top = TextToIntDef(GetToken(text, ':', 1), 50);
+    bounds.Left = TextToIntDef(GetToken(text, ':', 2), 50);
+    bounds.Bottom = TextToIntDef(GetToken(text, ':', 3), 400);
+    bounds.Right = TextToIntDef(GetToken(text, ':', 4), 600);
+    return bounds;
+}
+
+QByteArray RectToSetting(const TBounds &bounds)
+{
+    return QByteArray::number(bounds.Top) + ':' + QByteArray::number(bounds.Left) + ':'
+        + QByteArray::number(bounds.Bottom) + ':' + QByteArray::number(bounds.Right);
+}
+
+TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
+{
+    TAppConf conf;
+    const QByteArray rect = RegExFirstMatch(text, "(?i)default.rect=.+?;");
+    if (!rect.isEmpty())
+        conf.Bounds = SettingToRect(ReplaceAll(ReplaceAll(rect, "default.rect=", ""), ";", ""));
+    else
+        conf.Bounds = SettingToRect("50:50:600:800");
+
+    const QByteArray schema = RegExFirstMatch(text, "(?i)default.xsd=.+?;");
+    if (!schema.isEmpty())
+        conf.SchemaFile = ReplaceAll(ReplaceAll(schema, "default.xsd=", ""), ";", "");
+    else
+        conf.SchemaFile = schemaFallback;
+    return conf;
+}
+
+QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile)
+{
+    QList<QByteArray> lines{"default.rect=" + RectToSetting(bounds) + ';'};
+    if (schemaFile)
+        lines.append("default.xsd=" + *schemaFile + ';');
+    return JoinLinesCrLf(lines);
+}
+
+TSettingsRead LoadSettingsText(const QString &path)
+{
+    TSettingsRead result;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return result;
+    if (info.size() > MaxSettingsSize)
+        return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.ok = false;
+        result.error = CannotOpenFileMessage(path, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.read(MaxSettingsSize);
+    if (file.error() != QFileDevice::NoError) {
+        result.ok = false;
+        result.error = CannotOpenFileMessage(path, file.errorString());
+        return result;
+    }
+    result.text = JoinLinesCrLf(SplitLines(bytes));
+    return result;
+}
+
+bool SaveSettingsText(const QString &path, const QByteArray &content, QString *error)
+{
+    // Written beside and renamed over the old file: a failure at any point leaves it whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        if (error)
+            *error = CannotCreateFileMessage(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
