@@ -1,0 +1,100 @@
+#pragma once
+
+#include "settings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QUrl;
+
+namespace Ui {
+class TformMain;
+}
+
+enum TReportKind { rkPlain = 0, rkError = 1, rkNote = 2 };
+
+// The main window. It owns the program's state for the whole run; each method
+// reads its controls, asks a plain rule and shows the answer.
+class TformMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `appDir` is the installation folder with a trailing "/"; empty means the
+    // folder of the running executable.
+    explicit TformMain(const QString &appDir = QString(), QWidget *parent = nullptr);
+    ~TformMain() override;
+
+    // Start-up
+    void FormCreate();
+    void InitMainWindow();
+    bool CheckInstallation();
+    QString ValidatorExePath() const;
+    QString HelpFilePath() const;
+    QString LicenseFilePath() const;
+
+    // Result list and status lines
+    void Report(const QString &message, TReportKind kind);
+    void AddResultLine(const QString &message);
+    void xmlShowStatus();
+    void ShowDocumentName(const QString &path);
+    static QString ApplicationTitle();
+    static void SetApplicationTitle(const QString &title);
+    QString StatusPanelText(int panel) const;
+
+    // Schema catalogue
+    bool ScanSchemas();
+    QString SchemaFilePath() const;
+
+    // Settings
+    QString SettingsFilePath() const;
+    void RestoreSettings();
+    void ReadSettings(TAppConf &conf);
+    void FormDestroy();
+
+    // The program's state, read by the tests.
+    bool Ready() const { return FReady; }
+    const QString &AppDir() const { return FAppDir; }
+    const QString &DocumentPath() const { return FDocumentPath; }
+    const QStringList &SchemaFiles() const { return FSchemaFiles; }
+    const TAppConf &Conf() const { return FConf; }
+    bool SplitterMoved() const { return FSplitterMoved; }
+    const QPixmap &Picture(int index) const;
+
+public slots:
+    void speedButtonLOADClick();
+    void speedButtonVALIDATEClick();
+    void speedButtonCOPYTOCLIPBOARDClick();
+    void speedButtonINFOClick();
+    void speedButtonHELPClick();
+    void speedButtonEXITClick();
+    void splitterXML_VALIDATEMoved();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormResize();
+    void ApplyXmlPanelHeight();
+    void LoadPictures();
+
+    Ui::TformMain *ui;
+    QLabel *FStatusPanel0 = nullptr;
+    QLabel *FStatusPanel1 = nullptr;
+    QList<QPixmap> FImageList;
+    int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
+
+    bool FReady = false;
+    QString FAppDir;
+    QString FDocumentPath;
+    bool FSplitterMoved = false;
+    QStringList FSchemaFiles;
+    TAppConf FConf;
+    QList<QByteArray> FSettings;
+};

@@ -1,0 +1,148 @@
+#include "xmlview.h"
+
+#include "uifonts.h"
+
+#include <Qsci/qscilexerxml.h>
+
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+constexpr int NumberMargin = 0;
+constexpr int MarginPadding = 6;
+
+} // namespace
+
+TXmlView::TXmlView(QWidget *parent)
+    : QsciScintilla(parent)
+{
+    const QFont font = MonoFont(13);
+    FLexer = new QsciLexerXML(this);
+    FLexer->setDefaultFont(font);
+    FLexer->setFont(font);
+    setLexer(FLexer);
+
+    setUtf8(true);
+    setEolMode(EolUnix);
+    setReadOnly(true);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL); // a read-only view needs no undo copy of a large file
+    setFrameShape(QFrame::NoFrame);
+    setEdgeMode(EdgeNone);
+    setWrapMode(WrapNone);
+    setCaretLineVisible(true);
+    setCaretLineBackgroundColor(QColor(192, 220, 192));
+    setTabWidth(8);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_USERACCESSIBLE | SCVS_RECTANGULARSELECTION);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+
+    // Scintilla numbers lines without leading zeros; the margin is drawn here.
+    setMarginType(NumberMargin, SymbolMarginDefaultBackgroundColor);
+    setMarginSensitivity(NumberMargin, false);
+    setMarginsFont(MonoFont(11));
+    for (int m = 1; m < 5; ++m)
+        setMarginWidth(m, 0);
+    UpdateNumberMargin();
+}
+
+void TXmlView::SetDocumentText(const QByteArray &lfText)
+{
+    setReadOnly(false);
+    SendScintilla(SCI_CLEARALL);
+    if (!lfText.isEmpty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(lfText.size()), lfText.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setReadOnly(true);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    SendScintilla(SCI_SETXOFFSET, 0UL);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
+    UpdateNumberMargin();
+}
+
+void TXmlView::ClearDocument()
+{
+    SetDocumentText(QByteArray());
+}
+
+int TXmlView::LineCount() const
+{
+    return lines();
+}
+
+int TXmlView::CaretLine() const
+{
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    return int(SendScintilla(SCI_LINEFROMPOSITION, pos)) + 1;
+}
+
+int TXmlView::CaretColumn() const
+{
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, pos);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long characters = SendScintilla(SCI_COUNTCHARACTERS, start, pos);
+    const long main = SendScintilla(SCI_GETMAINSELECTION);
+    const long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+    return int(characters + virtualSpace) + 1;
+}
+
+void TXmlView::SetCaret(int line, int column)
+{
+    const int count = LineCount();
+    line = qBound(1, line, qMax(1, count));
+    column = qMax(1, column);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line - 1);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line - 1);
+    const long characters = SendScintilla(SCI_COUNTCHARACTERS, start, end);
+    long pos = end;
+    long virtualSpace = 0;
+    if (column - 1 <= characters)
+        pos = SendScintilla(SCI_POSITIONRELATIVE, start, long(column - 1));
+    else
+        virtualSpace = column - 1 - characters;
+    SendScintilla(SCI_SETEMPTYSELECTION, pos);
+    SendScintilla(SCI_SETSELECTIONNCARETVIRTUALSPACE, 0UL, virtualSpace);
+    SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, virtualSpace);
+    SendScintilla(SCI_SCROLLCARET);
+    SendScintilla(SCI_CHOOSECARETX);
+}
+
+void TXmlView::UpdateNumberMargin()
+{
+    int digits = 3;
+    for (int n = LineCount(); n >= 1000; n /= 10)
+        ++digits;
+    if (digits == FMarginDigits)
+        return;
+    FMarginDigits = digits;
+    const QFontMetrics metrics(MonoFont(11));
+    setMarginWidth(NumberMargin, metrics.horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * MarginPadding);
+}
+
+void TXmlView::paintEvent(QPaintEvent *event)
+{
+    QsciScintilla::paintEvent(event);
+
+    const int width = marginWidth(NumberMargin);
+    if (width <= 0 || length() == 0)
+        return;
+    const int lineHeight = int(SendScintilla(SCI_TEXTHEIGHT, 0UL));
+    if (lineHeight <= 0)
+        return;
+    const int first = int(SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    const int count = LineCount();
+    const int visible = viewport()->height() / lineHeight + 1;
+
+    QPainter painter(viewport());
+    painter.setFont(MonoFont(11));
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int i = 0; i <= visible; ++i) {
+        const int docLine = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, first + i));
+        if (docLine >= count || (i > 0 && docLine == int(SendScintilla(SCI_DOCLINEFROMVISIBLE, first + i - 1))))
+            break;
+        const QRect cell(0, i * lineHeight, width - MarginPadding, lineHeight);
+        painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("%1").arg(docLine + 1, 3, 10, QLatin1Char('0')));
+    }
+}

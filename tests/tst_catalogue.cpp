@@ -1,0 +1,191 @@
+#include "schemacatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray Schema(const QByteArray &element, const QByteArray &documentation)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+           "  <xs:annotation>\n    <xs:documentation>"
+        + documentation
+        + "</xs:documentation>\n  </xs:annotation>\n"
+          "  <xs:element name=\""
+        + element + "\" type=\"xs:string\"/>\n</xs:schema>\n";
+}
+
+void Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extract_data();
+    void extract();
+    void greater_data();
+    void greater();
+    void scan_data();
+    void scan();
+    void unreadableFileEndsScan();
+    void thousandSchemas();
+};
+
+void TestCatalogue::extract_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("entry"); // empty: skipped
+    QTest::newRow("plain") << Schema("Befund", "Laborbefund") << QByteArray("Befund - Laborbefund");
+    QTest::newRow("two lines keep CR LF and blanks")
+        << Schema("B", "erste\n     zweite") << QByteArray("B - erste\r\n     zweite");
+    QTest::newRow("blanks inside kept") << Schema("B", " doc ") << QByteArray("B -  doc ");
+    QTest::newRow("documentation with attribute skipped")
+        << QByteArray("<xs:annotation><xs:documentation xml:lang=\"de\">x</xs:documentation></xs:annotation>"
+                      "<xs:element name=\"a\"/>")
+        << QByteArray();
+    QTest::newRow("no annotation") << QByteArray("<xs:element name=\"a\"/>") << QByteArray();
+    QTest::newRow("no element name")
+        << QByteArray("<xs:annotation><xs:documentation>x</xs:documentation></xs:annotation><xs:element ref=\"a\"/>")
+        << QByteArray();
+    QTest::newRow("other prefix") << QByteArray("<xsd:annotation><xsd:documentation>x</xsd:documentation>"
+                                                "</xsd:annotation><xsd:element name=\"a\"/>")
+                                  << QByteArray();
+    QTest::newRow("tags in any case, two blanks")
+        << QByteArray("<XS:ANNOTATION><xs:documentation>d</xs:documentation></XS:Annotation>"
+                      "<XS:Element  NAME=\"n\"/>")
+        << QByteArray("n - d");
+    QTest::newRow("three blanks before name") << QByteArray("<xs:annotation><xs:documentation>d</xs:documentation>"
+                                                            "</xs:annotation><xs:element   name=\"n\"/>")
+                                              << QByteArray();
+    QTest::newRow("empty documentation runs on to the next end tag")
+        << QByteArray("<xs:annotation><xs:documentation></xs:documentation>"
+                      "<xs:documentation>b</xs:documentation></xs:annotation><xs:element name=\"n\"/>")
+        << QByteArray("n - </xs:documentation><xs:documentation>b");
+    QTest::newRow("empty documentation, nothing after") << QByteArray("<xs:annotation><xs:documentation>"
+                                                                      "</xs:documentation></xs:annotation>"
+                                                                      "<xs:element name=\"n\"/>")
+                                                        << QByteArray();
+    QTest::newRow("utf-16 ends at first NUL")
+        << QByteArray("<\0x\0s\0:\0", 8) + Schema("a", "b") << QByteArray();
+    QTest::newRow("utf-8 kept as bytes") << Schema("Prüfung", "Übersicht") << QByteArray("Prüfung - Übersicht");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << QByteArray();
+}
+
+void TestCatalogue::extract()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, entry);
+    const auto result = ExtractSchemaEntry(bytes);
+    QCOMPARE(result ? result->Text() : QByteArray(), entry);
+}
+
+void TestCatalogue::greater_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("aGreater");
+    QTest::newRow("lower case beats upper case") << QByteArray("alpha") << QByteArray("Zulu") << true;
+    QTest::newRow("9 beats 10") << QByteArray("Version 9") << QByteArray("Version 10") << true;
+    QTest::newRow("prefix is smaller") << QByteArray("Labor") << QByteArray("Laborbefund") << false;
+    QTest::newRow("equal is not greater") << QByteArray("x") << QByteArray("x") << false;
+    QTest::newRow("bytes unsigned") << QByteArray("\xc3\x9c") << QByteArray("z") << true;
+    QTest::newRow("anything beats empty") << QByteArray("a") << QByteArray() << true;
+}
+
+void TestCatalogue::greater()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, aGreater);
+    QCOMPARE(DocumentationGreater(a, b), aGreater);
+}
+
+void TestCatalogue::scan_data()
+{
+    // Files as name=documentation ("!" for a file that is not a schema); the
+    // expected entries in order and the selected one.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expectedFiles");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("greatest documentation selected")
+        << QStringList{"a.xsd=beta", "b.xsd=gamma", "c.xsd=alpha"} << QStringList{"a.xsd", "b.xsd", "c.xsd"} << 1;
+    QTest::newRow("first of equals keeps it")
+        << QStringList{"a.xsd=same", "b.xsd=same", "c.xsd=less"} << QStringList{"a.xsd", "b.xsd", "c.xsd"} << 0;
+    QTest::newRow("sorted ignoring case, any extension case")
+        << QStringList{"B.XSD=x", "a.Xsd=y", "c.xsd=z"} << QStringList{"a.Xsd", "B.XSD", "c.xsd"} << 2;
+    QTest::newRow("hidden file counts, other extensions do not")
+        << QStringList{".hidden.xsd=h", "note.txt=t", "x.xsd.bak=b", "y.xsdx=c"} << QStringList{".hidden.xsd"} << 0;
+    QTest::newRow("non-schemas skipped") << QStringList{"a.xsd=!", "b.xsd=doc", "empty.xsd=!"}
+                                         << QStringList{"b.xsd"} << 0;
+    QTest::newRow("empty directory") << QStringList{} << QStringList{} << -1;
+    QTest::newRow("subdirectory named like a schema") << QStringList{"dir.xsd/"} << QStringList{} << -1;
+}
+
+void TestCatalogue::scan()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expectedFiles);
+    QFETCH(int, selected);
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    QVERIFY(QDir().mkpath(xsd));
+    for (const QString &spec : files) {
+        if (spec.endsWith('/')) {
+            QVERIFY(QDir().mkpath(xsd + spec));
+            continue;
+        }
+        const QString name = spec.section('=', 0, 0);
+        const QString doc = spec.section('=', 1);
+        Write(xsd + name, doc == QStringLiteral("!") ? QByteArray("not a schema") : Schema("e", doc.toUtf8()));
+    }
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    QCOMPARE(catalogue.Files, expectedFiles);
+    QCOMPARE(catalogue.Entries.size(), expectedFiles.size());
+    QCOMPARE(catalogue.Selected, selected);
+    QVERIFY(catalogue.Error.isEmpty());
+}
+
+void TestCatalogue::unreadableFileEndsScan()
+{
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    QVERIFY(QDir().mkpath(xsd));
+    Write(xsd + "a.xsd", Schema("a", "erste"));
+    // A link that leads nowhere is listed but cannot be read, whoever runs the test.
+    QVERIFY(QFile::link(xsd + "nowhere", xsd + "b.xsd"));
+    Write(xsd + "c.xsd", Schema("c", "dritte"));
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    QCOMPARE(catalogue.Files, QStringList{"a.xsd"});
+    QVERIFY(catalogue.Error.startsWith(QStringLiteral("Datei ")));
+    QVERIFY(catalogue.Error.contains(QStringLiteral("b.xsd kann nicht geöffnet werden.")));
+}
+
+void TestCatalogue::thousandSchemas()
+{
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    QVERIFY(QDir().mkpath(xsd));
+    for (int i = 0; i < 1000; ++i)
+        Write(xsd + QStringLiteral("s%1.xsd").arg(i, 4, 10, QLatin1Char('0')),
+              Schema("e", QByteArray("Schema ") + QByteArray::number(i)));
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    QCOMPARE(catalogue.Files.size(), 1000);
+    QCOMPARE(catalogue.Files.first(), QStringLiteral("s0000.xsd"));
+    // "Schema 999" is the greatest text in byte order.
+    QCOMPARE(catalogue.Entries.at(catalogue.Selected), QByteArray("e - Schema 999"));
+}
+
+QTEST_APPLESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"

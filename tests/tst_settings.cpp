@@ -1,0 +1,148 @@
+#include "settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void formatRoundTrip();
+    void badFiles_data();
+    void badFiles();
+    void saveKeepsOldFileOnFailure();
+};
+
+void TestSettings::parse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<int>>("ltrb");
+    QTest::addColumn<QByteArray>("schema");
+    using R = QList<int>;
+    QTest::newRow("as written") << QByteArray("default.rect=80:100:620:900;\r\ndefault.xsd=a.xsd;\r\n")
+                                << R{100, 80, 900, 620} << QByteArray("a.xsd");
+    QTest::newRow("no file") << QByteArray() << R{50, 50, 800, 600} << QByteArray("FALLBACK");
+    QTest::newRow("two fields") << QByteArray("default.rect=10:20;\r\n") << R{20, 10, 600, 400}
+                                << QByteArray("FALLBACK");
+    QTest::newRow("all fields unreadable") << QByteArray("default.rect=a:b:c:d;\r\n") << R{50, 50, 600, 400}
+                                           << QByteArray("FALLBACK");
+    QTest::newRow("negative") << QByteArray("default.rect=-20:-1000:400:-300;\r\n") << R{-1000, -20, -300, 400}
+                              << QByteArray("FALLBACK");
+    QTest::newRow("hex and blanks") << QByteArray("default.rect= $10:0x20:+30:  40;\r\n") << R{32, 16, 40, 30}
+                                    << QByteArray("FALLBACK");
+    QTest::newRow("out of 32-bit range") << QByteArray("default.rect=1:2:3:99999999999;\r\n") << R{2, 1, 600, 3}
+                                         << QByteArray("FALLBACK");
+    QTest::newRow("key in upper case stays in value")
+        << QByteArray("DEFAULT.RECT=80:100:620:900;\r\nDEFAULT.XSD=a.xsd;\r\n") << R{100, 50, 900, 620}
+        << QByteArray("DEFAULT.XSD=a.xsd");
+    QTest::newRow("schema name with semicolon") << QByteArray("default.xsd=a;b.xsd;\r\n") << R{50, 50, 800, 600}
+                                                << QByteArray("a");
+    QTest::newRow("other order, one line") << QByteArray("default.xsd=b.xsd;default.rect=1:2:3:4;\r\n")
+                                           << R{2, 1, 4, 3} << QByteArray("b.xsd");
+    QTest::newRow("empty rect value runs on") << QByteArray("default.rect=;\r\n7:8;\r\n") << R{50, 50, 600, 400}
+                                              << QByteArray("FALLBACK");
+    QTest::newRow("empty rect value, no further semicolon") << QByteArray("default.rect=;\r\n")
+                                                            << R{50, 50, 800, 600} << QByteArray("FALLBACK");
+    QTest::newRow("extra fields ignored") << QByteArray("default.rect=1:2:3:4:5:6;") << R{2, 1, 4, 3}
+                                          << QByteArray("FALLBACK");
+}
+
+void TestSettings::parse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, ltrb);
+    QFETCH(QByteArray, schema);
+    const TAppConf conf = ParseSettings(text, "FALLBACK");
+    QCOMPARE((QList<int>{conf.Bounds.Left, conf.Bounds.Top, conf.Bounds.Right, conf.Bounds.Bottom}), ltrb);
+    QCOMPARE(conf.SchemaFile, schema);
+}
+
+void TestSettings::formatRoundTrip()
+{
+    const TBounds bounds{100, 80, 900, 620};
+    const QByteArray schema("a.xsd");
+    const QByteArray content = FormatSettings(bounds, &schema);
+    QCOMPARE(content, QByteArray("default.rect=80:100:620:900;\r\ndefault.xsd=a.xsd;\r\n"));
+    QCOMPARE(FormatSettings(bounds, nullptr), QByteArray("default.rect=80:100:620:900;\r\n"));
+
+    const TBounds negative{-1200, -30, -400, 500};
+    const TAppConf back = ParseSettings(FormatSettings(negative, &schema), "");
+    QCOMPARE(back.Bounds.Left, -1200);
+    QCOMPARE(back.Bounds.Top, -30);
+    QCOMPARE(back.Bounds.Right, -400);
+    QCOMPARE(back.Bounds.Bottom, 500);
+
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + '/');
+    QVERIFY(path.endsWith(QStringLiteral("/ZIDEZEROrezavere.CONF")));
+    QString error;
+    QVERIFY(SaveSettingsText(path, content, &error));
+    const TSettingsRead read = LoadSettingsText(path);
+    QVERIFY(read.ok);
+    QCOMPARE(read.text, content);
+}
+
+void TestSettings::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01default.rect=1:2:3:4;", 24);
+    QTest::newRow("garbage") << QByteArray("}{;;:::::\xc3\x28 default.rectangle");
+    QTest::newRow("truncated") << QByteArray("default.rect=80:100:6");
+    QTest::newRow("utf-16") << QByteArray("\xff\xfe" "d\0e\0f\0a\0u\0l\0t\0.\0r\0e\0c\0t\0=\0" "1\0;\0", 32);
+    QTest::newRow("huge") << QByteArray(20 * 1024 * 1024, ';');
+}
+
+void TestSettings::badFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + '/');
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    const TSettingsRead read = LoadSettingsText(path);
+    QVERIFY(read.ok);
+    const TAppConf conf = ParseSettings(read.text, "FALLBACK");
+    // Defaults where nothing readable stands: the window at 50, 50 with 750 x 550.
+    QCOMPARE(conf.Bounds.Left, 50);
+    QCOMPARE(conf.Bounds.Top, 50);
+    QVERIFY(conf.Bounds.Right == 800 || conf.Bounds.Right == 600);
+    QCOMPARE(conf.SchemaFile, QByteArray("FALLBACK"));
+}
+
+void TestSettings::saveKeepsOldFileOnFailure()
+{
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + '/');
+    QString error;
+    QVERIFY(SaveSettingsText(path, "default.rect=1:2:3:4;
+", &error));
+
+    // The new content goes to a file beside the old one first; when that file
+    // cannot be made (here: the folder is a file), the old one is untouched.
+    const QString blocked = dir.path() + QStringLiteral("/blocked/ZIDEZEROrezavere.CONF");
+    QFile blocker(dir.path() + QStringLiteral("/blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!SaveSettingsText(blocked, "default.rect=9:9:9:9;
+", &error));
+    QVERIFY(error.startsWith(QStringLiteral("Datei \"")));
+    QVERIFY(error.contains(QStringLiteral("kann nicht erstellt werden.")));
+
+    // A settings path that is a directory cannot be replaced either.
+    const QString dirPath = dir.path() + QStringLiteral("/asdir/");
+    QVERIFY(QDir().mkpath(dirPath + QStringLiteral("ZIDEZEROrezavere.CONF")));
+    QVERIFY(!SaveSettingsText(SettingsFilePath(dirPath), "x", &error));
+    QVERIFY(QFileInfo(SettingsFilePath(dirPath)).isDir());
+    QCOMPARE(LoadSettingsText(path).text, QByteArray("default.rect=1:2:3:4;
+"));
+}
+
+QTEST_APPLESS_MAIN(TestSettings)
+#include "tst_settings.moc"
