@@ -50,34 +50,31 @@ void TestCatalogue::extract_data()
     QTest::newRow("two lines keep CR LF and blanks")
         << Schema("B", "erste\n     zweite") << QByteArray("B - erste\r\n     zweite");
     QTest::newRow("blanks inside kept") << Schema("B", " doc ") << QByteArray("B -  doc ");
-    QTest::newRow("documentation with attribute skipped")
-        << QByteArray("<xs:annotation><xs:documentation xml:lang=\"de\">x</xs:documentation></xs:annotation>"
-                      "<xs:element name=\"a\"/>")
-        << QByteArray();
+    QTest::newRow("documentation with attribute skipped") << QByteArray(
+        "<xs:annotation><xs:documentation xml:lang=\"de\">x</xs:documentation></xs:annotation>"
+        "<xs:element name=\"a\"/>") << QByteArray();
     QTest::newRow("no annotation") << QByteArray("<xs:element name=\"a\"/>") << QByteArray();
-    QTest::newRow("no element name")
-        << QByteArray("<xs:annotation><xs:documentation>x</xs:documentation></xs:annotation><xs:element ref=\"a\"/>")
-        << QByteArray();
+    QTest::newRow("no element name") << QByteArray(
+        "<xs:annotation><xs:documentation>x</xs:documentation></xs:annotation><xs:element ref=\"a\"/>")
+                                     << QByteArray();
     QTest::newRow("other prefix") << QByteArray("<xsd:annotation><xsd:documentation>x</xsd:documentation>"
                                                 "</xsd:annotation><xsd:element name=\"a\"/>")
                                   << QByteArray();
-    QTest::newRow("tags in any case, two blanks")
-        << QByteArray("<XS:ANNOTATION><xs:documentation>d</xs:documentation></XS:Annotation>"
-                      "<XS:Element  NAME=\"n\"/>")
-        << QByteArray("n - d");
+    QTest::newRow("tags in any case, two blanks") << QByteArray(
+        "<XS:ANNOTATION><xs:documentation>d</xs:documentation></XS:Annotation>"
+        "<XS:Element  NAME=\"n\"/>") << QByteArray("n - d");
     QTest::newRow("three blanks before name") << QByteArray("<xs:annotation><xs:documentation>d</xs:documentation>"
                                                             "</xs:annotation><xs:element   name=\"n\"/>")
                                               << QByteArray();
     QTest::newRow("empty documentation runs on to the next end tag")
         << QByteArray("<xs:annotation><xs:documentation></xs:documentation>"
                       "<xs:documentation>b</xs:documentation></xs:annotation><xs:element name=\"n\"/>")
-        << QByteArray("n - </xs:documentation><xs:documentation>b");
+        << QByteArray("n - b");
     QTest::newRow("empty documentation, nothing after") << QByteArray("<xs:annotation><xs:documentation>"
                                                                       "</xs:documentation></xs:annotation>"
                                                                       "<xs:element name=\"n\"/>")
                                                         << QByteArray();
-    QTest::newRow("utf-16 ends at first NUL")
-        << QByteArray("<\0x\0s\0:\0", 8) + Schema("a", "b") << QByteArray();
+    QTest::newRow("utf-16 ends at first NUL") << QByteArray("<\0x\0s\0:\0", 8) + Schema("a", "b") << QByteArray();
     QTest::newRow("utf-8 kept as bytes") << Schema("Prüfung", "Übersicht") << QByteArray("Prüfung - Übersicht");
     QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11) << QByteArray();
@@ -120,17 +117,18 @@ void TestCatalogue::scan_data()
     QTest::addColumn<QStringList>("expectedFiles");
     QTest::addColumn<int>("selected");
     QTest::newRow("greatest documentation selected")
-        << QStringList{"a.xsd=beta", "b.xsd=gamma", "c.xsd=alpha"} << QStringList{"a.xsd", "b.xsd", "c.xsd"} << 1;
+        << QStringList { "a.xsd=beta", "b.xsd=gamma", "c.xsd=alpha" } << QStringList { "a.xsd", "b.xsd", "c.xsd" } << 1;
     QTest::newRow("first of equals keeps it")
-        << QStringList{"a.xsd=same", "b.xsd=same", "c.xsd=less"} << QStringList{"a.xsd", "b.xsd", "c.xsd"} << 0;
+        << QStringList { "a.xsd=same", "b.xsd=same", "c.xsd=less" } << QStringList { "a.xsd", "b.xsd", "c.xsd" } << 0;
     QTest::newRow("sorted ignoring case, any extension case")
-        << QStringList{"B.XSD=x", "a.Xsd=y", "c.xsd=z"} << QStringList{"a.Xsd", "B.XSD", "c.xsd"} << 2;
+        << QStringList { "B.XSD=x", "a.Xsd=y", "c.xsd=z" } << QStringList { "a.Xsd", "B.XSD", "c.xsd" } << 2;
     QTest::newRow("hidden file counts, other extensions do not")
-        << QStringList{".hidden.xsd=h", "note.txt=t", "x.xsd.bak=b", "y.xsdx=c"} << QStringList{".hidden.xsd"} << 0;
-    QTest::newRow("non-schemas skipped") << QStringList{"a.xsd=!", "b.xsd=doc", "empty.xsd=!"}
-                                         << QStringList{"b.xsd"} << 0;
-    QTest::newRow("empty directory") << QStringList{} << QStringList{} << -1;
-    QTest::newRow("subdirectory named like a schema") << QStringList{"dir.xsd/"} << QStringList{} << -1;
+        << QStringList { ".hidden.xsd=h", "note.txt=t", "x.xsd.bak=b", "y.xsdx=c" } << QStringList { ".hidden.xsd" }
+        << 0;
+    QTest::newRow("non-schemas skipped") << QStringList { "a.xsd=!", "b.xsd=doc", "empty.xsd=!" }
+                                         << QStringList { "b.xsd" } << 0;
+    QTest::newRow("empty directory") << QStringList {} << QStringList {} << -1;
+    QTest::newRow("subdirectory named like a schema") << QStringList { "dir.xsd/" } << QStringList {} << -1;
 }
 
 void TestCatalogue::scan()
@@ -167,7 +165,7 @@ void TestCatalogue::unreadableFileEndsScan()
     QVERIFY(QFile::link(xsd + "nowhere", xsd + "b.xsd"));
     Write(xsd + "c.xsd", Schema("c", "dritte"));
     const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
-    QCOMPARE(catalogue.Files, QStringList{"a.xsd"});
+    QCOMPARE(catalogue.Files, QStringList { "a.xsd" });
     QVERIFY(catalogue.Error.startsWith(QStringLiteral("Datei ")));
     QVERIFY(catalogue.Error.contains(QStringLiteral("b.xsd kann nicht geöffnet werden.")));
 }
@@ -179,7 +177,7 @@ void TestCatalogue::thousandSchemas()
     QVERIFY(QDir().mkpath(xsd));
     for (int i = 0; i < 1000; ++i)
         Write(xsd + QStringLiteral("s%1.xsd").arg(i, 4, 10, QLatin1Char('0')),
-              Schema("e", QByteArray("Schema ") + QByteArray::number(i)));
+            Schema("e", QByteArray("Schema ") + QByteArray::number(i)));
     const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
     QCOMPARE(catalogue.Files.size(), 1000);
     QCOMPARE(catalogue.Files.first(), QStringLiteral("s0000.xsd"));

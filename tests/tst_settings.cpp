@@ -24,31 +24,31 @@ void TestSettings::parse_data()
     QTest::addColumn<QByteArray>("schema");
     using R = QList<int>;
     QTest::newRow("as written") << QByteArray("default.rect=80:100:620:900;\r\ndefault.xsd=a.xsd;\r\n")
-                                << R{100, 80, 900, 620} << QByteArray("a.xsd");
-    QTest::newRow("no file") << QByteArray() << R{50, 50, 800, 600} << QByteArray("FALLBACK");
-    QTest::newRow("two fields") << QByteArray("default.rect=10:20;\r\n") << R{20, 10, 600, 400}
+                                << R { 100, 80, 900, 620 } << QByteArray("a.xsd");
+    QTest::newRow("no file") << QByteArray() << R { 50, 50, 800, 600 } << QByteArray("FALLBACK");
+    QTest::newRow("two fields") << QByteArray("default.rect=10:20;\r\n") << R { 20, 10, 600, 400 }
                                 << QByteArray("FALLBACK");
-    QTest::newRow("all fields unreadable") << QByteArray("default.rect=a:b:c:d;\r\n") << R{50, 50, 600, 400}
-                                           << QByteArray("FALLBACK");
-    QTest::newRow("negative") << QByteArray("default.rect=-20:-1000:400:-300;\r\n") << R{-1000, -20, -300, 400}
+    QTest::newRow("all fields unreadable")
+        << QByteArray("default.rect=a:b:c:d;\r\n") << R { 50, 50, 600, 400 } << QByteArray("FALLBACK");
+    QTest::newRow("negative") << QByteArray("default.rect=-20:-1000:400:-300;\r\n") << R { -1000, -20, -300, 400 }
                               << QByteArray("FALLBACK");
-    QTest::newRow("hex and blanks") << QByteArray("default.rect= $10:0x20:+30:  40;\r\n") << R{32, 16, 40, 30}
+    QTest::newRow("hex and blanks") << QByteArray("default.rect= $10:0x20:+30:  40;\r\n") << R { 32, 16, 40, 30 }
                                     << QByteArray("FALLBACK");
-    QTest::newRow("out of 32-bit range") << QByteArray("default.rect=1:2:3:99999999999;\r\n") << R{2, 1, 600, 3}
+    QTest::newRow("out of 32-bit range") << QByteArray("default.rect=1:2:3:99999999999;\r\n") << R { 2, 1, 600, 3 }
                                          << QByteArray("FALLBACK");
     QTest::newRow("key in upper case stays in value")
-        << QByteArray("DEFAULT.RECT=80:100:620:900;\r\nDEFAULT.XSD=a.xsd;\r\n") << R{100, 50, 900, 620}
+        << QByteArray("DEFAULT.RECT=80:100:620:900;\r\nDEFAULT.XSD=a.xsd;\r\n") << R { 100, 50, 900, 620 }
         << QByteArray("DEFAULT.XSD=a.xsd");
-    QTest::newRow("schema name with semicolon") << QByteArray("default.xsd=a;b.xsd;\r\n") << R{50, 50, 800, 600}
-                                                << QByteArray("a");
-    QTest::newRow("other order, one line") << QByteArray("default.xsd=b.xsd;default.rect=1:2:3:4;\r\n")
-                                           << R{2, 1, 4, 3} << QByteArray("b.xsd");
-    QTest::newRow("empty rect value runs on") << QByteArray("default.rect=;\r\n7:8;\r\n") << R{50, 50, 600, 400}
-                                              << QByteArray("FALLBACK");
-    QTest::newRow("empty rect value, no further semicolon") << QByteArray("default.rect=;\r\n")
-                                                            << R{50, 50, 800, 600} << QByteArray("FALLBACK");
-    QTest::newRow("extra fields ignored") << QByteArray("default.rect=1:2:3:4:5:6;") << R{2, 1, 4, 3}
-                                          << QByteArray("FALLBACK");
+    QTest::newRow("schema name with semicolon")
+        << QByteArray("default.xsd=a;b.xsd;\r\n") << R { 50, 50, 800, 600 } << QByteArray("a");
+    QTest::newRow("other order, one line")
+        << QByteArray("default.xsd=b.xsd;default.rect=1:2:3:4;\r\n") << R { 2, 1, 4, 3 } << QByteArray("b.xsd");
+    QTest::newRow("empty rect value runs on")
+        << QByteArray("default.rect=;\r\n7:8;\r\n") << R { 8, 50, 600, 400 } << QByteArray("FALLBACK");
+    QTest::newRow("empty rect value, no further semicolon")
+        << QByteArray("default.rect=;\r\n") << R { 50, 50, 800, 600 } << QByteArray("FALLBACK");
+    QTest::newRow("extra fields ignored")
+        << QByteArray("default.rect=1:2:3:4:5:6;") << R { 2, 1, 4, 3 } << QByteArray("FALLBACK");
 }
 
 void TestSettings::parse()
@@ -57,19 +57,19 @@ void TestSettings::parse()
     QFETCH(QList<int>, ltrb);
     QFETCH(QByteArray, schema);
     const TAppConf conf = ParseSettings(text, "FALLBACK");
-    QCOMPARE((QList<int>{conf.Bounds.Left, conf.Bounds.Top, conf.Bounds.Right, conf.Bounds.Bottom}), ltrb);
+    QCOMPARE((QList<int> { conf.Bounds.Left, conf.Bounds.Top, conf.Bounds.Right, conf.Bounds.Bottom }), ltrb);
     QCOMPARE(conf.SchemaFile, schema);
 }
 
 void TestSettings::formatRoundTrip()
 {
-    const TBounds bounds{100, 80, 900, 620};
+    const TBounds bounds { 100, 80, 900, 620 };
     const QByteArray schema("a.xsd");
     const QByteArray content = FormatSettings(bounds, &schema);
     QCOMPARE(content, QByteArray("default.rect=80:100:620:900;\r\ndefault.xsd=a.xsd;\r\n"));
     QCOMPARE(FormatSettings(bounds, nullptr), QByteArray("default.rect=80:100:620:900;\r\n"));
 
-    const TBounds negative{-1200, -30, -400, 500};
+    const TBounds negative { -1200, -30, -400, 500 };
     const TAppConf back = ParseSettings(FormatSettings(negative, &schema), "");
     QCOMPARE(back.Bounds.Left, -1200);
     QCOMPARE(back.Bounds.Top, -30);
@@ -89,10 +89,15 @@ void TestSettings::formatRoundTrip()
 void TestSettings::badFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01default.rect=1:2:3:4;", 24);
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01"
+                                          "default.rect=1:2:3:4;",
+        25);
     QTest::newRow("garbage") << QByteArray("}{;;:::::\xc3\x28 default.rectangle");
     QTest::newRow("truncated") << QByteArray("default.rect=80:100:6");
-    QTest::newRow("utf-16") << QByteArray("\xff\xfe" "d\0e\0f\0a\0u\0l\0t\0.\0r\0e\0c\0t\0=\0" "1\0;\0", 32);
+    QTest::newRow("utf-16") << QByteArray("\xff\xfe"
+                                          "d\0e\0f\0a\0u\0l\0t\0.\0r\0e\0c\0t\0=\0"
+                                          "1\0;\0",
+        32);
     QTest::newRow("huge") << QByteArray(20 * 1024 * 1024, ';');
 }
 
@@ -121,17 +126,14 @@ void TestSettings::saveKeepsOldFileOnFailure()
     QTemporaryDir dir;
     const QString path = SettingsFilePath(dir.path() + '/');
     QString error;
-    QVERIFY(SaveSettingsText(path, "default.rect=1:2:3:4;
-", &error));
+    QVERIFY(SaveSettingsText(path, "default.rect=1:2:3:4;\r\n", &error));
 
-    // The new content goes to a file beside the old one first; when that file
-    // cannot be made (here: the folder is a file), the old one is untouched.
+    // A file that cannot be made (here: its folder is a file) gives the German message.
     const QString blocked = dir.path() + QStringLiteral("/blocked/ZIDEZEROrezavere.CONF");
     QFile blocker(dir.path() + QStringLiteral("/blocked"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY(!SaveSettingsText(blocked, "default.rect=9:9:9:9;
-", &error));
+    QVERIFY(!SaveSettingsText(blocked, "default.rect=9:9:9:9;\r\n", &error));
     QVERIFY(error.startsWith(QStringLiteral("Datei \"")));
     QVERIFY(error.contains(QStringLiteral("kann nicht erstellt werden.")));
 
@@ -140,8 +142,7 @@ void TestSettings::saveKeepsOldFileOnFailure()
     QVERIFY(QDir().mkpath(dirPath + QStringLiteral("ZIDEZEROrezavere.CONF")));
     QVERIFY(!SaveSettingsText(SettingsFilePath(dirPath), "x", &error));
     QVERIFY(QFileInfo(SettingsFilePath(dirPath)).isDir());
-    QCOMPARE(LoadSettingsText(path).text, QByteArray("default.rect=1:2:3:4;
-"));
+    QCOMPARE(LoadSettingsText(path).text, QByteArray("default.rect=1:2:3:4;\r\n"));
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -9,5 +9,6 @@ QString CannotOpenFileMessage(const QString &path, const QString &systemError)
 
 QString CannotCreateFileMessage(const QString &path, const QString &systemError)
 {
-    return QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(QDir::toNativeSeparators(path), systemError);
+    return QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2")
+        .arg(QDir::toNativeSeparators(path), systemError);
 }

@@ -49,8 +49,8 @@ bool FileExists(const QString &path)
 // What follows the last separator of a path.
 QString FileNamePart(const QString &path)
 {
-    const qsizetype cut = std::max({path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
-                                    path.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype cut = std::max({ path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
+        path.lastIndexOf(QLatin1Char(':')) });
     return path.mid(cut + 1);
 }
 
@@ -77,6 +77,9 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     // Settings of the design that the .ui file cannot express.
     setFont(SansFont(11));
     ui->listBoxVALRESULT->setFont(MonoFont(11));
+    // The two-thirds rule decides the split; the panels' own wishes must not.
+    ui->listBoxVALRESULT->setMinimumHeight(1);
+    ui->synEditXML->setMinimumHeight(1);
     ui->speedButtonVALIDATE->setEnabled(false);
     ui->speedButtonCOPYTOCLIPBOARD->setEnabled(false);
     ui->splitterXML_VALIDATE->setStretchFactor(0, 0);
@@ -97,8 +100,7 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
 
     connect(ui->speedButtonLOAD, &QToolButton::clicked, this, &TformMain::speedButtonLOADClick);
     connect(ui->speedButtonVALIDATE, &QToolButton::clicked, this, &TformMain::speedButtonVALIDATEClick);
-    connect(ui->speedButtonCOPYTOCLIPBOARD, &QToolButton::clicked, this,
-            &TformMain::speedButtonCOPYTOCLIPBOARDClick);
+    connect(ui->speedButtonCOPYTOCLIPBOARD, &QToolButton::clicked, this, &TformMain::speedButtonCOPYTOCLIPBOARDClick);
     connect(ui->speedButtonINFO, &QToolButton::clicked, this, &TformMain::speedButtonINFOClick);
     connect(ui->speedButtonHELP, &QToolButton::clicked, this, &TformMain::speedButtonHELPClick);
     connect(ui->speedButtonEXIT, &QToolButton::clicked, this, &TformMain::speedButtonEXITClick);
@@ -167,20 +169,20 @@ bool TformMain::CheckInstallation()
     } else {
         FReady = DirectoryExists(FAppDir + QStringLiteral("XSD/"));
         if (!FReady) {
-            Report(QStringLiteral("Das Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep) + reinstall,
-                   rkError);
+            Report(
+                QStringLiteral("Das Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep) + reinstall, rkError);
         } else {
             FReady = FileExists(ValidatorExePath());
             if (!FReady) {
                 Report(QStringLiteral("XML.EXE im Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(appDir, sep)
-                           + reinstall,
-                       rkError);
+                        + reinstall,
+                    rkError);
             } else {
                 FReady = ScanSchemas();
                 if (!FReady)
                     Report(QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
-                               + reinstall,
-                           rkError);
+                            + reinstall,
+                        rkError);
             }
         }
     }
@@ -314,28 +316,24 @@ QString TformMain::SettingsFilePath() const
     return ::SettingsFilePath(FAppDir);
 }
 
-void TformMain::ReadSettings(TAppConf &conf)
+bool TformMain::ReadSettings(TAppConf &conf)
 {
     const TSettingsRead read = LoadSettingsText(SettingsFilePath());
     if (!read.ok) {
         ShowFileError(read.error);
-        conf = FConf;
-        return;
+        return false;
     }
-    if (!read.text.isEmpty() || FileExists(SettingsFilePath()))
+    if (read.exists)
         FSettings = SplitLines(read.text);
     conf = ParseSettings(JoinLinesCrLf(FSettings), QFile::encodeName(SchemaFilePath()));
+    return true;
 }
 
 void TformMain::RestoreSettings()
 {
-    if (!LoadSettingsText(SettingsFilePath()).ok) {
-        // The file exists but cannot be read: say so, and keep bounds and schema as they are.
-        ReadSettings(FConf);
-        return;
-    }
     TAppConf conf;
-    ReadSettings(conf);
+    if (!ReadSettings(conf))
+        return; // bounds and schema stay as they are
     FConf = conf;
 
     const QString saved = QFile::decodeName(FConf.SchemaFile);
@@ -353,7 +351,7 @@ void TformMain::FormDestroy()
 {
     FSettings.clear();
     const QRect r = geometry();
-    const TBounds bounds{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const TBounds bounds { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() };
     const int index = ui->comboBoxXSDList->currentIndex();
     QByteArray schema;
     if (index >= 0 && index < FSchemaFiles.size())
@@ -377,11 +375,14 @@ void TformMain::resizeEvent(QResizeEvent *event)
 
 void TformMain::FormResize()
 {
-    if (height() < MinClientHeight || width() < MinClientWidth) {
-        resize(std::max(width(), MinClientWidth), std::max(height(), MinClientHeight));
-    }
-    if (!(FSplitterMoved && height() >= FXmlPanelHeight))
-        FXmlPanelHeight = (height() / 3) * 2;
+    // The minimum client size is enforced in reaction to each change, as the
+    // user drags the window's edge; the rest works with the enforced size.
+    const int clientWidth = std::max(width(), MinClientWidth);
+    const int clientHeight = std::max(height(), MinClientHeight);
+    if (clientWidth != width() || clientHeight != height())
+        resize(clientWidth, clientHeight);
+    if (!(FSplitterMoved && clientHeight >= FXmlPanelHeight))
+        FXmlPanelHeight = (clientHeight / 3) * 2;
     ApplyXmlPanelHeight();
 }
 
@@ -392,7 +393,7 @@ void TformMain::ApplyXmlPanelHeight()
     if (available <= 0)
         return;
     const int xml = std::min(FXmlPanelHeight, available);
-    splitter->setSizes({xml, available - xml});
+    splitter->setSizes({ xml, available - xml });
 }
 
 void TformMain::splitterXML_VALIDATEMoved()
@@ -417,13 +418,13 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
 
 // ---- Buttons
 
-void TformMain::speedButtonLOADClick() {}
+void TformMain::speedButtonLOADClick() { }
 
-void TformMain::speedButtonVALIDATEClick() {}
+void TformMain::speedButtonVALIDATEClick() { }
 
-void TformMain::speedButtonINFOClick() {}
+void TformMain::speedButtonINFOClick() { }
 
-void TformMain::speedButtonHELPClick() {}
+void TformMain::speedButtonHELPClick() { }
 
 void TformMain::speedButtonEXITClick()
 {

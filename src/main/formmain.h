@@ -54,7 +54,8 @@ public:
     // Settings
     QString SettingsFilePath() const;
     void RestoreSettings();
-    void ReadSettings(TAppConf &conf);
+    // False when the file exists but cannot be read; the user has been told.
+    bool ReadSettings(TAppConf &conf);
     void FormDestroy();
 
     // The program's state, read by the tests.

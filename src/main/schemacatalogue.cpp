@@ -22,8 +22,7 @@ std::optional<TSchemaEntry> ExtractSchemaEntry(const QByteArray &fileBytes)
     }
     const QByteArray annotation = RegExFirstMatch(text, "(?i)<xs:annotation>.+?</xs:annotation>");
     if (!annotation.isEmpty()) {
-        const QByteArray documentation
-            = RegExFirstMatch(annotation, "<xs:documentation>.+?</xs:documentation>");
+        const QByteArray documentation = RegExFirstMatch(annotation, "<xs:documentation>.+?</xs:documentation>");
         if (!documentation.isEmpty())
             entry.Documentation
                 = ReplaceAll(ReplaceAll(documentation, "<xs:documentation>", ""), "</xs:documentation>", "");
@@ -42,9 +41,8 @@ bool DocumentationGreater(const QByteArray &candidate, const QByteArray &best)
 QStringList ListSchemaFiles(const QString &schemaDir)
 {
     QDir dir(schemaDir);
-    QStringList names = dir.entryList({QStringLiteral("*.xsd")},
-                                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::NoSort);
+    QStringList names = dir.entryList(
+        { QStringLiteral("*.xsd") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     // QDir matches name filters ignoring case unless told otherwise.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);

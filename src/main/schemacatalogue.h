@@ -31,10 +31,10 @@ QStringList ListSchemaFiles(const QString &schemaDir);
 
 struct TSchemaCatalogue
 {
-    QStringList Files;       // bare file names, parallel to Entries
+    QStringList Files; // bare file names, parallel to Entries
     QList<QByteArray> Entries; // entry texts, bytes of the schema files
-    int Selected = -1;       // the entry with the greatest documentation
-    QString Error;           // a file that could not be read ends the scan with this message
+    int Selected = -1; // the entry with the greatest documentation
+    QString Error; // a file that could not be read ends the scan with this message
 };
 
 // Reads every schema of `schemaDir` (with a trailing separator) in listing order.

@@ -56,7 +56,7 @@ TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
 
 QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile)
 {
-    QList<QByteArray> lines{"default.rect=" + RectToSetting(bounds) + ';'};
+    QList<QByteArray> lines { "default.rect=" + RectToSetting(bounds) + ';' };
     if (schemaFile)
         lines.append("default.xsd=" + *schemaFile + ';');
     return JoinLinesCrLf(lines);
@@ -65,9 +65,11 @@ QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile)
 TSettingsRead LoadSettingsText(const QString &path)
 {
     TSettingsRead result;
+    // A link that leads nowhere is a settings file that cannot be opened, not a missing one.
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    if ((!info.exists() && !info.isSymLink()) || info.isDir())
         return result;
+    result.exists = true;
     if (info.size() > MaxSettingsSize)
         return result;
     QFile file(path);

@@ -37,6 +37,7 @@ QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile);
 struct TSettingsRead
 {
     bool ok = true;
+    bool exists = false;
     QByteArray text; // lines joined with CR LF behind each; empty when there is no file
     QString error;
 };

@@ -142,7 +142,7 @@ void TXmlView::paintEvent(QPaintEvent *event)
         if (docLine >= count || (i > 0 && docLine == int(SendScintilla(SCI_DOCLINEFROMVISIBLE, first + i - 1))))
             break;
         const QRect cell(0, i * lineHeight, width - MarginPadding, lineHeight);
-        painter.drawText(cell, Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("%1").arg(docLine + 1, 3, 10, QLatin1Char('0')));
+        painter.drawText(
+            cell, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1").arg(docLine + 1, 3, 10, QLatin1Char('0')));
     }
 }

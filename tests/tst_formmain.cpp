@@ -1,0 +1,328 @@
+#include "formmain.h"
+#include "installation.h"
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+struct TBoxes
+{
+    QStringList Texts;
+    TErrorBoxHandler Previous;
+    TBoxes()
+    {
+        Previous = SetErrorBoxHandler([this](const QString &caption, const QString &text) {
+            QCOMPARE(caption, QStringLiteral("Fehler"));
+            Texts.append(text);
+        });
+    }
+    ~TBoxes() { SetErrorBoxHandler(Previous); }
+};
+
+template <typename T> T *Control(QWidget &window, const char *name)
+{
+    T *control = window.findChild<T *>(QString::fromLatin1(name));
+    if (!control)
+        qFatal("control %s missing", name);
+    return control;
+}
+
+QStringList Items(QWidget &window)
+{
+    QStringList items;
+    auto *list = Control<QListWidget>(window, "listBoxVALRESULT");
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+} // namespace
+
+class TestFormMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TformMain::SetApplicationTitle(QStringLiteral("Tarvik")); }
+    void completeInstallation();
+    void incompleteInstallation_data();
+    void incompleteInstallation();
+    void reportAndCopy();
+    void documentName();
+    void minimumSizeAndTwoThirds_data();
+    void minimumSizeAndTwoThirds();
+    void splitterKeepsUserSplit();
+    void settingsSurviveRestart();
+    void unreadableSettingsFile();
+    void exitClosesWindow();
+};
+
+void TestFormMain::completeInstallation()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("KELB-XML-Dududozid"));
+    QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML: "));
+    QCOMPARE(Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 "));
+    QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(), QStringLiteral("Programmhilfe."));
+    QCOMPARE(window.StatusPanelText(1), inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
+    QCOMPARE(window.StatusPanelText(0), QString());
+    QVERIFY(window.Ready());
+    QVERIFY(boxes.Texts.isEmpty());
+    QVERIFY(Items(window).isEmpty());
+    QVERIFY(Control<QToolButton>(window, "speedButtonLOAD")->isEnabled());
+    QVERIFY(!Control<QToolButton>(window, "speedButtonVALIDATE")->isEnabled());
+    QVERIFY(!Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD")->isEnabled());
+
+    auto *combo = Control<QComboBox>(window, "comboBoxXSDList");
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentText(), QStringLiteral("Gamma - Gamma-Schema"));
+    QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
+
+    // Every button has its picture, and the help picture says the page is there.
+    for (const char *name : { "speedButtonLOAD", "speedButtonVALIDATE", "speedButtonCOPYTOCLIPBOARD", "speedButtonINFO",
+             "speedButtonHELP", "speedButtonEXIT" })
+        QVERIFY2(!Control<QToolButton>(window, name)->icon().isNull(), name);
+    QCOMPARE(
+        Control<QToolButton>(window, "speedButtonHELP")->icon().pixmap(32).toImage(), window.Picture(13).toImage());
+    QCOMPARE(window.Picture(13).size(), QSize(32, 32));
+}
+
+void TestFormMain::incompleteInstallation_data()
+{
+    QTest::addColumn<QList<bool>>("parts"); // tools, xsd dir, validator, help, schemas
+    QTest::addColumn<QString>("message");
+    const QString again = QStringLiteral("\r\n\r\nBitte installieren Sie das Programm erneut.");
+    QTest::newRow("no TOOLS") << QList<bool> { false, true, true, true, true }
+                              << QStringLiteral("Das Verzeichnis %1TOOLS/ ist nicht vorhanden.") + again;
+    QTest::newRow("no XSD") << QList<bool> { true, false, true, true, true }
+                            << QStringLiteral("Das Verzeichnis %1XSD/ ist nicht vorhanden.") + again;
+    QTest::newRow("no validator") << QList<bool> { true, true, false, true, true }
+                                  << QStringLiteral("XML.EXE im Verzeichnis %1TOOLS/ ist nicht vorhanden.") + again;
+    QTest::newRow("no schema") << QList<bool> { true, true, true, true, false }
+                               << QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD/ ist nicht vorhanden.") + again;
+}
+
+void TestFormMain::incompleteInstallation()
+{
+    QFETCH(QList<bool>, parts);
+    QFETCH(QString, message);
+    TTestInstallation inst;
+    inst.Build(parts[0], parts[1], parts[2], parts[3], parts[4]);
+    inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), "default.rect=10:10:500:700;\r\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+
+    const QString expected = message.arg(inst.AppDir());
+    QCOMPARE(boxes.Texts, QStringList { QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) });
+    QCOMPARE(Items(window), QStringList { expected });
+    QVERIFY(!window.Ready());
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("Tarvik"));
+    QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML"));
+    QCOMPARE(Control<QComboBox>(window, "comboBoxXSDList")->count(), 0);
+    QVERIFY(Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD")->isEnabled());
+    QVERIFY(!Control<QToolButton>(window, "speedButtonVALIDATE")->isEnabled());
+    QVERIFY(Control<QToolButton>(window, "speedButtonLOAD")->isEnabled());
+    // The settings are not applied: the window keeps its design size.
+    QCOMPARE(window.geometry(), QRect(0, 0, 880, 450));
+    if (!parts[0])
+        QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(),
+            QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
+}
+
+void TestFormMain::reportAndCopy()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    auto *copy = Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD");
+
+    window.Report(QString(), rkNote);
+    QVERIFY(copy->isEnabled());
+    window.Report(QStringLiteral("a"), rkPlain);
+    QVERIFY(boxes.Texts.isEmpty());
+    window.Report(QStringLiteral("b\r\nzweite Zeile"), rkError);
+    QCOMPARE(boxes.Texts, QStringList { QStringLiteral("b\nzweite Zeile") });
+    QCOMPARE(Items(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b\r\nzweite Zeile") }));
+
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\na\r\nb\r\nzweite Zeile\r\n"));
+
+    // Clearing the list leaves the button enabled; copying then gives the empty text.
+    Control<QListWidget>(window, "listBoxVALRESULT")->clear();
+    QVERIFY(copy->isEnabled());
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void TestFormMain::documentName()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+
+    window.ShowDocumentName(QStringLiteral("/daten/labor/probe.xml"));
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
+    QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML: probe.xml"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    window.xmlShowStatus();
+    QCOMPARE(
+        Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 - /daten/labor/probe.xml"));
+
+    window.ShowDocumentName(QStringLiteral(" \t "));
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("KELB-XML-Dududozid"));
+    QCOMPARE(window.DocumentPath(), QStringLiteral(" \t "));
+
+    window.ShowDocumentName(QString());
+    window.xmlShowStatus();
+    QCOMPARE(Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 - "));
+}
+
+void TestFormMain::minimumSizeAndTwoThirds_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<int>("xmlHeight");
+    QTest::newRow("431 high") << QSize(800, 431) << QSize(800, 431) << 286;
+    QTest::newRow("450 high") << QSize(800, 450) << QSize(800, 450) << 300;
+    QTest::newRow("301 high") << QSize(800, 301) << QSize(800, 301) << 200;
+    QTest::newRow("too small") << QSize(200, 100) << QSize(400, 300) << 200;
+    QTest::newRow("too narrow") << QSize(10, 700) << QSize(400, 700) << 466;
+}
+
+void TestFormMain::minimumSizeAndTwoThirds()
+{
+    QFETCH(QSize, requested);
+    QFETCH(QSize, client);
+    QFETCH(int, xmlHeight);
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(requested);
+    QTRY_COMPARE(window.size(), client);
+    QTRY_COMPARE(Control<QWidget>(window, "panelXML")->height(), xmlHeight);
+}
+
+void TestFormMain::splitterKeepsUserSplit()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(800, 900);
+    auto *panelXML = Control<QWidget>(window, "panelXML");
+    QTRY_COMPARE(panelXML->height(), 600);
+
+    // The user drags the splitter up by 100 pixels.
+    auto *splitter = Control<QSplitter>(window, "splitterXML_VALIDATE");
+    QWidget *handle = splitter->handle(1);
+    const QPoint start(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QTest::mouseMove(handle, start - QPoint(0, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(0, 100));
+    QVERIFY(window.SplitterMoved());
+    const int userSplit = panelXML->height();
+    QVERIFY2(userSplit < 580 && userSplit > 450, qPrintable(QString::number(userSplit)));
+
+    window.resize(800, 1000); // larger: the split stays
+    QTRY_COMPARE(window.height(), 1000);
+    QCOMPARE(panelXML->height(), userSplit);
+    window.resize(800, userSplit + 100); // smaller, still above the splitter's top: stays
+    QTRY_COMPARE(window.height(), userSplit + 100);
+    QCOMPARE(panelXML->height(), userSplit);
+    window.resize(800, userSplit - 1); // below the splitter's top: two thirds again
+    QTRY_COMPARE(window.height(), userSplit - 1);
+    QCOMPARE(panelXML->height(), (window.height() / 3) * 2);
+    const int twoThirds = panelXML->height();
+    window.resize(800, 1000); // the user's split is not restored
+    QTRY_COMPARE(window.height(), 1000);
+    QCOMPARE(panelXML->height(), twoThirds);
+}
+
+void TestFormMain::settingsSurviveRestart()
+{
+    TTestInstallation inst;
+    inst.Build();
+    const QString conf = inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
+    {
+        TformMain window(inst.AppDir());
+        // No settings file: 50, 50 with 750 x 550, and the catalogue's choice.
+        QCOMPARE(window.geometry(), QRect(50, 50, 750, 550));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
+        window.setGeometry(-20, 30, 640, 480);
+        Control<QComboBox>(window, "comboBoxXSDList")->setCurrentIndex(0);
+    }
+    QFile file(conf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("default.rect=30:-20:510:620;\r\ndefault.xsd=alpha.xsd;\r\n"));
+    file.close();
+
+    // The name is found ignoring case; the bounds come back as saved.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("default.xsd=BETA.XSD;\r\ndefault.rect=30:-20:510:620;\r\nother=1\r\n");
+    file.close();
+    {
+        TformMain window(inst.AppDir());
+        QCOMPARE(window.geometry(), QRect(-20, 30, 640, 480));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/beta.xsd"));
+        QCOMPARE(window.Conf().SchemaFile, QByteArray("BETA.XSD"));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("default.rect=30:-20:510:620;\r\ndefault.xsd=beta.xsd;\r\n"));
+    file.close();
+
+    // A schema that is gone leaves the catalogue's preselection.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("default.rect=30:-20:510:620;\r\ndefault.xsd=weg.xsd;\r\n");
+    file.close();
+    TformMain window(inst.AppDir());
+    QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
+}
+
+void TestFormMain::unreadableSettingsFile()
+{
+    TTestInstallation inst;
+    inst.Build();
+    // A settings "file" that is a link to nowhere exists as a name but cannot be read.
+    QVERIFY(QDir().mkpath(inst.AppDir() + QStringLiteral("elsewhere")));
+    QVERIFY(QFile::link(
+        inst.AppDir() + QStringLiteral("elsewhere/gone"), inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF")));
+    TBoxes boxes;
+    {
+        TformMain window(inst.AppDir());
+        QCOMPARE(window.geometry(), QRect(0, 0, 880, 450));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
+    }
+    QVERIFY(!boxes.Texts.isEmpty());
+}
+
+void TestFormMain::exitClosesWindow()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Report(QStringLiteral("eine Zeile"), rkPlain);
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonEXIT"), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(TestFormMain)
+#include "tst_formmain.moc"
