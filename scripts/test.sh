@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets everything up, builds and runs every test.
+#   scripts/test.sh             normal build in build-test/
+#   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+dir=build-test
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [[ ${1:-} == --sanitize ]]; then
+  dir=build-asan
+  options=(-DCMAKE_BUILD_TYPE=Debug -DDUDUDOZID_SANITIZE=ON -DDUDUDOZID_BENCHMARKS=OFF)
+  # Qt and the font libraries keep some memory until the process ends; leaks are not what this run looks for.
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+cmake -S . -B "$dir" "${options[@]}"
+cmake --build "$dir" -j"$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
