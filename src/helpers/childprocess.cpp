@@ -8,8 +8,8 @@
 #include <windows.h>
 #endif
 
-bool RunAndCapture(const QString &program, const QStringList &arguments, QList<QByteArray> &outputLines,
-    QList<QByteArray> &errorLines)
+bool RunAndCapture(
+    const QString &program, const QStringList &arguments, QList<QByteArray> &outputLines, QList<QByteArray> &errorLines)
 {
     QProcess process;
     process.setProgram(program);

@@ -1,6 +1,16 @@
 #include "formmain.h"
 
+#include "childprocess.h"
+#include "drops.h"
+#include "findings.h"
+#include "forminfo.h"
+#include "labdocument.h"
 #include "messagebox.h"
+#include "opendialog.h"
+#include "shell.h"
+#include "tempnames.h"
+#include "validation.h"
+#include "vistatools.h"
 #include "schemacatalogue.h"
 #include "textlines.h"
 #include "uifonts.h"
@@ -10,6 +20,11 @@
 #include "ui_formmain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,6 +44,12 @@ static void InitPictureResources()
 }
 
 namespace {
+
+TformMain::TDialogRunner &DialogRunner()
+{
+    static TformMain::TDialogRunner runner;
+    return runner;
+}
 
 const QString ProgramName = QStringLiteral("KELB-XML-Dududozid");
 
@@ -87,6 +108,9 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->splitterXML_VALIDATE->installEventFilter(this);
     ui->synEditXML->installEventFilter(this);
     ui->synEditXML->viewport()->installEventFilter(this);
+    ui->listBoxVALRESULT->installEventFilter(this);
+    connect(ui->listBoxVALRESULT, &QListWidget::clicked, this,
+            [this] { GoToFinding(ui->listBoxVALRESULT->currentRow()); });
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
@@ -121,6 +145,7 @@ TformMain::~TformMain()
 void TformMain::FormCreate()
 {
     setAcceptDrops(true);
+    AllowDropMessages(winId());
     InitMainWindow();
 }
 
@@ -412,19 +437,240 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
             xmlShowStatus();
     } else if (watched == ui->synEditXML->viewport() && event->type() == QEvent::MouseButtonRelease) {
         xmlShowStatus();
+    } else if (watched == ui->listBoxVALRESULT && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            // A character key acts like a click on the selected line, before the list sees it.
+            GoToFinding(ui->listBoxVALRESULT->currentRow());
+        } else {
+            // Moving the selection with the keyboard selects a finding as a click does.
+            const int before = ui->listBoxVALRESULT->currentRow();
+            static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
+            if (ui->listBoxVALRESULT->currentRow() != before)
+                GoToFinding(ui->listBoxVALRESULT->currentRow());
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-// ---- Buttons
+// ---- Loading a lab file
 
-void TformMain::speedButtonLOADClick() { }
+void TformMain::SetDialogRunner(TDialogRunner runner)
+{
+    DialogRunner() = std::move(runner);
+}
 
-void TformMain::speedButtonVALIDATEClick() { }
+void TformMain::speedButtonLOADClick()
+{
+    OpenDocumentDialog();
+}
 
-void TformMain::speedButtonINFOClick() { }
+void TformMain::OpenDocumentDialog()
+{
+    std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog());
+    const int result = DialogRunner() ? DialogRunner()(*dialog) : dialog->exec();
+    if (result == QDialog::Accepted) {
+        const QString path = OpenDialogFileName(dialog.get());
+        dialog.reset();
+        if (!LoadDocument(path))
+            return; // the file could not be read: the button keeps the state the load gave it
+    }
+    ui->speedButtonVALIDATE->setEnabled(FLines.Count() > 0);
+}
 
-void TformMain::speedButtonHELPClick() { }
+bool TformMain::LoadDocument(const QString &path)
+{
+    if (!FileExists(path))
+        return true;
+    ui->speedButtonVALIDATE->setEnabled(true);
+    ui->listBoxVALRESULT->clear();
+
+    QByteArray bytes;
+    QFile file(path);
+    try {
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
+        return false;
+    }
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        ShowFileError(CannotOpenFileMessage(path, file.errorString()));
+        return false;
+    }
+    file.close();
+
+    FStatusPanel0->setText(QStringLiteral("ANSI"));
+    const TLabCheck check = CheckLabFile(bytes);
+    if (check.verdict == TLabVerdict::Accepted) {
+        FStatusPanel0->setText(QStringLiteral("UTF-8"));
+        FLines.SetAcceptedText(std::move(bytes), check.textStart);
+        ui->synEditXML->SetDocumentText(FLines.LfText());
+    } else {
+        bytes.clear();
+        Report(LabVerdictMessage(check.verdict), rkError);
+        FLines.Clear();
+        ui->synEditXML->ClearDocument();
+    }
+    ShowDocumentName(path);
+    xmlShowStatus();
+    return true;
+}
+
+// ---- Dropped files
+
+void TformMain::AllowDropMessages(WId window)
+{
+    using namespace VistaTools;
+    if (CanChangeMessageFilterEx()) {
+        for (quint32 message : {WM_DROPFILES_, WM_COPYDATA_, WM_COPYGLOBALDATA_})
+            CallChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW_);
+    } else if (CanChangeMessageFilter()) {
+        for (quint32 message : {WM_DROPFILES_, WM_COPYDATA_, WM_COPYGLOBALDATA_})
+            CallChangeWindowMessageFilter(message, MSGFLT_ALLOW_);
+    }
+}
+
+void TformMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!FValidating && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TformMain::dropEvent(QDropEvent *event)
+{
+    if (FValidating || !event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    // Handled once the drop is complete, so the file manager is not kept
+    // waiting while a message box is open.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QMetaObject::invokeMethod(this, [this, urls] { HandleDroppedFiles(urls); }, Qt::QueuedConnection);
+}
+
+void TformMain::HandleDroppedFiles(const QList<QUrl> &urls)
+{
+    const TDropDecision decision = DecideDrop(urls);
+    switch (decision.action) {
+    case TDropAction::TooMany:
+    case TDropAction::NotXml:
+        Report(DropMessage(decision.action), rkError);
+        break;
+    case TDropAction::Load:
+        LoadDocument(decision.path);
+        break;
+    case TDropAction::Nothing:
+        break;
+    }
+}
+
+// ---- Validation
+
+void TformMain::speedButtonVALIDATEClick()
+{
+    ValidateDocument();
+}
+
+void TformMain::ValidateDocument()
+{
+    ui->listBoxVALRESULT->clear();
+    const QString schema = SchemaFilePath();
+    if (schema.isEmpty()) {
+        Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
+                              "Verzeichnis %1 und starten Sie das Programm erneut.")
+                   .arg(QDir::toNativeSeparators(FAppDir + QStringLiteral("XSD/"))),
+               rkError);
+        return;
+    }
+
+    // The validator counts lines at LF only: lines that end in CR alone go to the copy with LF,
+    // so that every finding lands on the line the view shows.
+    const TLineBreak lineBreak = FLines.LineBreak() == lbCr ? lbLf : FLines.LineBreak();
+    const TTempCopy copy = WriteTemporaryCopy(TempDirectory(), TimestampedName(QStringLiteral(".XMLRES")),
+                                              FLines.ToBytes(lineBreak));
+    if (!copy.Ok) {
+        ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
+        return;
+    }
+    ui->synEditXML->SetCaret(1, 1);
+    ui->synEditXML->SendScintilla(QsciScintilla::SCI_SETXOFFSET, 0UL);
+
+    FValidating = true;
+    Report(QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schema), rkNote);
+    QList<QByteArray> outputLines;
+    QList<QByteArray> errorLines;
+    const bool started
+        = RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines);
+    if (!started) {
+        Report(QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
+                   .arg(QDir::toNativeSeparators(ValidatorExePath())),
+               rkError);
+    } else if (errorLines.isEmpty()) {
+        Report(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."), rkNote);
+    } else {
+        Report(QStringLiteral("Die Validierung von %1 ergab %2 Fehler.")
+                   .arg(FileNamePart(FDocumentPath))
+                   .arg(errorLines.size()),
+               rkPlain);
+        ReportFindings(errorLines);
+    }
+    Report(QStringLiteral("Validierung beendet"), rkNote);
+    Report(QString(), rkNote);
+    Report(QString(), rkNote);
+    QFile::remove(copy.Path);
+    FValidating = false;
+}
+
+void TformMain::ReportFindings(const QList<QByteArray> &errorLines)
+{
+    // One line per finding, as Report with a plain line adds it; added
+    // together, so that a hundred thousand findings appear at once.
+    QStringList lines;
+    lines.reserve(errorLines.size());
+    for (const QByteArray &line : errorLines)
+        lines.append(QString::fromUtf8(FormatFinding(line)));
+    ui->listBoxVALRESULT->addItems(lines);
+    ui->speedButtonCOPYTOCLIPBOARD->setEnabled(ui->listBoxVALRESULT->count() > 0);
+}
+
+void TformMain::GoToFinding(int index)
+{
+    if (index <= 0 || index >= ui->listBoxVALRESULT->count())
+        return;
+    const TFindingPosition position = ReadFindingPosition(ui->listBoxVALRESULT->item(index)->text());
+    if (position.HasLine) {
+        // Setting only the line keeps the caret's column.
+        const int column = position.HasColumn ? position.Column : ui->synEditXML->CaretColumn();
+        const TCaretTarget target = CaretTarget(position.Line, column, ui->synEditXML->LineCount());
+        ui->synEditXML->SetCaret(target.Line, target.Column);
+    }
+    xmlShowStatus();
+    ui->synEditXML->setFocus();
+}
+
+void TformMain::closeEvent(QCloseEvent *event)
+{
+    // The check's result belongs to the window; it closes once the validator has ended.
+    if (FValidating)
+        event->ignore();
+    else
+        QMainWindow::closeEvent(event);
+}
+
+// ---- Information and help
+
+void TformMain::speedButtonINFOClick()
+{
+    ShowInfoDialog(this, LicenseFilePath(), Picture(6));
+}
+
+void TformMain::speedButtonHELPClick()
+{
+    OpenHelpFile(HelpFilePath());
+}
+
+// ---- Exit
 
 void TformMain::speedButtonEXITClick()
 {

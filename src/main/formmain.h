@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings.h"
+#include "xmllines.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QFileDialog;
 class QLabel;
 class QUrl;
 
@@ -47,6 +51,23 @@ public:
     static void SetApplicationTitle(const QString &title);
     QString StatusPanelText(int panel) const;
 
+    // Loading a lab file. LoadDocument answers false when the file could not be read.
+    void OpenDocumentDialog();
+    bool LoadDocument(const QString &path);
+    const TXmlLines &Lines() const { return FLines; }
+    // Tests answer the file-open dialog here instead of a person; it returns the dialog's result.
+    using TDialogRunner = std::function<int(QFileDialog &dialog)>;
+    static void SetDialogRunner(TDialogRunner runner);
+
+    // Dropped files
+    void AllowDropMessages(WId window);
+    void HandleDroppedFiles(const QList<QUrl> &urls);
+
+    // Validation and findings
+    void ValidateDocument();
+    void ReportFindings(const QList<QByteArray> &errorLines);
+    void GoToFinding(int index);
+
     // Schema catalogue
     bool ScanSchemas();
     QString SchemaFilePath() const;
@@ -78,6 +99,9 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -90,6 +114,8 @@ private:
     QLabel *FStatusPanel1 = nullptr;
     QList<QPixmap> FImageList;
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
+    bool FValidating = false;   // a check is running: no drops, no closing
+    TXmlLines FLines;           // the shown document, in step with the view
 
     bool FReady = false;
     QString FAppDir;

@@ -46,8 +46,15 @@ TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, cons
                 continue; // another check this second, or another instance
             return copy;
         }
-        const bool written = file.write(bytes) == bytes.size() && file.flush();
-        if (!written) {
+        // A short write is tried again: the next attempt names the reason.
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+            if (count <= 0)
+                break;
+            done += count;
+        }
+        if (done < bytes.size() || !file.flush()) {
             copy.Error = file.errorString();
             file.remove(); // no half-written copy is left behind
             return copy;

@@ -1,0 +1,255 @@
+#include "childprocess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+// The fake validators are small shell scripts written into a temporary folder.
+class TestChildProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void streams_data();
+    void streams();
+    void bigStreamsDoNotBlock_data();
+    void bigStreamsDoNotBlock();
+    void manyFindingLines();
+    void manySmallWrites();
+    void veryLongLine();
+    void cannotStart_data();
+    void cannotStart();
+    void pathAndArgumentsTakenLiterally();
+    void standardInputIsClosed();
+    void eventsRunWhileWaiting();
+
+private:
+    QString WriteScript(const QString &fileName, const QByteArray &body);
+    QTemporaryDir FDir;
+};
+
+QString TestChildProcess::WriteScript(const QString &fileName, const QByteArray &body)
+{
+    const QString path = FDir.filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+void TestChildProcess::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+}
+
+using Lines = QList<QByteArray>;
+
+void TestChildProcess::streams_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<Lines>("expectedOutput");
+    QTest::addColumn<Lines>("expectedErrors");
+
+    QTest::newRow("nothing written") << QByteArray(":") << Lines() << Lines();
+    QTest::newRow("CR LF") << QByteArray("printf 'a\\r\\nb\\r\\n' >&2") << Lines() << Lines { "a", "b" };
+    QTest::newRow("LF") << QByteArray("printf 'a\\nb\\n' >&2") << Lines() << Lines { "a", "b" };
+    QTest::newRow("CR") << QByteArray("printf 'a\\rb\\r' >&2") << Lines() << Lines { "a", "b" };
+    QTest::newRow("LF CR is two breaks") << QByteArray("printf 'a\\n\\rb' >&2") << Lines() << Lines { "a", "", "b" };
+    QTest::newRow("empty line between") << QByteArray("printf 'a\\n\\nb\\n' >&2") << Lines() << Lines { "a", "", "b" };
+    QTest::newRow("last line without break") << QByteArray("printf 'a\\nb' >&2") << Lines() << Lines { "a", "b" };
+    QTest::newRow("only a break") << QByteArray("printf '\\n' >&2") << Lines() << Lines { "" };
+    QTest::newRow("bytes above 0x7F unchanged")
+        << QByteArray("printf '\\303\\244 \\377\\200\\n' >&2") << Lines() << Lines { "\xC3\xA4 \xFF\x80" };
+    QTest::newRow("NUL ends the stream") << QByteArray("printf 'a\\nb\\000c\\nd\\n' >&2") << Lines()
+                                         << Lines { "a", "b" };
+    QTest::newRow("streams kept apart") << QByteArray(
+        "printf 'out1\\n'; printf 'err1\\n' >&2; printf 'out2\\n'; printf 'err2' >&2")
+                                        << Lines { "out1", "out2" } << Lines { "err1", "err2" };
+    QTest::newRow("exit code not evaluated") << QByteArray("printf 'x\\n' >&2; exit 3") << Lines() << Lines { "x" };
+    QTest::newRow("crash keeps what was written")
+        << QByteArray("printf 'o\\n'; printf 'before\\n' >&2; kill -SEGV $$; printf 'after\\n' >&2") << Lines { "o" }
+        << Lines { "before" };
+}
+
+void TestChildProcess::streams()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(Lines, expectedOutput);
+    QFETCH(Lines, expectedErrors);
+
+    const QString program = WriteScript(QStringLiteral("streams.sh"), script);
+    // Earlier content must be replaced, not added to.
+    Lines output { "stale output" };
+    Lines errors { "stale error", "second" };
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QCOMPARE(output, expectedOutput);
+    QCOMPARE(errors, expectedErrors);
+}
+
+// A child that writes more than a pipe holds to one stream before touching the
+// other only ends when both are read while it runs.
+void TestChildProcess::bigStreamsDoNotBlock_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("outputLines");
+    QTest::addColumn<int>("errorLines");
+
+    QTest::newRow("500 KB to stdout, then stderr")
+        << QByteArray("yes abcdefghi | head -n 50000; printf 'abcdefghi\\n' >&2") << 50000 << 1;
+    QTest::newRow("500 KB to stderr, then stdout")
+        << QByteArray("yes abcdefghi | head -n 50000 >&2; printf 'abcdefghi\\n'") << 1 << 50000;
+    QTest::newRow("turns of 300 KB") << QByteArray("yes abcdefghi | head -n 30000 >&2; yes abcdefghi | head -n 30000; "
+                                                   "yes abcdefghi | head -n 30000 >&2")
+                                     << 30000 << 60000;
+}
+
+void TestChildProcess::bigStreamsDoNotBlock()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, outputLines);
+    QFETCH(int, errorLines);
+
+    const QString program = WriteScript(QStringLiteral("big.sh"), script);
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QCOMPARE(output.size(), outputLines);
+    QCOMPARE(errors.size(), errorLines);
+    QCOMPARE(output.count(QByteArray("abcdefghi")), outputLines);
+    QCOMPARE(errors.count(QByteArray("abcdefghi")), errorLines);
+}
+
+// What a long finding list looks like: 100,000 lines (7.8 MB) on standard error.
+void TestChildProcess::manyFindingLines()
+{
+    const QString program = WriteScript(QStringLiteral("findings.sh"),
+        "awk 'BEGIN { for (i = 1; i <= 100000; i++) "
+        "printf \"/tmp/20250302_090507.XMLRES:%d.%d: Element x: This element is not expected.\\n\", "
+        "i % 10000, i % 100 }' >&2");
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QVERIFY(output.isEmpty());
+    QCOMPARE(errors.size(), 100000);
+    QCOMPARE(errors.first(), QByteArray("/tmp/20250302_090507.XMLRES:1.1: Element x: This element is not expected."));
+    QCOMPARE(
+        errors.at(54320), QByteArray("/tmp/20250302_090507.XMLRES:4321.21: Element x: This element is not expected."));
+    QCOMPARE(errors.last(), QByteArray("/tmp/20250302_090507.XMLRES:0.0: Element x: This element is not expected."));
+}
+
+// The validator writes its messages unbuffered, a few bytes at a time: the
+// pieces arrive in many reads and must join up in order.
+void TestChildProcess::manySmallWrites()
+{
+    const QString program = WriteScript(QStringLiteral("pieces.sh"),
+        "awk 'BEGIN { for (i = 1; i <= 1000; i++) { printf \"f.XMLRES:%d.\", i > \"/dev/stderr\"; "
+        "printf \"%d: m\\n\", i > \"/dev/stderr\"; printf \"o%d\\n\", i > \"/dev/stdout\" } }'");
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QCOMPARE(errors.size(), 1000);
+    QCOMPARE(output.size(), 1000);
+    for (int i = 1; i <= 1000; ++i) {
+        QCOMPARE(errors.at(i - 1), "f.XMLRES:" + QByteArray::number(i) + '.' + QByteArray::number(i) + ": m");
+        QCOMPARE(output.at(i - 1), 'o' + QByteArray::number(i));
+    }
+}
+
+void TestChildProcess::veryLongLine()
+{
+    const qsizetype length = 20'000'000;
+    const QString program = WriteScript(QStringLiteral("long.sh"), "head -c 20000000 /dev/zero | tr '\\000' 'x' >&2");
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QVERIFY(output.isEmpty());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().size(), length);
+    QCOMPARE(errors.first().count('x'), length);
+}
+
+void TestChildProcess::cannotStart_data()
+{
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("missing") << FDir.filePath(QStringLiteral("no such folder/XML.EXE"));
+    QTest::newRow("not executable") << FDir.filePath(QStringLiteral("plain.txt"));
+    QTest::newRow("a folder") << FDir.path();
+    QTest::newRow("empty name") << QString();
+}
+
+void TestChildProcess::cannotStart()
+{
+    QFETCH(QString, program);
+
+    QFile plain(FDir.filePath(QStringLiteral("plain.txt")));
+    QVERIFY(plain.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    plain.write("#!/bin/sh\necho ran\n");
+    plain.close();
+    QVERIFY(plain.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    const Lines before { "kept", "" };
+    Lines output = before;
+    Lines errors = before;
+    QVERIFY(!RunAndCapture(program, { QStringLiteral("val") }, output, errors));
+    QCOMPARE(output, before);
+    QCOMPARE(errors, before);
+}
+
+// Neither the program's path nor an argument passes through a shell or gets
+// split again: each arrives as the very text it was.
+void TestChildProcess::pathAndArgumentsTakenLiterally()
+{
+    QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("with blank \"and quote\"")));
+    const QString program = WriteScript(QStringLiteral("with blank \"and quote\"/fake \"validator\" 's.sh"),
+        "for a in \"$@\"; do printf '%s\\n' \"$a\"; done; printf '%s\\n' \"$0\" >&2");
+    const QString marker = FDir.filePath(QStringLiteral("touched"));
+
+    const QStringList arguments { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"),
+        QStringLiteral("schema\"; touch ") + marker, QStringLiteral("a b  c"),
+        QStringLiteral("$(touch ") + marker + u')', QStringLiteral("`touch ") + marker + u'`',
+        QStringLiteral("* ? [x]"), QStringLiteral("it's \\ \"q\""), QStringLiteral("Prüfung äöü"), QString() };
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, arguments, output, errors));
+
+    Lines expected;
+    for (const QString &argument : arguments)
+        expected.append(argument.toUtf8());
+    QCOMPARE(output, expected);
+    QCOMPARE(errors, Lines { program.toUtf8() });
+    QVERIFY(!QFile::exists(marker));
+}
+
+// A validator that reads its input must see its end at once, not wait for us.
+void TestChildProcess::standardInputIsClosed()
+{
+    const QString program = WriteScript(QStringLiteral("stdin.sh"),
+        "if timeout 10 cat > /dev/null; then printf 'closed\\n'; else printf 'open\\n'; fi");
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QCOMPARE(output, Lines { "closed" });
+}
+
+// The wait runs the event loop (a window keeps painting), and it still lasts
+// until the child has ended.
+void TestChildProcess::eventsRunWhileWaiting()
+{
+    const QString program = WriteScript(QStringLiteral("slow.sh"), "sleep 0.3; printf 'done\\n' >&2");
+    bool timerRan = false;
+    QTimer::singleShot(0, this, [&timerRan]() { timerRan = true; });
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QVERIFY(timerRan);
+    QCOMPARE(errors, Lines { "done" });
+}
+
+QTEST_GUILESS_MAIN(TestChildProcess)
+#include "tst_childprocess.moc"

@@ -1,0 +1,462 @@
+#include "childprocess.h"
+#include "corpus.h"
+#include "findings.h"
+#include "tempnames.h"
+#include "validation.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+class TestValidationRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void validatorArguments();
+    void timestampedName_data();
+    void timestampedName();
+    void timestampedNameReadsTheClock();
+    void tempDirectory_data();
+    void tempDirectory();
+
+    void copyWritten();
+    void copyIsOwnerOnly();
+    void copiesInOneSecondGetOwnNames();
+    void existingFileNeverOverwritten();
+    void plantedLinkNotFollowed_data();
+    void plantedLinkNotFollowed();
+    void counterBeforeLastDot_data();
+    void counterBeforeLastDot();
+    void allNamesTaken();
+    void copyCannotBeCreated_data();
+    void copyCannotBeCreated();
+    void failedWriteLeavesNoFile();
+
+    void corpusEndToEnd();
+
+private:
+    static QByteArray ReadAll(const QString &path);
+};
+
+QByteArray TestValidationRules::ReadAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+void TestValidationRules::validatorArguments()
+{
+    const QString schema = QStringLiteral("/opt/app dir/XSD/Labor \"befund\".xsd");
+    const QString copy = QStringLiteral("/tmp/20250302_090507.XMLRES");
+    const QStringList expected { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"), schema,
+        copy };
+    QCOMPARE(ValidatorArguments(schema, copy), expected);
+}
+
+void TestValidationRules::timestampedName_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QDateTime>("dateReading");
+    QTest::addColumn<QDateTime>("timeReading");
+    QTest::addColumn<QString>("expected");
+
+    const QDateTime morning(QDate(2025, 3, 2), QTime(9, 5, 7));
+    const QDateTime yearEnd(QDate(2024, 12, 31), QTime(23, 59, 59));
+    QTest::newRow("morning") << QStringLiteral(".XMLRES") << morning << morning
+                             << QStringLiteral("20250302_090507.XMLRES");
+    QTest::newRow("end of year") << QStringLiteral(".XMLRES") << yearEnd << yearEnd
+                                 << QStringLiteral("20241231_235959.XMLRES");
+    QTest::newRow("afternoon in 24 hours")
+        << QStringLiteral(".XMLRES") << QDateTime(QDate(2025, 7, 14), QTime(13, 0, 0))
+        << QDateTime(QDate(2025, 7, 14), QTime(13, 0, 0)) << QStringLiteral("20250714_130000.XMLRES");
+    QTest::newRow("empty suffix") << QString() << morning << morning << QStringLiteral("20250302_090507");
+    QTest::newRow("suffix without dot") << QStringLiteral("X") << morning << morning
+                                        << QStringLiteral("20250302_090507X");
+    QTest::newRow("suffix kept as it is")
+        << QStringLiteral(" Prüf.tmp") << morning << morning << QStringLiteral("20250302_090507 Prüf.tmp");
+    // Midnight between the two readings: each part comes from its own reading.
+    QTest::newRow("date and time from different readings")
+        << QStringLiteral(".XMLRES") << yearEnd << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0))
+        << QStringLiteral("20241231_000000.XMLRES");
+}
+
+void TestValidationRules::timestampedName()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QDateTime, dateReading);
+    QFETCH(QDateTime, timeReading);
+    QFETCH(QString, expected);
+    QCOMPARE(TimestampedName(suffix, dateReading, timeReading), expected);
+}
+
+void TestValidationRules::timestampedNameReadsTheClock()
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const QString name = TimestampedName(QStringLiteral(".XMLRES"));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}\\.XMLRES$")).match(name).hasMatch(), qPrintable(name));
+    const QDateTime read = QDateTime::fromString(name.left(15), QStringLiteral("yyyyMMdd_HHmmss"));
+    QVERIFY(read.isValid());
+    // The name has whole seconds.
+    const QDateTime from = before.addMSecs(-before.time().msec());
+    QVERIFY2(read >= from && read <= after, qPrintable(name));
+    QCOMPARE(TimestampedName(QString()).size(), 15);
+}
+
+void TestValidationRules::tempDirectory_data()
+{
+    QTest::addColumn<QString>("tmpdir");
+    QTest::addColumn<QString>("expected");
+
+    // Relative to a scratch folder; Qt names only folders that exist.
+    QTest::newRow("plain") << QStringLiteral("lab") << QStringLiteral("lab/");
+    QTest::newRow("with separator") << QStringLiteral("lab/") << QStringLiteral("lab/");
+    QTest::newRow("with two separators") << QStringLiteral("lab//") << QStringLiteral("lab/");
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
+    QTest::newRow("missing folder") << QStringLiteral("missing") << QString();
+}
+
+void TestValidationRules::tempDirectory()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, expected);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("lab")));
+    const QString base = QFileInfo(scratch.path()).canonicalFilePath() + u'/';
+    if (!tmpdir.startsWith(u'/')) {
+        tmpdir.prepend(base);
+        if (!expected.isEmpty())
+            expected.prepend(base);
+    }
+
+    const QByteArray saved = qgetenv("TMPDIR");
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    auto restore = qScopeGuard([&]() {
+        if (wasSet)
+            qputenv("TMPDIR", saved);
+        else
+            qunsetenv("TMPDIR");
+    });
+    qputenv("TMPDIR", QFile::encodeName(tmpdir));
+    QCOMPARE(TempDirectory(), expected);
+#else
+    QSKIP("TMPDIR names the temporary folder on Unix only");
+#endif
+}
+
+void TestValidationRules::copyWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Bytes go out exactly, line breaks and all; the folder gets its separator.
+    const QByteArray bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a>\xC3\xA4</a>\r\n\0tail", 52);
+    const TTempCopy copy = WriteTemporaryCopy(dir.path(), QStringLiteral("20250302_090507.XMLRES"), bytes);
+    QVERIFY2(copy.Ok, qPrintable(copy.Error));
+    QCOMPARE(copy.Path, dir.path() + QStringLiteral("/20250302_090507.XMLRES"));
+    QVERIFY(copy.Error.isEmpty());
+    QCOMPARE(ReadAll(copy.Path), bytes);
+
+    const TTempCopy empty = WriteTemporaryCopy(dir.path() + u'/', QStringLiteral("empty.XMLRES"), QByteArray());
+    QVERIFY2(empty.Ok, qPrintable(empty.Error));
+    QCOMPARE(empty.Path, dir.path() + QStringLiteral("/empty.XMLRES"));
+    QCOMPARE(QFileInfo(empty.Path).size(), 0);
+}
+
+void TestValidationRules::copyIsOwnerOnly()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Even a user who lets everybody read new files gets a private copy.
+    const mode_t savedMask = umask(0);
+    auto restore = qScopeGuard([savedMask]() { umask(savedMask); });
+    const TTempCopy copy = WriteTemporaryCopy(dir.path(), QStringLiteral("20250302_090507.XMLRES"), "<a/>");
+    QVERIFY2(copy.Ok, qPrintable(copy.Error));
+    struct stat info
+    {
+    };
+    QCOMPARE(lstat(QFile::encodeName(copy.Path).constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+#else
+    QSKIP("owner-only modes are checked on Unix");
+#endif
+}
+
+void TestValidationRules::copiesInOneSecondGetOwnNames()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QStringLiteral("20250302_090507.XMLRES");
+    const TTempCopy first = WriteTemporaryCopy(dir.path(), name, "first");
+    const TTempCopy second = WriteTemporaryCopy(dir.path(), name, "second");
+    const TTempCopy third = WriteTemporaryCopy(dir.path(), name, "third");
+    QVERIFY(first.Ok && second.Ok && third.Ok);
+    QCOMPARE(first.Path, dir.filePath(QStringLiteral("20250302_090507.XMLRES")));
+    QCOMPARE(second.Path, dir.filePath(QStringLiteral("20250302_090507_1.XMLRES")));
+    QCOMPARE(third.Path, dir.filePath(QStringLiteral("20250302_090507_2.XMLRES")));
+    QCOMPARE(ReadAll(first.Path), QByteArray("first"));
+    QCOMPARE(ReadAll(second.Path), QByteArray("second"));
+    QCOMPARE(ReadAll(third.Path), QByteArray("third"));
+
+    // A freed name is taken again.
+    QVERIFY(QFile::remove(first.Path));
+    const TTempCopy fourth = WriteTemporaryCopy(dir.path(), name, "fourth");
+    QVERIFY(fourth.Ok);
+    QCOMPARE(fourth.Path, first.Path);
+}
+
+void TestValidationRules::existingFileNeverOverwritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString taken = dir.filePath(QStringLiteral("20250302_090507.XMLRES"));
+    QFile other(taken);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("somebody else's file");
+    other.close();
+
+    const TTempCopy copy = WriteTemporaryCopy(dir.path(), QStringLiteral("20250302_090507.XMLRES"), "copy");
+    QVERIFY(copy.Ok);
+    QCOMPARE(copy.Path, dir.filePath(QStringLiteral("20250302_090507_1.XMLRES")));
+    QCOMPARE(ReadAll(taken), QByteArray("somebody else's file"));
+    QCOMPARE(ReadAll(copy.Path), QByteArray("copy"));
+}
+
+void TestValidationRules::plantedLinkNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("link to a victim file") << true;
+    QTest::newRow("link to a name not yet there") << false;
+}
+
+// Someone who can write to the temporary folder plants a link under the name
+// we are about to use: writing through it would change a file of the user's.
+void TestValidationRules::plantedLinkNotFollowed()
+{
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    if (targetExists) {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+        file.close();
+    }
+    const QString link = dir.filePath(QStringLiteral("20250302_090507.XMLRES"));
+    QVERIFY(QFile::link(victim, link));
+
+    const TTempCopy copy = WriteTemporaryCopy(dir.path(), QStringLiteral("20250302_090507.XMLRES"), "copy");
+    QVERIFY2(copy.Ok, qPrintable(copy.Error));
+    QCOMPARE(copy.Path, dir.filePath(QStringLiteral("20250302_090507_1.XMLRES")));
+    QVERIFY(!QFileInfo(copy.Path).isSymLink());
+    QCOMPARE(ReadAll(copy.Path), QByteArray("copy"));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
+    if (targetExists)
+        QCOMPARE(ReadAll(victim), QByteArray("precious"));
+    else
+        QVERIFY(!QFileInfo::exists(victim));
+}
+
+void TestValidationRules::counterBeforeLastDot_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("suffix") << QStringLiteral("20250302_090507.XMLRES") << QStringLiteral("20250302_090507_1.XMLRES");
+    QTest::newRow("no dot") << QStringLiteral("20250302_090507X") << QStringLiteral("20250302_090507X_1");
+    QTest::newRow("two dots") << QStringLiteral("a.b.XMLRES") << QStringLiteral("a.b_1.XMLRES");
+}
+
+void TestValidationRules::counterBeforeLastDot()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, second);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteTemporaryCopy(dir.path(), name, "1").Ok);
+    const TTempCopy copy = WriteTemporaryCopy(dir.path(), name, "2");
+    QVERIFY(copy.Ok);
+    QCOMPARE(copy.Path, dir.filePath(second));
+}
+
+void TestValidationRules::allNamesTaken()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QStringLiteral("20250302_090507.XMLRES");
+    for (int i = 0; i <= MaxTempCopyCounter; ++i)
+        QVERIFY(WriteTemporaryCopy(dir.path(), name, QByteArray::number(i)).Ok);
+
+    const TTempCopy copy = WriteTemporaryCopy(dir.path(), name, "one too many");
+    QVERIFY(!copy.Ok);
+    QCOMPARE(copy.Path, dir.filePath(QStringLiteral("20250302_090507_%1.XMLRES").arg(MaxTempCopyCounter)));
+    QVERIFY(!copy.Error.isEmpty());
+    QCOMPARE(ReadAll(copy.Path), QByteArray::number(MaxTempCopyCounter));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), MaxTempCopyCounter + 1);
+}
+
+void TestValidationRules::copyCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::newRow("missing folder") << QStringLiteral("missing/deeper");
+    QTest::newRow("folder is a file") << QStringLiteral("plain.txt");
+    QTest::newRow("read-only folder") << QStringLiteral("readonly");
+}
+
+void TestValidationRules::copyCannotBeCreated()
+{
+    QFETCH(QString, place);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile plain(dir.filePath(QStringLiteral("plain.txt")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString readOnly = dir.filePath(QStringLiteral("readonly"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("readonly")));
+    QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    auto restore = qScopeGuard([&]() {
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+#ifdef Q_OS_UNIX
+    if (place == QStringLiteral("readonly") && access(QFile::encodeName(readOnly).constData(), W_OK) == 0)
+        QSKIP("this user may write into any folder");
+#endif
+
+    const QString folder = dir.filePath(place);
+    const TTempCopy copy = WriteTemporaryCopy(folder, QStringLiteral("20250302_090507.XMLRES"), "copy");
+    QVERIFY(!copy.Ok);
+    QCOMPARE(copy.Path, folder + QStringLiteral("/20250302_090507.XMLRES"));
+    QVERIFY(!copy.Error.isEmpty());
+    QVERIFY(!QFileInfo::exists(copy.Path));
+}
+
+void TestValidationRules::failedWriteLeavesNoFile()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A file size limit makes the disk "full" after 4 KB for this process.
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto restore = qScopeGuard([&]() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    });
+
+    const TTempCopy copy
+        = WriteTemporaryCopy(dir.path(), QStringLiteral("20250302_090507.XMLRES"), QByteArray(100'000, 'x'));
+    restore.dismiss();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QVERIFY(!copy.Ok);
+    QCOMPARE(copy.Path, dir.filePath(QStringLiteral("20250302_090507.XMLRES")));
+    QVERIFY(!copy.Error.isEmpty());
+    QVERIFY2(!QFileInfo::exists(copy.Path), "a partial copy was left behind");
+    QVERIFY(QDir(dir.path()).isEmpty());
+#else
+    QSKIP("the file size limit is a Unix means");
+#endif
+}
+
+// Every pair of the schema test corpus, run through the same steps as a check
+// in the window: copy the lab file to a temporary name, run the real validator
+// on it, turn its lines into findings.
+//
+// The manifest was measured inside lab-ready/ with relative paths. Running in
+// that folder with the same relative schema path reproduces every line that
+// names a schema, an included file or a missing import byte for byte; only the
+// lab file now has the copy's name. So the expected lines are the recorded
+// ones with a leading "INSTANCE:" turned into "COPY:", compared exactly.
+void TestValidationRules::corpusEndToEnd()
+{
+    QList<TCorpusPair> pairs;
+    QString error;
+    QVERIFY2(ReadCorpusPairs(pairs, error), qPrintable(error));
+    QCOMPARE(pairs.size(), 230);
+
+    QTemporaryDir copies;
+    QVERIFY(copies.isValid());
+    const QString copyFolder = copies.path() + u'/';
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(CorpusLabReadyDirectory()));
+    auto restore = qScopeGuard([&previous]() { QDir::setCurrent(previous); });
+
+    // A validator line with a position, as an independent reading: the named
+    // file has no colon (Unix paths here).
+    const QRegularExpression positioned(
+        QStringLiteral("^([^:]+):([0-9]+)\\.([0-9]+):(.*)$"), QRegularExpression::DotMatchesEverythingOption);
+
+    qsizetype lineCount = 0;
+    qsizetype findingCount = 0;
+    for (const TCorpusPair &pair : pairs) {
+        const QByteArray instance = ReadAll(pair.Instance);
+        const TTempCopy copy = WriteTemporaryCopy(copyFolder, TimestampedName(QStringLiteral(".XMLRES")), instance);
+        QVERIFY2(copy.Ok, qPrintable(copy.Path + u' ' + copy.Error));
+
+        QList<QByteArray> output { "stale" };
+        QList<QByteArray> errors { "stale" };
+        const bool started = RunAndCapture(
+            QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(pair.Schema, copy.Path), output, errors);
+        QVERIFY(QFile::remove(copy.Path));
+        QVERIFY(started);
+
+        const QByteArray instancePrefix = pair.Instance.toUtf8() + ':';
+        const QByteArray copyPrefix = copy.Path.toUtf8() + ':';
+        QList<QByteArray> expected;
+        for (const QByteArray &line : pair.StderrLines)
+            expected.append(line.startsWith(instancePrefix) ? copyPrefix + line.mid(instancePrefix.size()) : line);
+        if (errors != expected)
+            qWarning("%s with %s", qPrintable(pair.Instance), qPrintable(pair.Schema));
+        QCOMPARE(errors, expected);
+
+        // The verdict line tells the exit status apart; none without a schema.
+        QList<QByteArray> verdict;
+        if (pair.ExitStatus == 0)
+            verdict.append(copy.Path.toUtf8() + " - valid");
+        else if (pair.ExitStatus == 1)
+            verdict.append(copy.Path.toUtf8() + " - invalid");
+        QCOMPARE(output, verdict);
+
+        for (const QByteArray &line : std::as_const(errors)) {
+            const QRegularExpressionMatch match = positioned.match(QString::fromUtf8(line));
+            QByteArray finding = line;
+            if (match.hasMatch() && match.captured(2).size() <= 4 && match.captured(3).size() <= 4) {
+                finding = QByteArray::number(match.captured(2).toInt()).rightJustified(4, '0') + '-'
+                    + QByteArray::number(match.captured(3).toInt()).rightJustified(4, '0') + ':'
+                    + match.captured(4).toUtf8();
+                ++findingCount;
+            }
+            QCOMPARE(FormatFinding(line), finding);
+        }
+        lineCount += errors.size();
+    }
+    // All of the manifest's lines were seen, all but the three without a position as findings.
+    QCOMPARE(lineCount, qsizetype(172));
+    QCOMPARE(findingCount, qsizetype(169));
+}
+
+QTEST_GUILESS_MAIN(TestValidationRules)
+#include "tst_validationrules.moc"
