@@ -7,32 +7,32 @@
 #include "labdocument.h"
 #include "messagebox.h"
 #include "opendialog.h"
+#include "schemacatalogue.h"
 #include "shell.h"
 #include "tempnames.h"
-#include "validation.h"
-#include "vistatools.h"
-#include "schemacatalogue.h"
 #include "textlines.h"
 #include "uifonts.h"
+#include "validation.h"
 #include "version.h"
+#include "vistatools.h"
 #include "xmlview.h"
 
 #include "ui_formmain.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileDialog>
-#include <QMimeData>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -109,8 +109,8 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->synEditXML->installEventFilter(this);
     ui->synEditXML->viewport()->installEventFilter(this);
     ui->listBoxVALRESULT->installEventFilter(this);
-    connect(ui->listBoxVALRESULT, &QListWidget::clicked, this,
-            [this] { GoToFinding(ui->listBoxVALRESULT->currentRow()); });
+    connect(
+        ui->listBoxVALRESULT, &QListWidget::clicked, this, [this] { GoToFinding(ui->listBoxVALRESULT->currentRow()); });
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
@@ -524,10 +524,10 @@ void TformMain::AllowDropMessages(WId window)
 {
     using namespace VistaTools;
     if (CanChangeMessageFilterEx()) {
-        for (quint32 message : {WM_DROPFILES_, WM_COPYDATA_, WM_COPYGLOBALDATA_})
+        for (quint32 message : { WM_DROPFILES_, WM_COPYDATA_, WM_COPYGLOBALDATA_ })
             CallChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW_);
     } else if (CanChangeMessageFilter()) {
-        for (quint32 message : {WM_DROPFILES_, WM_COPYDATA_, WM_COPYGLOBALDATA_})
+        for (quint32 message : { WM_DROPFILES_, WM_COPYDATA_, WM_COPYGLOBALDATA_ })
             CallChangeWindowMessageFilter(message, MSGFLT_ALLOW_);
     }
 }
@@ -546,11 +546,14 @@ void TformMain::dropEvent(QDropEvent *event)
     // Handled once the drop is complete, so the file manager is not kept
     // waiting while a message box is open.
     const QList<QUrl> urls = event->mimeData()->urls();
-    QMetaObject::invokeMethod(this, [this, urls] { HandleDroppedFiles(urls); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, urls] { HandleDroppedFiles(urls); }, Qt::QueuedConnection);
 }
 
 void TformMain::HandleDroppedFiles(const QList<QUrl> &urls)
 {
+    if (FValidating)
+        return; // a drop that arrives while a check runs is refused, as its drag already was
     const TDropDecision decision = DecideDrop(urls);
     switch (decision.action) {
     case TDropAction::TooMany:
@@ -574,21 +577,25 @@ void TformMain::speedButtonVALIDATEClick()
 
 void TformMain::ValidateDocument()
 {
+    RunCheck(SchemaFilePath());
+}
+
+void TformMain::RunCheck(const QString &schema)
+{
     ui->listBoxVALRESULT->clear();
-    const QString schema = SchemaFilePath();
     if (schema.isEmpty()) {
         Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
                               "Verzeichnis %1 und starten Sie das Programm erneut.")
                    .arg(QDir::toNativeSeparators(FAppDir + QStringLiteral("XSD/"))),
-               rkError);
+            rkError);
         return;
     }
 
     // The validator counts lines at LF only: lines that end in CR alone go to the copy with LF,
     // so that every finding lands on the line the view shows.
     const TLineBreak lineBreak = FLines.LineBreak() == lbCr ? lbLf : FLines.LineBreak();
-    const TTempCopy copy = WriteTemporaryCopy(TempDirectory(), TimestampedName(QStringLiteral(".XMLRES")),
-                                              FLines.ToBytes(lineBreak));
+    const TTempCopy copy
+        = WriteTemporaryCopy(TempDirectory(), TimestampedName(QStringLiteral(".XMLRES")), FLines.ToBytes(lineBreak));
     if (!copy.Ok) {
         ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
         return;
@@ -605,14 +612,14 @@ void TformMain::ValidateDocument()
     if (!started) {
         Report(QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
                    .arg(QDir::toNativeSeparators(ValidatorExePath())),
-               rkError);
+            rkError);
     } else if (errorLines.isEmpty()) {
         Report(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."), rkNote);
     } else {
         Report(QStringLiteral("Die Validierung von %1 ergab %2 Fehler.")
                    .arg(FileNamePart(FDocumentPath))
                    .arg(errorLines.size()),
-               rkPlain);
+            rkPlain);
         ReportFindings(errorLines);
     }
     Report(QStringLiteral("Validierung beendet"), rkNote);

@@ -65,6 +65,8 @@ public:
 
     // Validation and findings
     void ValidateDocument();
+    // The check against the given schema; ValidateDocument names the chosen one.
+    void RunCheck(const QString &schemaPath);
     void ReportFindings(const QList<QByteArray> &errorLines);
     void GoToFinding(int index);
 
@@ -114,8 +116,8 @@ private:
     QLabel *FStatusPanel1 = nullptr;
     QList<QPixmap> FImageList;
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
-    bool FValidating = false;   // a check is running: no drops, no closing
-    TXmlLines FLines;           // the shown document, in step with the view
+    bool FValidating = false; // a check is running: no drops, no closing
+    TXmlLines FLines; // the shown document, in step with the view
 
     bool FReady = false;
     QString FAppDir;

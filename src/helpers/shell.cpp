@@ -1,0 +1,118 @@
+#include "shell.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QWindow>
+
+namespace {
+
+// Results in the shell's manner: above 32 means accepted.
+constexpr int shellAccepted = 42;
+constexpr int shellFileNotFound = 2;
+constexpr int shellNoAssociation = 31;
+
+TShellHandler &Handler()
+{
+    static TShellHandler handler;
+    return handler;
+}
+
+QString TrimmedControl(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
+// A scheme has two characters at least, so a drive letter ("C:/...") stays a path.
+bool HasUrlScheme(const QString &text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(text).hasMatch();
+}
+
+QUrl UrlOf(const QString &file, const QString &directory)
+{
+    const QFileInfo local(directory.isEmpty() ? QDir::current() : QDir(directory), file);
+    if (!local.exists() && HasUrlScheme(file))
+        return QUrl(file, QUrl::StrictMode);
+    return QUrl::fromLocalFile(local.absoluteFilePath());
+}
+
+WId ApplicationWindow()
+{
+    const QWindow *window = QGuiApplication::focusWindow();
+    return window ? window->winId() : 0;
+}
+
+} // namespace
+
+int ShellExec(WId window, const QString &verb, const QString &file, const QString &parameters, const QString &directory,
+    int showCommand)
+{
+    // The desktop opens a document on its own: it takes no owner window, no
+    // arguments and no show command.
+    Q_UNUSED(window);
+    Q_UNUSED(parameters);
+    Q_UNUSED(showCommand);
+    if (!verb.isEmpty() && verb.compare(QLatin1String("open"), Qt::CaseInsensitive) != 0)
+        return shellNoAssociation;
+    if (file.isEmpty())
+        return shellFileNotFound;
+    const QUrl url = UrlOf(file, directory);
+    if (!url.isValid())
+        return shellFileNotFound;
+    const bool accepted = Handler() ? Handler()(url) : QDesktopServices::openUrl(url);
+    return accepted ? shellAccepted : shellFileNotFound;
+}
+
+TShellHandler SetShellHandler(TShellHandler handler)
+{
+    TShellHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+int ShellOpen(WId unused, const QString &fileName, const QString &parameters, const QString &directory)
+{
+    Q_UNUSED(unused);
+    return ShellExec(ApplicationWindow(), QStringLiteral("open"), TrimmedControl(fileName), TrimmedControl(parameters),
+        TrimmedControl(directory), swShowNormal);
+}
+
+int ShellOpenDocument(WId window, const QString &document)
+{
+    return ShellExec(window, QStringLiteral("open"), TrimmedControl(document), QString(), QString(), swShowNormal);
+}
+
+void OpenHelpFile(const QString &helpFilePath)
+{
+    if (QFileInfo(helpFilePath).isFile())
+        ShellOpen(0, helpFilePath, QString(), QString());
+}
+
+QUrl TMail::ComposeUrl(const QString &recipient, const QString &subject, const QString &body)
+{
+    // In the address only what would break the URL is encoded: "%", "/", "?",
+    // "#", "[", "]", "&", ";", "=", blanks and everything beyond ASCII; "@",
+    // ":" and the remaining delimiters stay readable.
+    const QByteArray to = QUrl::toPercentEncoding(recipient, QByteArrayLiteral("@:!$'()*+,"));
+    // Subject and body keep only unreserved characters, so no mail program
+    // can take "+" for a blank or a line break for the end of the address.
+    const QByteArray address = QByteArrayLiteral("mailto:") + to + QByteArrayLiteral("?subject=")
+        + QUrl::toPercentEncoding(subject) + QByteArrayLiteral("&body=") + QUrl::toPercentEncoding(body);
+    return QUrl(QString::fromLatin1(address), QUrl::StrictMode);
+}
+
+void TMail::Compose(const QString &recipient, const QString &subject, const QString &body)
+{
+    ShellExec(ApplicationWindow(), QStringLiteral("open"),
+        ComposeUrl(recipient, subject, body).toString(QUrl::FullyEncoded), QString(), QString(), swShowNormal);
+}

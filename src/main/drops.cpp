@@ -1,0 +1,56 @@
+#include "drops.h"
+
+QString FileExtension(const QString &path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const QChar c = path.at(i);
+        if (c == u'.')
+            return path.mid(i);
+        // Separators of both platforms and the drive colon end the name.
+        if (c == u'\\' || c == u'/' || c == u':')
+            break;
+    }
+    return QString();
+}
+
+QString UpperAsciiLetters(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return result;
+}
+
+TDropDecision DecideDrop(const QList<QUrl> &urls)
+{
+    if (urls.size() > 1)
+        return { TDropAction::TooMany, QString() };
+    if (urls.isEmpty())
+        return { TDropAction::Nothing, QString() };
+    const QUrl &url = urls.constFirst();
+    // Anything without a local path cannot be fetched: ignored without a word.
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    if (path.isEmpty())
+        return { TDropAction::Nothing, QString() };
+    if (UpperAsciiLetters(FileExtension(path)) != u".XML")
+        return { TDropAction::NotXml, QString() };
+    return { TDropAction::Load, path };
+}
+
+QString DropMessage(TDropAction action)
+{
+    switch (action) {
+    case TDropAction::TooMany:
+        return QStringLiteral("Es kann nur eine Datei verarbeitet werden. Bitte wiederholen Sie die "
+                              "Drag-and-Drop-Aktion.");
+    case TDropAction::NotXml:
+        return QStringLiteral("Es können nur XML-Dateien verarbeitet werden. Bitte wiederholen Sie die "
+                              "Drag-and-Drop-Aktion.");
+    case TDropAction::Nothing:
+    case TDropAction::Load:
+        break;
+    }
+    return QString();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+enum class TDropAction { Nothing, TooMany, NotXml, Load };
+
+struct TDropDecision
+{
+    TDropAction action = TDropAction::Nothing;
+    QString path; // the file to load, for Load only
+};
+
+// The part of `path` from its last dot on, dot included; empty when a "\",
+// ":" or "/" follows that dot or there is no dot.
+QString FileExtension(const QString &path);
+
+// `text` with only the letters a-z made capitals; every other character
+// stays as it is.
+QString UpperAsciiLetters(const QString &text);
+
+// What to do with the items dropped onto the window.
+TDropDecision DecideDrop(const QList<QUrl> &urls);
+
+// The message for a refused drop; empty for Nothing and Load.
+QString DropMessage(TDropAction action);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Whether `bytes` are well-formed UTF-8: every character from U+0000 (NUL
+// included) to U+10FFFF in its shortest form; overlong forms, encoded
+// surrogates, stray continuation bytes, cut-off sequences and the bytes
+// F5..FF are not. Checked in place, nothing is decoded into a copy.
+bool IsValidUtf8(QByteArrayView bytes);
+
+enum class TLabVerdict { Accepted, NoUtf8Declaration, NotUtf8 };
+
+struct TLabCheck
+{
+    TLabVerdict verdict = TLabVerdict::NoUtf8Declaration;
+    // Where the shown text begins when accepted: the first "<?xml", else 0.
+    qsizetype textStart = 0;
+};
+
+// The XML declaration a lab file must carry somewhere in its bytes (before
+// any NUL byte), in any letter case.
+QByteArray Utf8DeclarationPattern();
+
+// Decides whether the complete bytes of a file are a lab file the program
+// shows: first the UTF-8 declaration, then the bytes themselves.
+TLabCheck CheckLabFile(const QByteArray &bytes);
+
+// The message shown for a rejected file; empty for an accepted one.
+QString LabVerdictMessage(TLabVerdict verdict);

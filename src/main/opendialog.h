@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+
+// The dialog that picks the lab file to load: no owner, the caller deletes
+// it. Its two filters show files as on the platform the program comes from:
+// "*.XML" in any letter case, "*.*" every file, with or without a dot.
+QFileDialog *CreateOpenDocumentDialog();
+
+// The file chosen in an accepted dialog, or the empty text.
+QString OpenDialogFileName(const QFileDialog *dialog);
+
+// Whether a file named `fileName` passes one of the filter's `patterns`:
+// letter case does not count and "*.*" takes every name.
+bool OpenDialogNameMatches(const QString &fileName, const QStringList &patterns);

@@ -1,0 +1,405 @@
+#include "drops.h"
+#include "labdocument.h"
+
+#include <QStringEncoder>
+#include <QtTest>
+
+namespace {
+
+// Straight from the definition: decode each sequence to its code point, then
+// reject what is too long for it, a surrogate or beyond U+10FFFF.
+bool ReferenceUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    static const char32_t shortest[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char c = p[i];
+        int length = 0;
+        char32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+const QByteArray Declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
+
+} // namespace
+
+class TestLabDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void utf8_data();
+    void utf8();
+    void utf8EveryShortSequence();
+    void utf8BadByteAtEveryPosition();
+    void checkLabFile_data();
+    void checkLabFile();
+    void checkUtf16();
+    void verdictMessages();
+    void fileExtension_data();
+    void fileExtension();
+    void upperAsciiLetters();
+    void decideDrop_data();
+    void decideDrop();
+    void dropMessages();
+};
+
+void TestLabDocument::utf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ascii") << QByteArray("<a>text</a>") << true;
+    QTest::newRow("nul bytes") << QByteArray("a\0b\0", 4) << true;
+    QTest::newRow("DEL 7F") << QByteArray("\x7F") << true;
+    QTest::newRow("a umlaut C3 A4") << QByteArray("Ma\xC3\xA4 ok") << true;
+    QTest::newRow("C2 80 smallest two-byte") << QByteArray("\xC2\x80") << true;
+    QTest::newRow("DF BF largest two-byte") << QByteArray("\xDF\xBF") << true;
+    QTest::newRow("C0 80 overlong NUL") << QByteArray("\xC0\x80") << false;
+    QTest::newRow("C1 BF overlong") << QByteArray("\xC1\xBF") << false;
+    QTest::newRow("E0 A0 80 smallest three-byte") << QByteArray("\xE0\xA0\x80") << true;
+    QTest::newRow("E0 9F BF overlong") << QByteArray("\xE0\x9F\xBF") << false;
+    QTest::newRow("E0 80 80 overlong") << QByteArray("\xE0\x80\x80") << false;
+    QTest::newRow("ED 9F BF below surrogates") << QByteArray("\xED\x9F\xBF") << true;
+    QTest::newRow("ED A0 80 first surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("ED BF BF last surrogate") << QByteArray("\xED\xBF\xBF") << false;
+    QTest::newRow("EE 80 80 above surrogates") << QByteArray("\xEE\x80\x80") << true;
+    QTest::newRow("EF BF BF U+FFFF") << QByteArray("\xEF\xBF\xBF") << true;
+    QTest::newRow("F0 90 80 80 smallest four-byte") << QByteArray("\xF0\x90\x80\x80") << true;
+    QTest::newRow("F0 8F BF BF overlong") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+    QTest::newRow("F0 80 80 80 overlong") << QByteArray("\xF0\x80\x80\x80") << false;
+    QTest::newRow("F4 8F BF BF U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("F4 90 80 80 above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80") << false;
+    QTest::newRow("FF") << QByteArray("a\xFF") << false;
+    QTest::newRow("FE") << QByteArray("\xFE") << false;
+    QTest::newRow("lone continuation 80") << QByteArray("a\x80z") << false;
+    QTest::newRow("lone continuation BF") << QByteArray("\xBF") << false;
+    QTest::newRow("continuation after complete sequence") << QByteArray("\xC3\xA4\xA4") << false;
+    QTest::newRow("two-byte cut at end") << QByteArray("abc\xC3") << false;
+    QTest::newRow("three-byte cut at end") << QByteArray("abc\xE2\x82") << false;
+    QTest::newRow("four-byte cut at end") << QByteArray("abc\xF0\x9F\x98") << false;
+    QTest::newRow("three-byte cut by ascii") << QByteArray("\xE2\x82z") << false;
+    QTest::newRow("cp1252 a umlaut before a letter") << QByteArray("Ma\xE4nner") << false;
+    QTest::newRow("cp1252 a umlaut at end") << QByteArray("Ma\xE4") << false;
+    QTest::newRow("BOM") << QByteArray("\xEF\xBB\xBF<a/>") << true;
+    QTest::newRow("emoji before <") << QByteArray("<a>\xF0\x9F\x98\x80</a>") << true;
+    QTest::newRow("euro sign") << QByteArray("\xE2\x82\xAC") << true;
+}
+
+void TestLabDocument::utf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(ReferenceUtf8(bytes), valid); // keeps the table itself honest
+    QCOMPARE(IsValidUtf8(bytes), valid);
+
+    // The same inside ASCII text, at every place of the 16-byte steps; ASCII
+    // around a sequence never changes whether it is well-formed.
+    for (int before = 0; before < 20; ++before)
+        QCOMPARE(IsValidUtf8(QByteArray(before, 'x') + bytes + QByteArray(20, 'y')), valid);
+
+    // Nothing past the end counts, even bytes that would complete a sequence.
+    const QByteArray padded = bytes + "\x80\x80\x80";
+    QCOMPARE(IsValidUtf8(QByteArrayView(padded).first(bytes.size())), valid);
+}
+
+// Every one- to three-byte sequence and every four-byte sequence built from
+// boundary bytes, at changing distances from the 16-byte steps, against the
+// decoder above.
+void TestLabDocument::utf8EveryShortSequence()
+{
+    QByteArray text(40, 'a');
+    qsizetype disagreements = 0;
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            for (int third = 0; third < 256; ++third) {
+                const int offset = (first + second + third) % 17;
+                text.fill('a');
+                text[offset] = char(first);
+                text[offset + 1] = char(second);
+                text[offset + 2] = char(third);
+                if (IsValidUtf8(text) != ReferenceUtf8(text) && ++disagreements < 5)
+                    qWarning("differs: %02X %02X %02X", first, second, third);
+                // Cut off at the end of the text as well.
+                const QByteArrayView tail = QByteArrayView(text).first(offset + 3);
+                if (IsValidUtf8(tail) != ReferenceUtf8(tail.toByteArray()) && ++disagreements < 5)
+                    qWarning("differs at end: %02X %02X %02X", first, second, third);
+            }
+        }
+    }
+    const unsigned char boundaries[] = { 0x00, 0x3C, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+        0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF };
+    for (int first = 0; first < 256; ++first) {
+        for (unsigned char second : boundaries) {
+            for (unsigned char third : boundaries) {
+                for (unsigned char fourth : boundaries) {
+                    const int offset = (first + second) % 17;
+                    text.fill('a');
+                    text[offset] = char(first);
+                    text[offset + 1] = char(second);
+                    text[offset + 2] = char(third);
+                    text[offset + 3] = char(fourth);
+                    if (IsValidUtf8(text) != ReferenceUtf8(text) && ++disagreements < 5)
+                        qWarning("differs: %02X %02X %02X %02X", first, second, third, fourth);
+                }
+            }
+        }
+    }
+    QCOMPARE(disagreements, 0);
+}
+
+// A long valid text with one bad byte anywhere is refused; the fast path
+// must not step over it.
+void TestLabDocument::utf8BadByteAtEveryPosition()
+{
+    const QByteArray good = QByteArray("<probe>Ma\xC3\xA4nner \xF0\x9F\x98\x80 Stra\xC3\x9F"
+                                       "e</probe>\n")
+                                .repeated(4);
+    QVERIFY(IsValidUtf8(good));
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        QByteArray bad = good;
+        bad[i] = '\xFF';
+        QVERIFY2(!IsValidUtf8(bad), qPrintable(QString::number(i)));
+        if (good.at(i) >= 0) { // an ASCII byte turned into a stray continuation byte
+            bad[i] = '\x80';
+            QVERIFY2(!IsValidUtf8(bad), qPrintable(QString::number(i)));
+        }
+    }
+}
+
+void TestLabDocument::checkLabFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TLabVerdict>("verdict");
+    QTest::addColumn<qsizetype>("textStart");
+    const auto accepted = TLabVerdict::Accepted;
+    const auto noDeclaration = TLabVerdict::NoUtf8Declaration;
+    const auto notUtf8 = TLabVerdict::NotUtf8;
+
+    QTest::newRow("plain") << Declaration + "\r\n<a/>" << accepted << qsizetype(0);
+    QTest::newRow("empty file") << QByteArray() << noDeclaration << qsizetype(0);
+    QTest::newRow("no declaration") << QByteArray("<a/>") << noDeclaration << qsizetype(0);
+    QTest::newRow("declaration without encoding")
+        << QByteArray(R"(<?xml version="1.0"?><a/>)") << noDeclaration << qsizetype(0);
+    QTest::newRow("encoding in capitals")
+        << QByteArray(R"(<?xml version="1.0" ENCODING="UTF-8"?><a/>)") << accepted << qsizetype(0);
+    QTest::newRow("<?XML in capitals keeps what is before it")
+        << QByteArray(R"(<!-- c --><?XML VERSION="1.0" ENCODING="UTF-8"?><a/>)") << accepted << qsizetype(0);
+    QTest::newRow("<?XML, later <?xml decides the start")
+        << QByteArray(R"(  <?XML version="1.0" encoding="utf-8"?><?xml-stylesheet href="a"?>)") << accepted
+        << qsizetype(40);
+    QTest::newRow("version 10.11") << QByteArray(R"(<?xml version="10.11" encoding="utf-8"?>)") << accepted
+                                   << qsizetype(0);
+    QTest::newRow("version 1") << QByteArray(R"(<?xml version="1" encoding="utf-8"?>)") << noDeclaration
+                               << qsizetype(0);
+    QTest::newRow("version 1.100") << QByteArray(R"(<?xml version="1.100" encoding="utf-8"?>)") << noDeclaration
+                                   << qsizetype(0);
+    QTest::newRow("version 100.1") << QByteArray(R"(<?xml version="100.1" encoding="utf-8"?>)") << noDeclaration
+                                   << qsizetype(0);
+    QTest::newRow("version 1,0") << QByteArray(R"(<?xml version="1,0" encoding="utf-8"?>)") << noDeclaration
+                                 << qsizetype(0);
+    QTest::newRow("5 blanks each") << QByteArray(R"(<?xml     version="1.0"     encoding="utf-8"?>)") << accepted
+                                   << qsizetype(0);
+    QTest::newRow("6 blanks after <?xml")
+        << QByteArray(R"(<?xml      version="1.0" encoding="utf-8"?>)") << noDeclaration << qsizetype(0);
+    QTest::newRow("6 blanks before encoding")
+        << QByteArray(R"(<?xml version="1.0"      encoding="utf-8"?>)") << noDeclaration << qsizetype(0);
+    QTest::newRow("no blank before version")
+        << QByteArray(R"(<?xmlversion="1.0" encoding="utf-8"?>)") << noDeclaration << qsizetype(0);
+    QTest::newRow("2 blanks before ?>") << QByteArray(R"(<?xml version="1.0" encoding="utf-8"  ?>)") << accepted
+                                        << qsizetype(0);
+    QTest::newRow("3 blanks before ?>") << QByteArray(R"(<?xml version="1.0" encoding="utf-8"   ?>)") << noDeclaration
+                                        << qsizetype(0);
+    QTest::newRow("latin-1") << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)") << noDeclaration
+                             << qsizetype(0);
+    QTest::newRow("utf8 without hyphen") << QByteArray(R"(<?xml version="1.0" encoding="utf8"?>)") << noDeclaration
+                                         << qsizetype(0);
+    QTest::newRow("single quotes") << QByteArray("<?xml version='1.0' encoding='utf-8'?>") << noDeclaration
+                                   << qsizetype(0);
+    QTest::newRow("standalone") << QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>)")
+                                << noDeclaration << qsizetype(0);
+    QTest::newRow("tab between parts") << QByteArray("<?xml version=\"1.0\"\tencoding=\"utf-8\"?>") << noDeclaration
+                                       << qsizetype(0);
+    QTest::newRow("line break between parts")
+        << QByteArray("<?xml version=\"1.0\"\r\nencoding=\"utf-8\"?>") << noDeclaration << qsizetype(0);
+    QTest::newRow("blanks around =") << QByteArray(R"(<?xml version = "1.0" encoding = "utf-8"?>)") << noDeclaration
+                                     << qsizetype(0);
+    QTest::newRow("comment before declaration")
+        << "<!-- Kopf -->\r\n" + Declaration + "<a/>" << accepted << qsizetype(15);
+    QTest::newRow("BOM before declaration") << "\xEF\xBB\xBF" + Declaration + "<a/>" << accepted << qsizetype(3);
+    QTest::newRow("declaration anywhere") << "<a>\r\n</a>\r\n" + Declaration << accepted << qsizetype(11);
+    QTest::newRow("<?xml before the declaration decides")
+        << QByteArray(R"(<?xml-model href="x"?>)") + Declaration << accepted << qsizetype(0);
+    QTest::newRow("several declarations") << " " + Declaration + Declaration << accepted << qsizetype(1);
+    QTest::newRow("latin-1 first, utf-8 later")
+        << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)") + Declaration << accepted << qsizetype(0);
+    QTest::newRow("NUL before declaration") << QByteArray("\0", 1) + Declaration << noDeclaration << qsizetype(0);
+    QTest::newRow("NUL after declaration") << Declaration + QByteArray("<a>\0</a>", 8) << accepted << qsizetype(0);
+    QTest::newRow("binary garbage") << QByteArray::fromHex("89504e470d0a1a0a0000000d49484452ff00fe") << noDeclaration
+                                    << qsizetype(0);
+    QTest::newRow("cp1252 a umlaut after declaration") << Declaration + "<a>M\xE4nner</a>" << notUtf8 << qsizetype(0);
+    QTest::newRow("bad byte before declaration") << "\xE4x" + Declaration << notUtf8 << qsizetype(0);
+    QTest::newRow("declaration in capitals, cp1252 text")
+        << QByteArray(R"(<?XML VERSION="1.0" ENCODING="UTF-8"?><a>M)") + "\xE4" + "</a>" << notUtf8 << qsizetype(0);
+    QTest::newRow("emoji after declaration") << Declaration + "<a>\xF0\x9F\x98\x80<b/></a>" << accepted << qsizetype(0);
+    QTest::newRow("surrogate after declaration") << Declaration + "<a>\xED\xA0\x80</a>" << notUtf8 << qsizetype(0);
+}
+
+void TestLabDocument::checkLabFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TLabVerdict, verdict);
+    QFETCH(qsizetype, textStart);
+    const TLabCheck check = CheckLabFile(bytes);
+    QCOMPARE(check.verdict, verdict);
+    QCOMPARE(check.textStart, textStart);
+}
+
+// UTF-16 files hold NUL bytes before any declaration could end: they are
+// turned away as not declared UTF-8, with or without a byte-order mark.
+void TestLabDocument::checkUtf16()
+{
+    const QString text = QString::fromUtf8(Declaration + "<a>Männer</a>");
+    for (QStringConverter::Encoding encoding : { QStringConverter::Utf16LE, QStringConverter::Utf16BE }) {
+        for (bool bom : { false, true }) {
+            QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+            const QByteArray bytes = encoder.encode(text);
+            QCOMPARE(bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"), bom);
+            QCOMPARE(CheckLabFile(bytes).verdict, TLabVerdict::NoUtf8Declaration);
+        }
+    }
+}
+
+void TestLabDocument::verdictMessages()
+{
+    QCOMPARE(LabVerdictMessage(TLabVerdict::NoUtf8Declaration), QStringLiteral("XML muss UTF-8 codiert sein."));
+    QCOMPARE(LabVerdictMessage(TLabVerdict::NotUtf8),
+        QStringLiteral("XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind."));
+    QVERIFY(LabVerdictMessage(TLabVerdict::Accepted).isEmpty());
+}
+
+void TestLabDocument::fileExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("xml") << "/daten/probe.xml"
+                         << ".xml";
+    QTest::newRow("last dot") << "/daten/probe.xml.bak"
+                              << ".bak";
+    QTest::newRow("no dot") << "/daten/probe"
+                            << "";
+    QTest::newRow("dot in folder only") << "/daten.xml/probe"
+                                        << "";
+    QTest::newRow("dot in windows folder only") << "C:\\daten.xml\\probe"
+                                                << "";
+    QTest::newRow("dot before colon") << "C.xml:probe"
+                                      << "";
+    QTest::newRow("windows path") << "C:\\daten\\probe.Xml"
+                                  << ".Xml";
+    QTest::newRow("name is only extension") << "/daten/.xml"
+                                            << ".xml";
+    QTest::newRow("trailing dot") << "/daten/probe."
+                                  << ".";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestLabDocument::fileExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, extension);
+    QCOMPARE(FileExtension(path), extension);
+}
+
+void TestLabDocument::upperAsciiLetters()
+{
+    QCOMPARE(UpperAsciiLetters(QStringLiteral(".xMl-az_09")), QStringLiteral(".XML-AZ_09"));
+    // Letters outside a-z stay as they are: no ß -> SS, no ı -> I, no ĺ -> Ĺ.
+    QCOMPARE(UpperAsciiLetters(QStringLiteral(".ßıĺä")), QStringLiteral(".ßıĺä"));
+}
+
+void TestLabDocument::decideDrop_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<TDropAction>("action");
+    QTest::addColumn<QString>("path");
+    const auto file = [](const QString &path) { return QUrl::fromLocalFile(path); };
+
+    QTest::newRow("nothing") << QList<QUrl>() << TDropAction::Nothing << QString();
+    QTest::newRow("two xml files") << QList<QUrl> { file("/d/a.xml"), file("/d/b.xml") } << TDropAction::TooMany
+                                   << QString();
+    QTest::newRow("two of any kind") << QList<QUrl> { file("/d/a.txt"), QUrl("http://example.org/b") }
+                                     << TDropAction::TooMany << QString();
+    QTest::newRow("three") << QList<QUrl> { file("/a"), file("/b"), file("/c") } << TDropAction::TooMany << QString();
+    QTest::newRow("probe.xml") << QList<QUrl> { file("/d/probe.xml") } << TDropAction::Load << "/d/probe.xml";
+    QTest::newRow("probe.XML") << QList<QUrl> { file("/d/probe.XML") } << TDropAction::Load << "/d/probe.XML";
+    QTest::newRow("probe.Xml") << QList<QUrl> { file("/d/probe.Xml") } << TDropAction::Load << "/d/probe.Xml";
+    QTest::newRow("name with blanks and umlaut")
+        << QList<QUrl> { file("/d/Probe Männer.xml") } << TDropAction::Load << "/d/Probe Männer.xml";
+    QTest::newRow("trailing slash") << QList<QUrl> { file("/d/x.xml/") } << TDropAction::NotXml << QString();
+    QTest::newRow("folder x.xml without slash") << QList<QUrl> { file("/d/x.xml") } << TDropAction::Load << "/d/x.xml";
+    QTest::newRow("probe.txt") << QList<QUrl> { file("/d/probe.txt") } << TDropAction::NotXml << QString();
+    QTest::newRow("probe.xml.bak") << QList<QUrl> { file("/d/probe.xml.bak") } << TDropAction::NotXml << QString();
+    QTest::newRow("probe.xmlx") << QList<QUrl> { file("/d/probe.xmlx") } << TDropAction::NotXml << QString();
+    QTest::newRow("probe") << QList<QUrl> { file("/d/probe") } << TDropAction::NotXml << QString();
+    QTest::newRow("dot then slash") << QList<QUrl> { file("/daten.xml/probe") } << TDropAction::NotXml << QString();
+    QTest::newRow("dot then backslash") << QList<QUrl> { file("C:\\daten.xml\\probe") } << TDropAction::NotXml
+                                        << QString();
+    QTest::newRow("non-ascii l") << QList<QUrl> { file("/d/probe.xmĺ") } << TDropAction::NotXml << QString();
+    QTest::newRow("dotless i") << QList<QUrl> { file("/d/probe.xmı") } << TDropAction::NotXml << QString();
+    QTest::newRow("http") << QList<QUrl> { QUrl("http://example.org/probe.xml") } << TDropAction::Nothing << QString();
+    QTest::newRow("empty url") << QList<QUrl> { QUrl() } << TDropAction::Nothing << QString();
+    QTest::newRow("file url without path") << QList<QUrl> { QUrl("file:") } << TDropAction::Nothing << QString();
+}
+
+void TestLabDocument::decideDrop()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(TDropAction, action);
+    QFETCH(QString, path);
+    const TDropDecision decision = DecideDrop(urls);
+    QCOMPARE(decision.action, action);
+    QCOMPARE(decision.path, path);
+}
+
+void TestLabDocument::dropMessages()
+{
+    QCOMPARE(DropMessage(TDropAction::TooMany),
+        QStringLiteral("Es kann nur eine Datei verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
+    QCOMPARE(DropMessage(TDropAction::NotXml),
+        QStringLiteral(
+            "Es können nur XML-Dateien verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
+    QVERIFY(DropMessage(TDropAction::Nothing).isEmpty());
+    QVERIFY(DropMessage(TDropAction::Load).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestLabDocument)
+#include "tst_labdocument.moc"

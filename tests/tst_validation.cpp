@@ -1,0 +1,360 @@
+#include "corpus.h"
+#include "findings.h"
+#include "formmain.h"
+#include "installation.h"
+#include "messagebox.h"
+#include "xmlview.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// One element <a> per line whose value must be an integer: each "x" is a finding.
+const QByteArray IntSchema = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+                             "  <xs:annotation><xs:documentation>Ganzzahlen</xs:documentation></xs:annotation>\n"
+                             "  <xs:element name=\"r\"><xs:complexType><xs:sequence>\n"
+                             "    <xs:element name=\"a\" type=\"xs:int\" maxOccurs=\"unbounded\"/>\n"
+                             "  </xs:sequence></xs:complexType></xs:element>\n"
+                             "</xs:schema>\n";
+
+QStringList Items(QWidget &window)
+{
+    QStringList items;
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+QStringList LeftoverCopies()
+{
+    return QDir(QDir::tempPath()).entryList({ QStringLiteral("*.XMLRES") }, QDir::Files | QDir::Hidden);
+}
+
+struct TBoxes
+{
+    QStringList Texts;
+    TErrorBoxHandler Previous;
+    TBoxes()
+    {
+        Previous = SetErrorBoxHandler([this](const QString &, const QString &text) { Texts.append(text); });
+    }
+    ~TBoxes() { SetErrorBoxHandler(Previous); }
+};
+
+} // namespace
+
+class TestValidation : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FTemp; // the temporary directory the program sees
+
+private slots:
+    void initTestCase();
+    void init();
+    void corpus();
+    void conformingAndFaultyRun();
+    void navigation_data();
+    void navigation();
+    void navigationRules();
+    void listKeysNavigate();
+    void withoutSchema();
+    void fakeValidators_data();
+    void fakeValidators();
+};
+
+void TestValidation::initTestCase()
+{
+    QVERIFY(FTemp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(FTemp.path()));
+    QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(FTemp.path()).canonicalPath());
+}
+
+void TestValidation::init()
+{
+    QVERIFY(LeftoverCopies().isEmpty());
+}
+
+// Every pair of the corpus: the result list holds exactly the validator's own
+// lines in the finding form, in order, and no copy remains.
+void TestValidation::corpus()
+{
+    QList<TCorpusPair> pairs;
+    QString error;
+    QVERIFY2(ReadCorpusPairs(pairs, error), qPrintable(error));
+    QCOMPARE(pairs.size(), 230);
+
+    TTestInstallation inst;
+    inst.Build();
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    // The recorded lines name the schema and its includes relative to this folder.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(CorpusLabReadyDirectory()));
+    int findings = 0;
+    for (const TCorpusPair &pair : pairs) {
+        QVERIFY(window.LoadDocument(pair.Instance));
+        QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled(), true);
+        window.RunCheck(pair.Schema);
+
+        QStringList expected { QStringLiteral("Validiere gegen XSD: ") + pair.Schema };
+        if (pair.StderrLines.isEmpty()) {
+            expected.append(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."));
+        } else {
+            expected.append(QStringLiteral("Die Validierung von %1 ergab %2 Fehler.")
+                                .arg(QFileInfo(pair.Instance).fileName())
+                                .arg(pair.StderrLines.size()));
+            for (const QByteArray &line : pair.StderrLines) {
+                // Only the copy's name differs from the recorded run, and the finding form drops it.
+                expected.append(QString::fromUtf8(FormatFinding(line)));
+                findings += expected.last().startsWith(QLatin1Char('0'));
+            }
+        }
+        expected << QStringLiteral("Validierung beendet") << QString() << QString();
+        QCOMPARE(Items(window), expected);
+        QVERIFY(LeftoverCopies().isEmpty());
+    }
+    QDir::setCurrent(previous);
+    QVERIFY(boxes.Texts.isEmpty());
+    QVERIFY(findings > 150);
+}
+
+void TestValidation::conformingAndFaultyRun()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("XSD/int.xsd"), IntSchema);
+    inst.WriteFile(QStringLiteral("good.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a>1</a>\n</r>\n");
+    inst.WriteFile(QStringLiteral("bad.xml"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a>x</a>\n<a>2</a>\n<a>y</a><a>z</a>\n</r>\n");
+    TformMain window(inst.AppDir());
+    const QString schema = QDir::toNativeSeparators(inst.AppDir() + QStringLiteral("XSD/int.xsd"));
+
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("good.xml")));
+    window.Report(QStringLiteral("alt"), rkPlain);
+    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE")), Qt::LeftButton);
+    QCOMPARE(Items(window),
+        (QStringList { QStringLiteral("Validiere gegen XSD: ") + schema,
+            QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."),
+            QStringLiteral("Validierung beendet"), QString(), QString() }));
+
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("bad.xml")));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    view->SetCaret(4, 3);
+    window.ValidateDocument();
+    const QString message = QStringLiteral(": Element 'a': '%1' is not a valid value of the atomic type 'xs:int'.");
+    QCOMPARE(Items(window),
+        (QStringList { QStringLiteral("Validiere gegen XSD: ") + schema,
+            QStringLiteral("Die Validierung von bad.xml ergab 3 Fehler."),
+            QStringLiteral("0003-0009") + message.arg('x'), QStringLiteral("0005-0009") + message.arg('y'),
+            QStringLiteral("0005-0017") + message.arg('z'), QStringLiteral("Validierung beendet"), QString(),
+            QString() }));
+    // The run leaves the caret at the start; the position line still shows where it was.
+    QCOMPARE(view->CaretLine(), 1);
+    QCOMPARE(view->CaretColumn(), 1);
+    QVERIFY(LeftoverCopies().isEmpty());
+    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
+}
+
+void TestValidation::navigation_data()
+{
+    // A lab file's body (after the declaration line), its line breaks, and where
+    // the single finding must put the caret.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("before"); // the characters just before the caret
+    const QByteArray lead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    QTest::newRow("LF") << lead + "\n<r>\n<a>1</a><a>x</a>\n</r>\n" << 3 << 17 << QStringLiteral("</a>");
+    QTest::newRow("CR LF") << lead + "\r\n<r>\r\n<a>1</a><a>x</a>\r\n</r>\r\n" << 3 << 17 << QStringLiteral("</a>");
+    QTest::newRow("CR only") << lead + "\r<r>\r<a>1</a><a>x</a>\r</r>\r" << 3 << 17 << QStringLiteral("</a>");
+    QTest::newRow("umlauts and beyond U+FFFF") << lead + "\n<r>\n<!--äöü😀𠮷--><a>1</a>\t<a>x</a>\n</r>\n"
+                                               << 3 << 30 << QStringLiteral("</a>");
+    QTest::newRow("comments before the declaration are dropped") << "<!-- vorher -->\n" + lead + "\n<r><a>x</a></r>\n"
+                                                                 << 2 << 12 << QStringLiteral("</a>");
+    QTest::newRow("beyond column 1024") << lead + "\n<r><!--" + QByteArray(1100, 'k') + "--><a>x</a></r>\n"
+                                        << 2 << 1025 << QStringLiteral("kkkk");
+}
+
+void TestValidation::navigation()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, before);
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("XSD/int.xsd"), IntSchema);
+    inst.WriteFile(QStringLiteral("probe.xml"), body);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("probe.xml")));
+    window.ValidateDocument();
+    QVERIFY(boxes.Texts.isEmpty());
+
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
+    QCOMPARE(list->item(1)->text(), QStringLiteral("Die Validierung von probe.xml ergab 1 Fehler."));
+    const QRect rect = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QCOMPARE(view->CaretLine(), line);
+    QCOMPARE(view->CaretColumn(), column);
+    QTRY_VERIFY(view->hasFocus());
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"))->text(),
+        QStringLiteral(" Z: %1 / S: %2 - %3").arg(line).arg(column).arg(inst.AppDir() + "probe.xml"));
+    // Columns count characters: the text before the caret, taken by characters, ends as expected.
+    const QList<uint> characters = view->text(line - 1).toUcs4();
+    QVERIFY(column - 1 <= characters.size());
+    QVERIFY(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), column - 1).endsWith(before));
+}
+
+void TestValidation::navigationRules()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("acht.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n\n\n\n\n\nkurz\n");
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("acht.xml")));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QCOMPARE(view->LineCount(), 8);
+
+    window.Report(QStringLiteral("Validiere gegen XSD: x"), rkNote);
+    window.Report(QStringLiteral("0012-0005: hinter dem Ende"), rkPlain);
+    window.Report(QStringLiteral("0003-0200: weit rechts"), rkPlain);
+    window.Report(QStringLiteral("0008-0002: Zeile 8"), rkPlain);
+    window.Report(QStringLiteral("Die Validierung von x ergab 3 Fehler."), rkPlain);
+    window.Report(QStringLiteral("0002-abcd: nur die Zeile"), rkPlain);
+
+    window.GoToFinding(1); // beyond the document: its last line, the column kept
+    QCOMPARE(view->CaretLine(), 8);
+    QCOMPARE(view->CaretColumn(), 5);
+    window.GoToFinding(2); // past the end of a short line: the caret stands there, not in later lines
+    QCOMPARE(view->CaretLine(), 3);
+    QCOMPARE(view->CaretColumn(), 200);
+    window.GoToFinding(3);
+    QCOMPARE(view->CaretLine(), 8);
+    QCOMPARE(view->CaretColumn(), 2);
+    window.GoToFinding(4); // not a finding: nothing moves
+    QCOMPARE(view->CaretLine(), 8);
+    QCOMPARE(view->CaretColumn(), 2);
+    window.GoToFinding(5); // a line without a column: the line changes, the column stays
+    QCOMPARE(view->CaretLine(), 2);
+    QCOMPARE(view->CaretColumn(), 2);
+    view->SetCaret(7, 1);
+    window.GoToFinding(0); // the note of the run is never a finding
+    window.GoToFinding(-1);
+    window.GoToFinding(99);
+    QCOMPARE(view->CaretLine(), 7);
+}
+
+void TestValidation::listKeysNavigate()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a/>\n<b/>\n</r>\n");
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.Report(QStringLiteral("Validiere gegen XSD: x"), rkNote);
+    window.Report(QStringLiteral("0003-0002: a"), rkPlain);
+    window.Report(QStringLiteral("0004-0003: b"), rkPlain);
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+
+    list->setCurrentRow(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down); // moving the selection selects the finding
+    QCOMPARE(view->CaretLine(), 4);
+    QCOMPARE(view->CaretColumn(), 3);
+    list->setCurrentRow(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A); // a character key acts like a click
+    QCOMPARE(view->CaretLine(), 3);
+    QCOMPARE(view->CaretColumn(), 2);
+}
+
+void TestValidation::withoutSchema()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    QCOMPARE(boxes.Texts.size(), 1); // the installation message
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.ValidateDocument();
+    QCOMPARE(boxes.Texts.size(), 2);
+    QCOMPARE(Items(window).size(), 1);
+    QVERIFY(Items(window).first().startsWith(QStringLiteral("Es ist kein XML-Schema ausgewählt.")));
+    QVERIFY(LeftoverCopies().isEmpty());
+}
+
+void TestValidation::fakeValidators_data()
+{
+    // A script in place of the validator, and the lines the run must list after its note.
+    QTest::addColumn<QByteArray>("script"); // empty: a validator that cannot be started
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("cannot be started") << QByteArray() << QStringList { QStringLiteral("START") } << 1;
+    QTest::newRow("much output before the errors")
+        << QByteArray("#!/bin/sh\nhead -c 400000 /dev/zero | tr '\\0' 'o'\necho 'f.XMLRES:2.3: kaputt' >&2\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+               QStringLiteral("0002-0003: kaputt") }
+        << 0;
+    QTest::newRow("crash after a finding") << QByteArray("#!/bin/sh\necho 'f:1.1: vorher' >&2\nkill -SEGV $$\n")
+                                           << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+                                                  QStringLiteral("0001-0001: vorher") }
+                                           << 0;
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("#!/bin/sh\nprintf 'f:1.2: Gr\\374\\337e\\n' >&2\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+               QStringLiteral("0001-0002: Gr\uFFFD\uFFFDe") }
+        << 0;
+    QTest::newRow("writes nothing") << QByteArray("#!/bin/sh\necho valid\n")
+                                    << QStringList { QStringLiteral(
+                                           "Die XML-Datei ist technisch konform zum XML-Schema.") }
+                                    << 0;
+}
+
+void TestValidation::fakeValidators()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, lines);
+    QFETCH(int, boxes);
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"), script.isEmpty() ? QByteArray("kein Programm") : script);
+    if (!script.isEmpty())
+        QFile::setPermissions(
+            inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    TBoxes shown;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.ValidateDocument();
+
+    QStringList expected { QStringLiteral("Validiere gegen XSD: ") + window.SchemaFilePath() };
+    for (const QString &line : lines)
+        expected.append(line == QStringLiteral("START")
+                ? QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
+                      .arg(inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"))
+                : line);
+    expected << QStringLiteral("Validierung beendet") << QString() << QString();
+    QCOMPARE(Items(window), expected);
+    QCOMPARE(shown.Texts.size(), boxes);
+    QVERIFY(LeftoverCopies().isEmpty());
+    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
+}
+
+QTEST_MAIN(TestValidation)
+#include "tst_validation.moc"
