@@ -125,9 +125,8 @@ int Drive(int runs)
             ourLines = ours.Extra;
             floorLines = floor.Extra;
         }
-        if (ourLines != floorLines)
-            std::printf("  note: the window shows %s lines, the bare editor %s\n", qPrintable(ourLines),
-                qPrintable(floorLines));
+        // The window drops the break at the very end of the file, the bare editor shows an empty last line.
+        std::printf("  lines shown: window %s, bare editor %s\n", qPrintable(ourLines), qPrintable(floorLines));
 
         const double ot = Median(ourTimes), ft = Median(floorTimes);
         const double og = Median(ourGrowth), fg = Median(floorGrowth);
@@ -166,11 +165,19 @@ int main(int argc, char *argv[])
         if (arguments.at(2) == QLatin1String("floor"))
             return MeasureFloor(arguments.at(3));
     }
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--make")) {
+        // The file of a given size alone, to look at or to profile a single load with.
+        return WriteBytes(arguments.at(3), MakeLabFile(arguments.at(2).toLongLong() << 20, 0).Bytes) ? 0 : 2;
+    }
     int runs = 7;
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--runs"))
         runs = qMax(1, arguments.at(2).toInt());
     else if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s [--runs N]\n"
+            "       %s --make MIB FILE        (writes a lab file of MIB MiB)\n"
+            "       %s --one load|floor FILE  (one sample: seconds, KiB before, peak KiB, lines)\n",
+            argv[0], argv[0], argv[0]);
         return 1;
     }
     return Drive(runs);

@@ -71,10 +71,11 @@ void PrintSample(double seconds, qint64 baseKib, qint64 peakKib, const QString &
 TSample RunChildSample(const QStringList &arguments)
 {
     QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The child's warnings (offscreen platform, runtime folder) are shown only when it fails.
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(u' ')));
+        std::fprintf(stderr, "%s\nchild %s failed\n", child.readAllStandardError().constData(),
+            qPrintable(arguments.join(u' ')));
         std::exit(2);
     }
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');

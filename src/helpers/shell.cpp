@@ -1,4 +1,5 @@
 #include "shell.h"
+#include "trimming.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -18,17 +19,6 @@ TShellHandler &Handler()
 {
     static TShellHandler handler;
     return handler;
-}
-
-QString TrimmedControl(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
 }
 
 // A scheme has two characters at least, so a drive letter ("C:/...") stays a path.

@@ -1,4 +1,5 @@
 #include "version.h"
+#include "trimming.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,17 +13,6 @@ bool IsRunningExecutable(const QString &fileName)
     if (!given.exists() || !running.exists())
         return false;
     return given.canonicalFilePath() == running.canonicalFilePath();
-}
-
-QString TrimmedControl(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
 }
 
 } // namespace

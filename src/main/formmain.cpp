@@ -1,4 +1,5 @@
 #include "formmain.h"
+#include "trimming.h"
 
 #include "childprocess.h"
 #include "drops.h"
@@ -73,17 +74,6 @@ QString FileNamePart(const QString &path)
     const qsizetype cut = std::max({ path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
         path.lastIndexOf(QLatin1Char(':')) });
     return path.mid(cut + 1);
-}
-
-QString TrimmedControl(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
 }
 
 } // namespace

@@ -66,6 +66,8 @@ void AppendWithBreaks(QByteArray &out, QByteArrayView lfText, TLineBreak lineBre
 
 TLineBreak TXmlLines::DetectLineBreak(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return lbCrLf;
     const bool hasCr = std::memchr(bytes.data(), '\r', size_t(bytes.size())) != nullptr;
     const bool hasLf = std::memchr(bytes.data(), '\n', size_t(bytes.size())) != nullptr;
     if (hasCr && !hasLf)

@@ -1,0 +1,254 @@
+#include "formmain.h"
+#include "installation.h"
+#include "messagebox.h"
+#include "xmlview.h"
+
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+struct TBoxes
+{
+    QStringList Texts;
+    TErrorBoxHandler Previous;
+    TBoxes()
+    {
+        Previous = SetErrorBoxHandler([this](const QString &, const QString &text) { Texts.append(text); });
+    }
+    ~TBoxes() { SetErrorBoxHandler(Previous); }
+};
+
+// The dialog answers with `path`, or is cancelled when `path` is empty.
+struct TDialogAnswer
+{
+    explicit TDialogAnswer(const QString &path)
+    {
+        TformMain::SetDialogRunner([path](QFileDialog &dialog) {
+            if (path.isEmpty())
+                return int(QDialog::Rejected);
+            dialog.selectFile(path);
+            return int(QDialog::Accepted);
+        });
+    }
+    ~TDialogAnswer() { TformMain::SetDialogRunner({}); }
+};
+
+QByteArray ViewBytes(TXmlView *view)
+{
+    const int length = view->length();
+    QByteArray bytes(length + 1, '\0');
+    view->SendScintilla(QsciScintilla::SCI_GETTEXT, static_cast<unsigned long>(length + 1), bytes.data());
+    bytes.chop(1);
+    return bytes;
+}
+
+} // namespace
+
+class TestLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shownText_data();
+    void shownText();
+    void dialogPath();
+    void dropPath();
+    void droppedEventsReachTheWindow();
+    void unreadableFile();
+};
+
+void TestLoading::shownText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("view"); // empty: rejected
+    QTest::addColumn<QString>("message");
+    QTest::newRow("umlauts and beyond U+FFFF kept") << Declaration + "\n<r>Größe 😀 𠮷</r>\n"
+                                                    << Declaration + "\n<r>Größe 😀 𠮷</r>" << QString();
+    QTest::newRow("NUL kept") << Declaration + QByteArray("\n<r>a\0b</r>", 11)
+                              << Declaration + QByteArray("\n<r>a\0b</r>", 11) << QString();
+    QTest::newRow("byte-order mark and comment dropped") << "\xef\xbb\xbf<!-- Kopf -->\r\n" + Declaration
+            + "\r\n<r/>\r\n" << Declaration + "\n<r/>" << QString();
+    QTest::newRow("declaration in capitals drops nothing")
+        << QByteArray("<!--x-->\n<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>\n<r/>")
+        << QByteArray("<!--x-->\n<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>\n<r/>") << QString();
+    QTest::newRow("two breaks at the end leave one empty line") << Declaration
+            + "\r<r/>\r\r" << Declaration + "\n<r/>\n" << QString();
+    QTest::newRow("Latin-1 declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r/>")
+                                         << QByteArray() << QStringLiteral("XML muss UTF-8 codiert sein.");
+    QTest::newRow("Windows-1252 umlaut") << Declaration + "\n<r>\xe4x</r>" << QByteArray()
+                                         << QStringLiteral(
+                                                "XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.");
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0?\0x\0m\0l\0", 12) << QByteArray()
+                            << QStringLiteral("XML muss UTF-8 codiert sein.");
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("XML muss UTF-8 codiert sein.");
+}
+
+void TestLoading::shownText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, view);
+    QFETCH(QString, message);
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("probe.xml"), file);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.Report(QStringLiteral("alte Zeile"), rkPlain);
+    const QString path = inst.AppDir() + QStringLiteral("probe.xml");
+    QVERIFY(window.LoadDocument(path));
+
+    auto *xml = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QCOMPARE(ViewBytes(xml), view);
+    QCOMPARE(window.Lines().LfText(), view);
+    QCOMPARE(window.StatusPanelText(0), message.isEmpty() ? QStringLiteral("UTF-8") : QStringLiteral("ANSI"));
+    QCOMPARE(boxes.Texts, message.isEmpty() ? QStringList() : QStringList { message });
+    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
+    QCOMPARE(list->count(), message.isEmpty() ? 0 : 1);
+    // Accepted or not, the name is shown and the position line starts over.
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text(), QStringLiteral(" XML: probe.xml"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"))->text(),
+        QStringLiteral(" Z: 1 / S: 1 - ") + path);
+    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
+}
+
+void TestLoading::dialogPath()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("gut.xml"), Declaration + "\n<r/>\n");
+    inst.WriteFile(QStringLiteral("schlecht.xml"), "<r/>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    auto *load = window.findChild<QToolButton *>(QStringLiteral("speedButtonLOAD"));
+    auto *validate = window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"));
+
+    {
+        TDialogAnswer answer { QString() }; // cancelled with nothing shown
+        QTest::mouseClick(load, Qt::LeftButton);
+        QVERIFY(!validate->isEnabled());
+    }
+    {
+        TDialogAnswer answer(inst.AppDir() + QStringLiteral("gut.xml"));
+        QTest::mouseClick(load, Qt::LeftButton);
+        QVERIFY(validate->isEnabled());
+        QCOMPARE(window.Lines().Count(), 2);
+    }
+    {
+        TDialogAnswer answer { QString() }; // cancelled with a document shown
+        QTest::mouseClick(load, Qt::LeftButton);
+        QVERIFY(validate->isEnabled());
+    }
+    {
+        TDialogAnswer answer(inst.AppDir() + QStringLiteral("fehlt.xml")); // a typed name that does not exist
+        QTest::mouseClick(load, Qt::LeftButton);
+        QVERIFY(validate->isEnabled());
+        QCOMPARE(window.Lines().Count(), 2);
+        QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("gut.xml"));
+    }
+    {
+        TDialogAnswer answer(inst.AppDir() + QStringLiteral("schlecht.xml")); // rejected: nothing to check
+        QTest::mouseClick(load, Qt::LeftButton);
+        QVERIFY(!validate->isEnabled());
+        QCOMPARE(window.Lines().Count(), 0);
+        QCOMPARE(boxes.Texts, QStringList { QStringLiteral("XML muss UTF-8 codiert sein.") });
+    }
+}
+
+void TestLoading::dropPath()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("schlecht.XML"), "<r/>\n");
+    inst.WriteFile(QStringLiteral("gut.Xml"), Declaration + "\n<r/>\n");
+    inst.WriteFile(QStringLiteral("notiz.txt"), Declaration + "\n<r/>\n");
+    QVERIFY(QDir().mkpath(inst.AppDir() + QStringLiteral("ordner.xml")));
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    auto *validate = window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"));
+    const auto url = [&](const char *name) { return QUrl::fromLocalFile(inst.AppDir() + QString::fromUtf8(name)); };
+
+    // A rejected file leaves the button enabled with an empty view: the drop does not look again.
+    window.HandleDroppedFiles({ url("schlecht.XML") });
+    QVERIFY(validate->isEnabled());
+    QCOMPARE(window.Lines().Count(), 0);
+    QCOMPARE(boxes.Texts.takeLast(), QStringLiteral("XML muss UTF-8 codiert sein."));
+
+    window.HandleDroppedFiles({ url("gut.Xml"), url("notiz.txt") });
+    QCOMPARE(boxes.Texts.takeLast(),
+        QStringLiteral("Es kann nur eine Datei verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
+    QCOMPARE(window.Lines().Count(), 0);
+
+    window.HandleDroppedFiles({ url("notiz.txt") });
+    QCOMPARE(boxes.Texts.takeLast(),
+        QStringLiteral(
+            "Es können nur XML-Dateien verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
+
+    window.HandleDroppedFiles({ url("ordner.xml") }); // passes the name test, but is no file
+    window.HandleDroppedFiles({ QUrl(QStringLiteral("https://example.org/probe.xml")) }); // no local file
+    QVERIFY(boxes.Texts.isEmpty());
+
+    window.HandleDroppedFiles({ url("gut.Xml") });
+    QCOMPARE(window.Lines().Count(), 2);
+    QCOMPARE(window.StatusPanelText(0), QStringLiteral("UTF-8"));
+    QVERIFY(boxes.Texts.isEmpty());
+}
+
+void TestLoading::droppedEventsReachTheWindow()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("probe.xml"), Declaration + "\n<r/>\n");
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.acceptDrops());
+
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(inst.AppDir() + QStringLiteral("probe.xml")) });
+    const QPointF where(200, 200);
+    QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    QTRY_COMPARE(window.Lines().Count(), 2);
+    QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("probe.xml"));
+}
+
+void TestLoading::unreadableFile()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("gut.xml"), Declaration + "\n<r/>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("gut.xml")));
+    window.Report(QStringLiteral("Zeile"), rkPlain);
+
+    // This file opens but cannot be read, whoever runs the test.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
+    QVERIFY(!window.LoadDocument(unreadable));
+    QCOMPARE(boxes.Texts.size(), 1);
+    QVERIFY(boxes.Texts.first().startsWith(QStringLiteral("Datei /proc/self/mem kann nicht geöffnet werden. ")));
+    // The list is already empty; view, encoding and title stay as they were.
+    QCOMPARE(window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"))->count(), 0);
+    QCOMPARE(window.Lines().Count(), 2);
+    QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("gut.xml"));
+    QCOMPARE(window.StatusPanelText(0), QStringLiteral("UTF-8"));
+
+    // A directory is no file: nothing happens at all.
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("TOOLS")));
+    QCOMPARE(boxes.Texts.size(), 1);
+}
+
+QTEST_MAIN(TestLoading)
+#include "tst_loading.moc"
