@@ -280,6 +280,11 @@ void TformMain::ShowDocumentName(const QString &path)
         SetApplicationTitle(fileName + QStringLiteral(" - ") + ProgramName);
     else
         SetApplicationTitle(ProgramName);
+    // The desktop shows the application title after the caption; Qt joins the
+    // two only when the caption is set, so set it once more.
+    const QString caption = windowTitle();
+    setWindowTitle(caption + QLatin1Char(' '));
+    setWindowTitle(caption);
     ui->staticTextXML->setText(QStringLiteral(" XML: ") + fileName);
 }
 

@@ -4,6 +4,7 @@
 
 #include <Qsci/qscilexerxml.h>
 
+#include <QAccessible>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -12,12 +13,22 @@ namespace {
 constexpr int NumberMargin = 0;
 constexpr int MarginPadding = 6;
 
+QFont NumberFont()
+{
+    QFont font = MonoFont(11);
+    font.setPointSize(8);
+    return font;
+}
+
 } // namespace
 
 TXmlView::TXmlView(QWidget *parent)
     : QsciScintilla(parent)
 {
-    const QFont font = MonoFont(13);
+    // The editor component sizes its fonts in points: 10 and 8 points are the
+    // 13 and 11 pixels of the rest of the window at 96 dots per inch.
+    QFont font = MonoFont(13);
+    font.setPointSize(10);
     FLexer = new QsciLexerXML(this);
     FLexer->setDefaultFont(font);
     FLexer->setFont(font);
@@ -40,7 +51,7 @@ TXmlView::TXmlView(QWidget *parent)
     // Scintilla numbers lines without leading zeros; the margin is drawn here.
     setMarginType(NumberMargin, SymbolMarginDefaultBackgroundColor);
     setMarginSensitivity(NumberMargin, false);
-    setMarginsFont(MonoFont(11));
+    setMarginsFont(NumberFont());
     for (int m = 1; m < 5; ++m)
         setMarginWidth(m, 0);
     UpdateNumberMargin();
@@ -48,11 +59,23 @@ TXmlView::TXmlView(QWidget *parent)
 
 void TXmlView::SetDocumentText(const QByteArray &lfText)
 {
+    // For each modification event QScintilla decodes the whole inserted or
+    // removed text into a QString for its accessibility event, whether or not
+    // anything listens: for a large file that is a third of the load time and
+    // twice the file's size in memory. Unless an assistive technology is
+    // active, the events are switched off while the text is replaced; nothing
+    // else here listens to them.
+    const bool quiet = !QAccessible::isActive();
+    const long eventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    if (quiet)
+        SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     setReadOnly(false);
     SendScintilla(SCI_CLEARALL);
     if (!lfText.isEmpty())
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(lfText.size()), lfText.constData());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    if (quiet)
+        SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
     setReadOnly(true);
     SendScintilla(SCI_GOTOPOS, 0UL);
     SendScintilla(SCI_SETXOFFSET, 0UL);
@@ -116,7 +139,7 @@ void TXmlView::UpdateNumberMargin()
     if (digits == FMarginDigits)
         return;
     FMarginDigits = digits;
-    const QFontMetrics metrics(MonoFont(11));
+    const QFontMetrics metrics(NumberFont());
     setMarginWidth(NumberMargin, metrics.horizontalAdvance(QString(digits, QLatin1Char('0'))) + 2 * MarginPadding);
 }
 
@@ -135,7 +158,7 @@ void TXmlView::paintEvent(QPaintEvent *event)
     const int visible = viewport()->height() / lineHeight + 1;
 
     QPainter painter(viewport());
-    painter.setFont(MonoFont(11));
+    painter.setFont(NumberFont());
     painter.setPen(palette().color(QPalette::WindowText));
     for (int i = 0; i <= visible; ++i) {
         const int docLine = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, first + i));
