@@ -1,6 +1,6 @@
+#include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
-#include "messagebox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,20 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-struct TBoxes
-{
-    QStringList Texts;
-    TErrorBoxHandler Previous;
-    TBoxes()
-    {
-        Previous = SetErrorBoxHandler([this](const QString &caption, const QString &text) {
-            QCOMPARE(caption, QStringLiteral("Fehler"));
-            Texts.append(text);
-        });
-    }
-    ~TBoxes() { SetErrorBoxHandler(Previous); }
-};
 
 template <typename T> T *Control(QWidget &window, const char *name)
 {
@@ -156,6 +142,7 @@ void TestFormMain::reportAndCopy()
     QVERIFY(boxes.Texts.isEmpty());
     window.Report(QStringLiteral("b\r\nzweite Zeile"), rkError);
     QCOMPARE(boxes.Texts, QStringList { QStringLiteral("b\nzweite Zeile") });
+    QCOMPARE(boxes.Captions, QStringList { QStringLiteral("Fehler") });
     QCOMPARE(Items(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b\r\nzweite Zeile") }));
 
     QTest::mouseClick(copy, Qt::LeftButton);

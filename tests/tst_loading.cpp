@@ -1,6 +1,6 @@
+#include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
-#include "messagebox.h"
 #include "xmlview.h"
 
 #include <QDropEvent>
@@ -14,17 +14,6 @@
 namespace {
 
 const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-
-struct TBoxes
-{
-    QStringList Texts;
-    TErrorBoxHandler Previous;
-    TBoxes()
-    {
-        Previous = SetErrorBoxHandler([this](const QString &, const QString &text) { Texts.append(text); });
-    }
-    ~TBoxes() { SetErrorBoxHandler(Previous); }
-};
 
 // The dialog answers with `path`, or is cancelled when `path` is empty.
 struct TDialogAnswer

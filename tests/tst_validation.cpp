@@ -1,8 +1,8 @@
 #include "corpus.h"
+#include "errorboxes.h"
 #include "findings.h"
 #include "formmain.h"
 #include "installation.h"
-#include "messagebox.h"
 #include "xmlview.h"
 
 #include <QDir>
@@ -35,17 +35,6 @@ QStringList LeftoverCopies()
 {
     return QDir(QDir::tempPath()).entryList({ QStringLiteral("*.XMLRES") }, QDir::Files | QDir::Hidden);
 }
-
-struct TBoxes
-{
-    QStringList Texts;
-    TErrorBoxHandler Previous;
-    TBoxes()
-    {
-        Previous = SetErrorBoxHandler([this](const QString &, const QString &text) { Texts.append(text); });
-    }
-    ~TBoxes() { SetErrorBoxHandler(Previous); }
-};
 
 } // namespace
 

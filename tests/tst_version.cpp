@@ -47,7 +47,7 @@ void TestVersion::otherFilesHaveNone_data()
 void TestVersion::otherFilesHaveNone()
 {
     QFETCH(QString, name);
-    TFileVersion version{9, 9, 9, 9};
+    TFileVersion version { 9, 9, 9, 9 };
     QCOMPARE(GetFileVersionString(name, version), QString());
     QCOMPARE(version.Major, 9u);
     QCOMPARE(version.Build, 9u);

@@ -110,7 +110,7 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     FStatusPanel1->setMinimumWidth(50);
     ui->statusBar->addWidget(FStatusPanel0);
     ui->statusBar->addWidget(FStatusPanel1, 1);
-    ui->statusBar->setFixedHeight(19 + 4);
+    ui->statusBar->setFixedHeight(19);
 
     connect(ui->speedButtonLOAD, &QToolButton::clicked, this, &TformMain::speedButtonLOADClick);
     connect(ui->speedButtonVALIDATE, &QToolButton::clicked, this, &TformMain::speedButtonVALIDATEClick);

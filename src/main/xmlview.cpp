@@ -30,6 +30,7 @@ TXmlView::TXmlView(QWidget *parent)
     QFont font = MonoFont(13);
     font.setPointSize(10);
     FLexer = new QsciLexerXML(this);
+    FLexer->setObjectName(QStringLiteral("synxmlsyn"));
     FLexer->setDefaultFont(font);
     FLexer->setFont(font);
     setLexer(FLexer);
