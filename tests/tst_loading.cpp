@@ -52,6 +52,7 @@ private slots:
     void dropPath();
     void droppedEventsReachTheWindow();
     void unreadableFile();
+    void positionLineFollowsCaret();
 };
 
 void TestLoading::shownText_data()
@@ -237,6 +238,43 @@ void TestLoading::unreadableFile()
     // A directory is no file: nothing happens at all.
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("TOOLS")));
     QCOMPARE(boxes.Texts.size(), 1);
+}
+
+void TestLoading::positionLineFollowsCaret()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("p.xml"), Declaration + "\n<r>\n\t<a>ä😀</a>\n</r>\n");
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString path = inst.AppDir() + QStringLiteral("p.xml");
+    QVERIFY(window.LoadDocument(path));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    auto *status = window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"));
+    const auto shown
+        = [&](int line, int column) { return QStringLiteral(" Z: %1 / S: %2 - %3").arg(line).arg(column).arg(path); };
+
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    // A key press shows the position before the key acts, its release the position after it.
+    QTest::keyPress(view, Qt::Key_Down);
+    QCOMPARE(status->text(), shown(1, 1));
+    QTest::keyRelease(view, Qt::Key_Down);
+    QCOMPARE(status->text(), shown(2, 1));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_End); // a tab and a character beyond U+FFFF count one each
+    QCOMPARE(status->text(), shown(3, 11));
+
+    // A click shows where the caret went; scrolling alone changes nothing.
+    view->SetCaret(1, 1);
+    QCOMPARE(status->text(), shown(3, 11));
+    const QPoint onLine2(
+        view->viewport()->width() - 20, view->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL) * 3 / 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onLine2);
+    QCOMPARE(view->CaretLine(), 2);
+    QCOMPARE(status->text(), shown(2, view->CaretColumn()));
+    QVERIFY(view->CaretColumn() > 4); // the click lands in the virtual space behind the line's end
 }
 
 QTEST_MAIN(TestLoading)
