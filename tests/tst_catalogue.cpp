@@ -139,13 +139,13 @@ void TestCatalogue::scan()
     QTemporaryDir dir;
     const QString xsd = dir.path() + QStringLiteral("/XSD/");
     QVERIFY(QDir().mkpath(xsd));
-    for (const QString &spec : files) {
-        if (spec.endsWith('/')) {
-            QVERIFY(QDir().mkpath(xsd + spec));
+    for (const QString &entry : files) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir().mkpath(xsd + entry));
             continue;
         }
-        const QString name = spec.section('=', 0, 0);
-        const QString doc = spec.section('=', 1);
+        const QString name = entry.section('=', 0, 0);
+        const QString doc = entry.section('=', 1);
         Write(xsd + name, doc == QStringLiteral("!") ? QByteArray("not a schema") : Schema("e", doc.toUtf8()));
     }
     const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
