@@ -92,9 +92,10 @@ int Drive(int runs)
     std::printf("Loading a lab file: TformMain::LoadDocument (offscreen window) against the floor\n"
                 "(one QFile::readAll, IsValidUtf8, a bare QsciScintilla in UTF-8 mode with undo off:\n"
                 "SCI_CLEARALL + SCI_APPENDTEXT). Every sample runs in a fresh process of its own, ours and\n"
-                "the floor alternating, %d samples each; figures are medians. Time: from the call until it\n"
-                "returns. Memory: \"growth\" = VmHWM after the call minus VmRSS just before it (the peak is\n"
-                "reset right before the call), \"peak\" = VmHWM after the call, whole process.\n\n",
+                "the floor alternating, %d samples each; figures are medians, the time ratio is the median\n"
+                "of the ratios within each pair of samples. Time: from the call until it returns.\n"
+                "Memory: \"growth\" = VmHWM after the call minus VmRSS just before it (the peak is reset\n"
+                "right before the call), \"peak\" = VmHWM after the call, whole process.\n\n",
         runs);
 
     const QList<int> sizes { 1, 10, 50 };
@@ -104,10 +105,13 @@ int Drive(int runs)
         const QString path = dir.filePath(QStringLiteral("befund_%1mb.xml").arg(mib));
         if (!WriteBytes(path, lab.Bytes))
             Fail("cannot write the lab file");
-        const TLineLengths lengths = MeasureLines(lab.Bytes);
-        std::printf("%2d MiB file: %lld bytes, %d results, lines of %lld..%lld characters (mean %.1f)\n", mib,
-            static_cast<long long>(lab.Bytes.size()), lab.Results, static_cast<long long>(lengths.Shortest),
-            static_cast<long long>(lengths.Longest), lengths.Mean);
+        const TTextShape shape = MeasureText(lab.Bytes);
+        std::printf(
+            "%2d MiB file: %lld bytes, %d results, lines of %lld..%lld characters (mean %.1f), %lld characters\n"
+            "            beyond ASCII, %lld of them beyond U+FFFF\n",
+            mib, static_cast<long long>(lab.Bytes.size()), lab.Results, static_cast<long long>(shape.Shortest),
+            static_cast<long long>(shape.Longest), shape.Mean, static_cast<long long>(shape.NonAscii),
+            static_cast<long long>(shape.BeyondBmp));
         std::fflush(stdout);
 
         QList<double> ourTimes, floorTimes, ourGrowth, floorGrowth, ourPeak, floorPeak;
@@ -132,14 +136,14 @@ int Drive(int runs)
         const double og = Median(ourGrowth), fg = Median(floorGrowth);
         const double op = Median(ourPeak), fp = Median(floorPeak);
         table.append({ QStringLiteral("%1 MiB").arg(mib), QString::number(ot * 1000, 'f', 1),
-            QString::number(ft * 1000, 'f', 1), Ratio(ot, ft), Mib(qint64(og)), Mib(qint64(fg)), Ratio(og, fg),
-            Mib(qint64(op)), Mib(qint64(fp)), Ratio(op, fp) });
+            QString::number(ft * 1000, 'f', 1), QString::number(PairedRatio(ourTimes, floorTimes), 'f', 2),
+            Mib(qint64(og)), Mib(qint64(fg)), Ratio(og, fg), Mib(qint64(op)), Mib(qint64(fp)), Ratio(op, fp) });
     }
 
     std::printf("\n%-8s %10s %10s %6s | %11s %11s %6s | %9s %9s %6s\n", "size", "ours ms", "floor ms", "ratio",
         "ours growth", "floor grow.", "ratio", "ours peak", "flr peak", "ratio");
-    std::printf("%-8s %10s %10s %6s | %11s %11s %6s | %9s %9s %6s\n", "", "", "", "", "MiB", "MiB", "", "MiB", "MiB",
-        "");
+    std::printf(
+        "%-8s %10s %10s %6s | %11s %11s %6s | %9s %9s %6s\n", "", "", "", "", "MiB", "MiB", "", "MiB", "MiB", "");
     for (const QStringList &row : table) {
         std::printf("%-8s %10s %10s %6s | %11s %11s %6s | %9s %9s %6s\n", qPrintable(row[0]), qPrintable(row[1]),
             qPrintable(row[2]), qPrintable(row[3]), qPrintable(row[4]), qPrintable(row[5]), qPrintable(row[6]),

@@ -5,9 +5,11 @@
 #include "childprocess.h"
 #include "formmain.h"
 #include "labfile.h"
+#include "textlines.h"
 #include "validation.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -58,17 +61,12 @@ int MeasureValidate(const QString &path)
     return 0;
 }
 
-QStringList FloorArguments(const QString &schema, const QString &path)
-{
-    return { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"), schema, path };
-}
-
 // The validator on its own: standard input, output and error on the null device.
 double RunFloor(const QString &schema, const QString &path, const QString &errorFile = QString())
 {
     QProcess validator;
     validator.setProgram(QStringLiteral(DUDUDOZID_XMLSTARLET));
-    validator.setArguments(FloorArguments(schema, path));
+    validator.setArguments(ValidatorArguments(schema, path));
     validator.setStandardInputFile(QProcess::nullDevice());
     validator.setStandardOutputFile(QProcess::nullDevice());
     validator.setStandardErrorFile(errorFile.isEmpty() ? QProcess::nullDevice() : errorFile);
@@ -80,6 +78,35 @@ double RunFloor(const QString &schema, const QString &path, const QString &error
     return Seconds(timer);
 }
 
+// The capture as it was done before: both streams through pipes that QProcess
+// reads whenever data arrives, in a local event loop without user input. Kept
+// here to show, in the same run, what the capture files save.
+double RunPipeCapture(const QString &schema, const QString &path, qsizetype &errorLines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setProgram(QStringLiteral(DUDUDOZID_XMLSTARLET));
+    process.setArguments(ValidatorArguments(schema, path));
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    auto quitWhenEnded = [&]() {
+        if (process.state() == QProcess::NotRunning)
+            loop.quit();
+    };
+    QObject::connect(&process, &QProcess::finished, &loop, quitWhenEnded);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, quitWhenEnded);
+    process.start(QIODevice::ReadOnly);
+    while (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const LineSplitOptions options { .stopAtNul = true, .trailingBreakAddsEmptyLine = false };
+    const QList<QByteArray> outputLines = SplitLines(process.readAllStandardOutput(), options);
+    errorLines = SplitLines(process.readAllStandardError(), options).size();
+    Q_UNUSED(outputLines); // split all the same, as the capture did
+    return Seconds(timer);
+}
+
 struct TCase
 {
     QString Name;
@@ -87,7 +114,7 @@ struct TCase
     int Findings;
 };
 
-int Drive(int runs)
+int Drive(int runs, bool verbose, bool capturesOnly)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -98,15 +125,19 @@ int Drive(int runs)
     std::printf("The check: TformMain::ValidateDocument (offscreen window, file loaded beforehand) from the call\n"
                 "until it returns with the last result line listed, against the floor: %s val --err --xsd\n"
                 "on the same file and schema, started with QProcess, stdin/stdout/stderr on /dev/null, timed\n"
-                "from start() until it has ended. \"capture\" is RunAndCapture alone (same validator and\n"
-                "arguments, no window). Every sample of ours runs in a fresh process; ours, the floor and the\n"
-                "capture alternate, %d samples each; figures are medians. Memory of ours: growth = VmHWM after\n"
-                "the call minus VmRSS just before it (peak reset right before), peak = VmHWM of that process.\n\n",
+                "from start() until it has ended. \"capt.\" is RunAndCapture alone (same validator and\n"
+                "arguments, no window); \"pipes\" is the former capture through pipes read as data arrives,\n"
+                "for comparison. Every sample of ours runs in a fresh process; ours, the floor and the two\n"
+                "captures alternate, each round starting with the next one, %d samples each. Times are\n"
+                "medians; \"ratio\" and \"extra\" are medians of the ratios and differences to the floor\n"
+                "within each round (samples taken close together share the machine's load). Memory of\n"
+                "ours: growth = VmHWM after the call minus VmRSS just before it (peak reset right before),\n"
+                "peak = VmHWM of that process.\n\n",
         DUDUDOZID_XMLSTARLET, runs);
 
     const QList<TCase> cases {
-        { QStringLiteral("small, conforming"), 4 << 10, 0 },
-        { QStringLiteral("small, faulty"), 4 << 10, 100000 },
+        { QStringLiteral("small, conforming"), 8 << 10, 0 },
+        { QStringLiteral("small, faulty"), 8 << 10, 100000 },
         { QStringLiteral("10 MiB, conforming"), 10 << 20, 0 },
         { QStringLiteral("10 MiB, 100000 findings"), 10 << 20, 100000 },
         { QStringLiteral("50 MiB, conforming"), 50LL << 20, 0 },
@@ -114,10 +145,12 @@ int Drive(int runs)
     };
     QList<QStringList> table;
     for (const TCase &c : cases) {
-        const TLabFile lab = MakeLabFile(c.Size, c.Findings);
+        TLabFile lab = MakeLabFile(c.Size, c.Findings);
         const QString path = dir.filePath(QStringLiteral("befund_%1_%2.xml").arg(c.Size).arg(c.Findings));
         if (!WriteBytes(path, lab.Bytes))
             Fail("cannot write the lab file");
+        const qsizetype fileSize = lab.Bytes.size();
+        lab.Bytes.clear(); // starting the floor from a lean process keeps the comparison fair
 
         // What the validator says about the file, once, to know the findings.
         const QString errorFile = dir.filePath(QStringLiteral("findings.txt"));
@@ -129,48 +162,77 @@ int Drive(int runs)
         errors.close();
         errors.remove();
         std::printf("%-24s %lld bytes, %d results, %d faults made, the validator lists %lld\n", qPrintable(c.Name),
-            static_cast<long long>(lab.Bytes.size()), lab.Results, lab.Findings,
-            static_cast<long long>(validatorFindings));
+            static_cast<long long>(fileSize), lab.Results, lab.Findings, static_cast<long long>(validatorFindings));
         std::fflush(stdout);
 
-        QList<double> ourTimes, floorTimes, captureTimes, ourGrowth, ourPeak;
-        QString listed;
-        for (int run = 0; run < runs; ++run) {
+        QList<double> ourTimes, floorTimes, captureTimes, pipeTimes, ourGrowth, ourPeak;
+        QString listed = capturesOnly ? QString::number(validatorFindings) : QString();
+        const auto measureOurs = [&]() {
             const TSample ours = RunChildSample({ QStringLiteral("--one"), QStringLiteral("validate"), path });
-            floorTimes.append(RunFloor(schema, path));
-            QList<QByteArray> output, errorLines;
-            QElapsedTimer timer;
-            timer.start();
-            if (!RunAndCapture(QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(schema, path), output,
-                    errorLines))
-                Fail("RunAndCapture did not start the validator");
-            captureTimes.append(Seconds(timer));
-            if (errorLines.size() != validatorFindings)
-                std::printf("  note: RunAndCapture got %lld lines\n", static_cast<long long>(errorLines.size()));
             ourTimes.append(ours.Seconds);
             ourGrowth.append(double(ours.GrowthKib()));
             ourPeak.append(double(ours.PeakKib));
             listed = ours.Extra;
+        };
+        const auto measureFloor = [&]() { floorTimes.append(RunFloor(schema, path)); };
+        const auto measureCapture = [&]() {
+            QList<QByteArray> output, errorLines;
+            QElapsedTimer timer;
+            timer.start();
+            if (!RunAndCapture(
+                    QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(schema, path), output, errorLines))
+                Fail("RunAndCapture did not start the validator");
+            captureTimes.append(Seconds(timer));
+            if (errorLines.size() != validatorFindings)
+                std::printf("  note: RunAndCapture got %lld lines\n", static_cast<long long>(errorLines.size()));
+        };
+        const auto measurePipes = [&]() {
+            qsizetype pipeLines = 0;
+            pipeTimes.append(RunPipeCapture(schema, path, pipeLines));
+            if (pipeLines != validatorFindings)
+                std::printf("  note: the pipe capture got %lld lines\n", static_cast<long long>(pipeLines));
+        };
+        QList<std::function<void()>> measurements { measureFloor, measureCapture, measurePipes };
+        if (!capturesOnly) // without the window (--captures) only the floor and the two captures are timed
+            measurements.prepend(measureOurs);
+        for (int run = 0; run < runs; ++run) {
+            // Alternating, and each round starting with the next one, so that
+            // neither a slow phase of the machine nor the order favours one.
+            for (qsizetype i = 0; i < measurements.size(); ++i)
+                measurements.at((run + i) % measurements.size())();
+            if (verbose) {
+                const QString ours
+                    = capturesOnly ? QStringLiteral("-") : QString::number(ourTimes.constLast() * 1000, 'f', 0) + " ms";
+                std::printf("  sample %d: ours %s, floor %.0f ms, capt. %.0f ms, pipes %.0f ms\n", run + 1,
+                    qPrintable(ours), floorTimes.constLast() * 1000, captureTimes.constLast() * 1000,
+                    pipeTimes.constLast() * 1000);
+            }
         }
         if (listed.toLongLong() != validatorFindings)
             std::printf("  note: the window listed %s findings\n", qPrintable(listed));
 
         const double ot = Median(ourTimes), ft = Median(floorTimes), ct = Median(captureTimes);
-        table.append({ c.Name, listed, QString::number(ft * 1000, 'f', 0), QString::number(ot * 1000, 'f', 0),
-            QString::number(ot / ft, 'f', 3), QString::number((ot - ft) * 1000, 'f', 0),
-            QString::number(ct * 1000, 'f', 0), QString::number(ct / ft, 'f', 3),
-            Mib(qint64(Median(ourGrowth))), Mib(qint64(Median(ourPeak))) });
+        const double pt = Median(pipeTimes);
+        const QString none = QStringLiteral("-");
+        const auto ratio
+            = [&](const QList<double> &times) { return QString::number(PairedRatio(times, floorTimes), 'f', 3); };
+        table.append({ c.Name, listed, QString::number(ft * 1000, 'f', 0),
+            capturesOnly ? none : QString::number(ot * 1000, 'f', 0), capturesOnly ? none : ratio(ourTimes),
+            capturesOnly ? none : QString::number(PairedDifference(ourTimes, floorTimes) * 1000, 'f', 0),
+            QString::number(ct * 1000, 'f', 0), ratio(captureTimes), QString::number(pt * 1000, 'f', 0),
+            ratio(pipeTimes), capturesOnly ? none : Mib(qint64(Median(ourGrowth))),
+            capturesOnly ? none : Mib(qint64(Median(ourPeak))) });
     }
 
-    const char *format = "%-24s %8s %9s %9s %6s %8s | %8s %6s | %8s %8s\n";
+    const char *format = "%-24s %7s %8s %8s %6s %8s | %8s %6s | %8s %6s | %7s %7s\n";
     std::printf("\n");
-    std::printf(format, "case", "listed", "floor ms", "ours ms", "ratio", "extra ms", "capt. ms", "ratio", "growth",
-        "peak");
-    std::printf(format, "", "", "", "", "", "", "", "", "MiB", "MiB");
+    std::printf(format, "case", "listed", "floor ms", "ours ms", "ratio", "extra ms", "capt. ms", "ratio", "pipes ms",
+        "ratio", "growth", "peak");
+    std::printf(format, "", "", "", "", "", "", "", "", "", "", "MiB", "MiB");
     for (const QStringList &row : table) {
         std::printf(format, qPrintable(row[0]), qPrintable(row[1]), qPrintable(row[2]), qPrintable(row[3]),
             qPrintable(row[4]), qPrintable(row[5]), qPrintable(row[6]), qPrintable(row[7]), qPrintable(row[8]),
-            qPrintable(row[9]));
+            qPrintable(row[9]), qPrintable(row[10]), qPrintable(row[11]));
     }
     std::printf("\nGoals: ratio <= 1.10 at 10 MiB and above; 100,000 findings listed within 500 ms beyond the\n"
                 "validator's own time (\"extra ms\").\n");
@@ -185,14 +247,26 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one") && arguments.at(2) == QLatin1String("validate"))
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one")
+        && arguments.at(2) == QLatin1String("validate"))
         return MeasureValidate(arguments.at(3));
-    int runs = 5;
-    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--runs"))
-        runs = qMax(1, arguments.at(2).toInt());
-    else if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
-        return 1;
+    int runs = 9;
+    bool verbose = false;
+    bool capturesOnly = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--runs") && i + 1 < arguments.size()) {
+            runs = qMax(1, arguments.at(++i).toInt());
+        } else if (arguments.at(i) == QLatin1String("--verbose")) {
+            verbose = true;
+        } else if (arguments.at(i) == QLatin1String("--captures")) {
+            capturesOnly = true;
+        } else {
+            std::fprintf(stderr,
+                "usage: %s [--runs N] [--verbose] [--captures]\n"
+                "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed)\n",
+                argv[0], argv[0]);
+            return 1;
+        }
     }
-    return Drive(runs);
+    return Drive(runs, verbose, capturesOnly);
 }

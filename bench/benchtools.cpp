@@ -51,6 +51,24 @@ double Median(QList<double> values)
     return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
 }
 
+double PairedRatio(const QList<double> &ours, const QList<double> &floor)
+{
+    QList<double> ratios;
+    for (qsizetype i = 0; i < qMin(ours.size(), floor.size()); ++i) {
+        if (floor.at(i) > 0)
+            ratios.append(ours.at(i) / floor.at(i));
+    }
+    return Median(ratios);
+}
+
+double PairedDifference(const QList<double> &ours, const QList<double> &floor)
+{
+    QList<double> differences;
+    for (qsizetype i = 0; i < qMin(ours.size(), floor.size()); ++i)
+        differences.append(ours.at(i) - floor.at(i));
+    return Median(differences);
+}
+
 double Seconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;

@@ -18,6 +18,11 @@ qint64 PeakResidentKib();
 bool ResetPeakMemory();
 
 double Median(QList<double> values);
+// Medians of the ratios and of the differences of samples taken in the same
+// round: two samples taken close together share the machine's mood, which on
+// a shared virtual machine changes by a third from one second to the next.
+double PairedRatio(const QList<double> &ours, const QList<double> &floor);
+double PairedDifference(const QList<double> &ours, const QList<double> &floor);
 
 // One measurement made in a child process: its time and memory.
 struct TSample
@@ -25,7 +30,7 @@ struct TSample
     double Seconds = 0;
     qint64 BaseKib = 0; // resident just before the measured call
     qint64 PeakKib = 0; // peak resident when the call had returned
-    QString Extra;      // whatever else the child reported
+    QString Extra; // whatever else the child reported
     qint64 GrowthKib() const { return PeakKib - BaseKib; }
 };
 

@@ -75,9 +75,8 @@ QByteArray Header()
                       "  <Proben>\n";
     for (int i = 0; i < ProbeCount; ++i) {
         head += "    <Probe><Probennummer>" + ProbeNumber(i) + "</Probennummer><Material>"
-            + (i % 3 == 0 ? "Vollblut" : "Serum") + "</Material>\n"
-            + "      <Entnahmezeitpunkt>2024-03-14T08:" + QByteArray::number(10 + i) + ":00+01:00</Entnahmezeitpunkt>"
-            + "</Probe>\n";
+            + (i % 3 == 0 ? "Vollblut" : "Serum") + "</Material>\n" + "      <Entnahmezeitpunkt>2024-03-14T08:"
+            + QByteArray::number(10 + i) + ":00+01:00</Entnahmezeitpunkt>" + "</Probe>\n";
     }
     head += "  </Proben>\n  <Ergebnisse>\n";
     return head;
@@ -194,26 +193,30 @@ TLabFile MakeLabFile(qint64 size, int findings)
     return file;
 }
 
-TLineLengths MeasureLines(const QByteArray &bytes)
+TTextShape MeasureText(const QByteArray &bytes)
 {
-    TLineLengths lengths;
-    lengths.Shortest = bytes.size();
+    TTextShape shape;
+    shape.Shortest = bytes.size();
     qsizetype count = 0;
     qsizetype characters = 0;
     qsizetype total = 0;
     for (const char c : bytes) {
         if (c == '\n') {
-            lengths.Shortest = qMin(lengths.Shortest, characters);
-            lengths.Longest = qMax(lengths.Longest, characters);
+            shape.Shortest = qMin(shape.Shortest, characters);
+            shape.Longest = qMax(shape.Longest, characters);
             total += characters;
             ++count;
             characters = 0;
         } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
             ++characters; // continuation bytes belong to the character before
+            if (static_cast<unsigned char>(c) >= 0xC0)
+                ++shape.NonAscii;
+            if (static_cast<unsigned char>(c) >= 0xF0)
+                ++shape.BeyondBmp;
         }
     }
-    lengths.Mean = count ? double(total) / double(count) : 0;
-    return lengths;
+    shape.Mean = count ? double(total) / double(count) : 0;
+    return shape;
 }
 
 bool WriteBytes(const QString &path, const QByteArray &bytes)

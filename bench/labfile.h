@@ -11,7 +11,7 @@ struct TLabFile
 {
     QByteArray Bytes;
     int Findings = 0; // how many finding lines the validator gives for it
-    int Results = 0;  // how many <Ergebnis> elements it holds
+    int Results = 0; // how many <Ergebnis> elements it holds
 };
 
 // About `size` bytes (never less), with `findings` faults spread evenly over
@@ -19,14 +19,17 @@ struct TLabFile
 // they hold (five per result); Findings says how many there are.
 TLabFile MakeLabFile(qint64 size, int findings);
 
-// Shortest, mean and longest line length in characters (code points).
-struct TLineLengths
+// What the text is made of: shortest, mean and longest line in characters
+// (code points), and how many characters lie beyond ASCII and beyond U+FFFF.
+struct TTextShape
 {
     qsizetype Shortest = 0;
     double Mean = 0;
     qsizetype Longest = 0;
+    qsizetype NonAscii = 0;
+    qsizetype BeyondBmp = 0;
 };
 
-TLineLengths MeasureLines(const QByteArray &bytes);
+TTextShape MeasureText(const QByteArray &bytes);
 
 bool WriteBytes(const QString &path, const QByteArray &bytes);
