@@ -32,7 +32,8 @@ void Fail(const char *what)
 constexpr int FrameLines = 5;
 
 // The real window, started in a throwaway installation, with the file loaded:
-// one check, from the call until it returns.
+// one check, from the call until it has returned and the window has laid out
+// and painted the result list.
 int MeasureValidate(const QString &path)
 {
     FailOnErrorBox();
@@ -50,6 +51,7 @@ int MeasureValidate(const QString &path)
     QElapsedTimer timer;
     timer.start();
     window.ValidateDocument();
+    QCoreApplication::processEvents();
     const double seconds = Seconds(timer);
     const qint64 peak = PeakResidentKib();
 
@@ -123,7 +125,7 @@ int Drive(int runs, bool verbose, bool capturesOnly)
     const QString schema = installation.SchemaPath();
 
     std::printf("The check: TformMain::ValidateDocument (offscreen window, file loaded beforehand) from the call\n"
-                "until it returns with the last result line listed, against the floor: %s val --err --xsd\n"
+                "until it returns and the window has laid out the result list, against the floor: %s val --err --xsd\n"
                 "on the same file and schema, started with QProcess, stdin/stdout/stderr on /dev/null, timed\n"
                 "from start() until it has ended. \"capt.\" is RunAndCapture alone (same validator and\n"
                 "arguments, no window); \"pipes\" is the former capture through pipes read as data arrives,\n"
