@@ -70,6 +70,16 @@ void TestChildProcess::streams_data()
     QTest::newRow("streams kept apart") << QByteArray(
         "printf 'out1\\n'; printf 'err1\\n' >&2; printf 'out2\\n'; printf 'err2' >&2")
                                         << Lines { "out1", "out2" } << Lines { "err1", "err2" };
+    // The capture is read while the child still writes: pieces that arrive apart join as one stream.
+    QTest::newRow("CR and LF arrive apart")
+        << QByteArray("printf 'a\\r' >&2; sleep 0.2; printf '\\nb\\r' >&2; sleep 0.2; printf '\\nc' >&2") << Lines()
+        << Lines { "a", "b", "c" };
+    QTest::newRow("a line arrives in pieces")
+        << QByteArray("printf 'Anf' >&2; sleep 0.2; printf 'ang\\nEn' >&2; sleep 0.2; printf 'de\\n' >&2") << Lines()
+        << Lines { "Anfang", "Ende" };
+    QTest::newRow("NUL after a pause ends the stream")
+        << QByteArray("printf 'a\\n' >&2; sleep 0.2; printf 'b\\000c\\n' >&2; sleep 0.2; printf 'd\\n' >&2") << Lines()
+        << Lines { "a", "b" };
     QTest::newRow("exit code not evaluated") << QByteArray("printf 'x\\n' >&2; exit 3") << Lines() << Lines { "x" };
     QTest::newRow("crash keeps what was written")
         << QByteArray("printf 'o\\n'; printf 'before\\n' >&2; kill -SEGV $$; printf 'after\\n' >&2") << Lines { "o" }
