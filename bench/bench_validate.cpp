@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -55,11 +55,12 @@ int MeasureValidate(const QString &path)
     const double seconds = Seconds(timer);
     const qint64 peak = PeakResidentKib();
 
-    const auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
-    if (!list || list->count() < FrameLines)
+    const auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    const int count = list ? list->model()->rowCount() : 0;
+    if (count < FrameLines)
         Fail("the result list is not as expected");
-    const bool faulty = list->item(1)->text().startsWith(QLatin1String("Die Validierung von"));
-    PrintSample(seconds, base, peak, QString::number(faulty ? list->count() - FrameLines : 0));
+    const bool faulty = list->model()->index(1, 0).data().toString().startsWith(QLatin1String("Die Validierung von"));
+    PrintSample(seconds, base, peak, QString::number(faulty ? count - FrameLines : 0));
     return 0;
 }
 

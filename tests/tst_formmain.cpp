@@ -6,7 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -24,9 +24,10 @@ template <typename T> T *Control(QWidget &window, const char *name)
 QStringList Items(QWidget &window)
 {
     QStringList items;
-    auto *list = Control<QListWidget>(window, "listBoxVALRESULT");
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
+    // What the list shows, read through its view.
+    const QAbstractItemModel *model = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        items.append(model->index(i, 0).data().toString());
     return items;
 }
 
@@ -149,7 +150,9 @@ void TestFormMain::reportAndCopy()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\na\r\nb\r\nzweite Zeile\r\n"));
 
     // Clearing the list leaves the button enabled; copying then gives the empty text.
-    Control<QListWidget>(window, "listBoxVALRESULT")->clear();
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml"))); // loading clears the list
+    QVERIFY(Items(window).isEmpty());
     QVERIFY(copy->isEnabled());
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());

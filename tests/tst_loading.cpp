@@ -6,7 +6,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QToolButton>
 #include <QtTest>
@@ -100,8 +100,8 @@ void TestLoading::shownText()
     QCOMPARE(window.Lines().LfText(), view);
     QCOMPARE(window.StatusPanelText(0), message.isEmpty() ? QStringLiteral("UTF-8") : QStringLiteral("ANSI"));
     QCOMPARE(boxes.Texts, message.isEmpty() ? QStringList() : QStringList { message });
-    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
-    QCOMPARE(list->count(), message.isEmpty() ? 0 : 1);
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    QCOMPARE(list->model()->rowCount(), message.isEmpty() ? 0 : 1);
     // Accepted or not, the name is shown and the position line starts over.
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text(), QStringLiteral(" XML: probe.xml"));
@@ -230,7 +230,7 @@ void TestLoading::unreadableFile()
     QCOMPARE(boxes.Texts.size(), 1);
     QVERIFY(boxes.Texts.first().startsWith(QStringLiteral("Datei /proc/self/mem kann nicht geöffnet werden. ")));
     // The list is already empty; view, encoding and title stay as they were.
-    QCOMPARE(window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"))->count(), 0);
+    QCOMPARE(window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model()->rowCount(), 0);
     QCOMPARE(window.Lines().Count(), 2);
     QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("gut.xml"));
     QCOMPARE(window.StatusPanelText(0), QStringLiteral("UTF-8"));

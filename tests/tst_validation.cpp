@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,9 +25,10 @@ const QByteArray IntSchema = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
 QStringList Items(QWidget &window)
 {
     QStringList items;
-    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
+    // What the list shows, read through its view.
+    const QAbstractItemModel *model = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        items.append(model->index(i, 0).data().toString());
     return items;
 }
 
@@ -189,9 +190,9 @@ void TestValidation::navigation()
     window.ValidateDocument();
     QVERIFY(boxes.Texts.isEmpty());
 
-    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
-    QCOMPARE(list->item(1)->text(), QStringLiteral("Die Validierung von probe.xml ergab 1 Fehler."));
-    const QRect rect = list->visualItemRect(list->item(2));
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    QCOMPARE(Items(window).value(1), QStringLiteral("Die Validierung von probe.xml ergab 1 Fehler."));
+    const QRect rect = list->visualRect(list->model()->index(2, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 
     auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
@@ -257,15 +258,15 @@ void TestValidation::listKeysNavigate()
     window.Report(QStringLiteral("Validiere gegen XSD: x"), rkNote);
     window.Report(QStringLiteral("0003-0002: a"), rkPlain);
     window.Report(QStringLiteral("0004-0003: b"), rkPlain);
-    auto *list = window.findChild<QListWidget *>(QStringLiteral("listBoxVALRESULT"));
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
     auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
 
-    list->setCurrentRow(1);
+    list->setCurrentIndex(list->model()->index(1, 0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down); // moving the selection selects the finding
     QCOMPARE(view->CaretLine(), 4);
     QCOMPARE(view->CaretColumn(), 3);
-    list->setCurrentRow(1);
+    list->setCurrentIndex(list->model()->index(1, 0));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A); // a character key acts like a click
     QCOMPARE(view->CaretLine(), 3);

@@ -32,7 +32,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -98,9 +98,13 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->splitterXML_VALIDATE->installEventFilter(this);
     ui->synEditXML->installEventFilter(this);
     ui->synEditXML->viewport()->installEventFilter(this);
+    ui->listBoxVALRESULT->setModel(&FResultList);
+    const QFontMetrics listMetrics(ui->listBoxVALRESULT->font());
+    FResultList.SetCellSize(listMetrics.horizontalAdvance(QLatin1Char('0')), std::max(14, listMetrics.height()));
+    ui->listBoxVALRESULT->setTextElideMode(Qt::ElideNone);
+    ui->listBoxVALRESULT->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listBoxVALRESULT->installEventFilter(this);
-    connect(
-        ui->listBoxVALRESULT, &QListWidget::clicked, this, [this] { GoToFinding(ui->listBoxVALRESULT->currentRow()); });
+    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] { GoToFinding(CurrentResultRow()); });
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
@@ -250,15 +254,15 @@ void TformMain::Report(const QString &message, TReportKind kind)
 
 void TformMain::AddResultLine(const QString &message)
 {
-    ui->listBoxVALRESULT->addItem(message);
-    ui->speedButtonCOPYTOCLIPBOARD->setEnabled(ui->listBoxVALRESULT->count() > 0);
+    FResultList.Append(message);
+    ui->speedButtonCOPYTOCLIPBOARD->setEnabled(FResultList.Count() > 0);
 }
 
 void TformMain::speedButtonCOPYTOCLIPBOARDClick()
 {
     QString text;
-    for (int i = 0; i < ui->listBoxVALRESULT->count(); ++i) {
-        text += ui->listBoxVALRESULT->item(i)->text();
+    for (int i = 0; i < FResultList.Count(); ++i) {
+        text += FResultList.Line(i);
         text += QStringLiteral("\r\n");
     }
     QGuiApplication::clipboard()->setText(text);
@@ -436,13 +440,13 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
             // A character key acts like a click on the selected line, before the list sees it.
-            GoToFinding(ui->listBoxVALRESULT->currentRow());
+            GoToFinding(CurrentResultRow());
         } else {
             // Moving the selection with the keyboard selects a finding as a click does.
-            const int before = ui->listBoxVALRESULT->currentRow();
+            const int before = CurrentResultRow();
             static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
-            if (ui->listBoxVALRESULT->currentRow() != before)
-                GoToFinding(ui->listBoxVALRESULT->currentRow());
+            if (CurrentResultRow() != before)
+                GoToFinding(CurrentResultRow());
             return true;
         }
     }
@@ -479,7 +483,7 @@ bool TformMain::LoadDocument(const QString &path)
     if (!FileExists(path))
         return true;
     ui->speedButtonVALIDATE->setEnabled(true);
-    ui->listBoxVALRESULT->clear();
+    FResultList.Clear();
 
     QByteArray bytes;
     QFile file(path);
@@ -577,7 +581,7 @@ void TformMain::ValidateDocument()
 
 void TformMain::RunCheck(const QString &schema)
 {
-    ui->listBoxVALRESULT->clear();
+    FResultList.Clear();
     if (schema.isEmpty()) {
         Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
                               "Verzeichnis %1 und starten Sie das Programm erneut.")
@@ -628,19 +632,21 @@ void TformMain::ReportFindings(const QList<QByteArray> &errorLines)
 {
     // One line per finding, as Report with a plain line adds it; added
     // together, so that a hundred thousand findings appear at once.
-    QStringList lines;
-    lines.reserve(errorLines.size());
-    for (const QByteArray &line : errorLines)
-        lines.append(QString::fromUtf8(FormatFinding(line)));
-    ui->listBoxVALRESULT->addItems(lines);
-    ui->speedButtonCOPYTOCLIPBOARD->setEnabled(ui->listBoxVALRESULT->count() > 0);
+    FResultList.AppendFindings(errorLines);
+    ui->speedButtonCOPYTOCLIPBOARD->setEnabled(FResultList.Count() > 0);
+}
+
+int TformMain::CurrentResultRow() const
+{
+    const QModelIndex current = ui->listBoxVALRESULT->currentIndex();
+    return current.isValid() ? current.row() : -1;
 }
 
 void TformMain::GoToFinding(int index)
 {
-    if (index <= 0 || index >= ui->listBoxVALRESULT->count())
+    if (index <= 0 || index >= FResultList.Count())
         return;
-    const TFindingPosition position = ReadFindingPosition(ui->listBoxVALRESULT->item(index)->text());
+    const TFindingPosition position = ReadFindingPosition(FResultList.Line(index));
     if (position.HasLine) {
         // Setting only the line keeps the caret's column.
         const int column = position.HasColumn ? position.Column : ui->synEditXML->CaretColumn();

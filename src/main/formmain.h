@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resultlist.h"
 #include "settings.h"
 #include "xmllines.h"
 
@@ -50,6 +51,7 @@ public:
     static QString ApplicationTitle();
     static void SetApplicationTitle(const QString &title);
     QString StatusPanelText(int panel) const;
+    const TResultList &ResultList() const { return FResultList; }
 
     // Loading a lab file. LoadDocument answers false when the file could not be read.
     void OpenDocumentDialog();
@@ -110,6 +112,7 @@ private:
     void FormResize();
     void ApplyXmlPanelHeight();
     void LoadPictures();
+    int CurrentResultRow() const;
 
     Ui::TformMain *ui;
     QLabel *FStatusPanel0 = nullptr;
@@ -118,6 +121,7 @@ private:
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
     bool FValidating = false; // a check is running: no drops, no closing
     TXmlLines FLines; // the shown document, in step with the view
+    TResultList FResultList; // the lines of listBoxVALRESULT
 
     bool FReady = false;
     QString FAppDir;
