@@ -1,6 +1,7 @@
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
+#include "resultitems.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,16 +20,6 @@ template <typename T> T *Control(QWidget &window, const char *name)
     if (!control)
         qFatal("control %s missing", name);
     return control;
-}
-
-QStringList Items(QWidget &window)
-{
-    QStringList items;
-    // What the list shows, read through its view.
-    const QAbstractItemModel *model = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        items.append(model->index(i, 0).data().toString());
-    return items;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "findings.h"
 #include "formmain.h"
 #include "installation.h"
+#include "resultitems.h"
 #include "xmlview.h"
 
 #include <QDir>
@@ -21,16 +22,6 @@ const QByteArray IntSchema = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                              "    <xs:element name=\"a\" type=\"xs:int\" maxOccurs=\"unbounded\"/>\n"
                              "  </xs:sequence></xs:complexType></xs:element>\n"
                              "</xs:schema>\n";
-
-QStringList Items(QWidget &window)
-{
-    QStringList items;
-    // What the list shows, read through its view.
-    const QAbstractItemModel *model = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model();
-    for (int i = 0; i < model->rowCount(); ++i)
-        items.append(model->index(i, 0).data().toString());
-    return items;
-}
 
 QStringList LeftoverCopies()
 {
