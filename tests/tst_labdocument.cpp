@@ -63,6 +63,8 @@ private slots:
     void checkLabFile();
     void checkUtf16();
     void verdictMessages();
+    void fileNamePart_data();
+    void fileNamePart();
     void fileExtension_data();
     void fileExtension();
     void upperAsciiLetters();
@@ -337,6 +339,25 @@ void TestLabDocument::fileExtension()
     QFETCH(QString, path);
     QFETCH(QString, extension);
     QCOMPARE(FileExtension(path), extension);
+}
+
+void TestLabDocument::fileNamePart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("unix path") << QStringLiteral("/daten/labor/probe.xml") << QStringLiteral("probe.xml");
+    QTest::newRow("windows path") << QStringLiteral("C:\\Labor\\probe.xml") << QStringLiteral("probe.xml");
+    QTest::newRow("drive only") << QStringLiteral("C:probe.xml") << QStringLiteral("probe.xml");
+    QTest::newRow("no separator") << QStringLiteral("probe.xml") << QStringLiteral("probe.xml");
+    QTest::newRow("ends in separator") << QStringLiteral("/daten/") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestLabDocument::fileNamePart()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(FileNamePart(path), name);
 }
 
 void TestLabDocument::upperAsciiLetters()

@@ -1,5 +1,14 @@
 #include "drops.h"
 
+#include <algorithm>
+
+QString FileNamePart(const QString &path)
+{
+    const qsizetype cut = std::max({ path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
+        path.lastIndexOf(QLatin1Char(':')) });
+    return path.mid(cut + 1);
+}
+
 QString FileExtension(const QString &path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {

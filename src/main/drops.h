@@ -16,6 +16,9 @@ struct TDropDecision
 // ":" or "/" follows that dot or there is no dot.
 QString FileExtension(const QString &path);
 
+// What follows the last "/", "\" or ":" of `path`; the whole path without one.
+QString FileNamePart(const QString &path);
+
 // `text` with only the letters a-z made capitals; every other character
 // stays as it is.
 QString UpperAsciiLetters(const QString &text);

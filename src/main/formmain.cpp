@@ -68,14 +68,6 @@ bool FileExists(const QString &path)
     return info.exists() && !info.isDir();
 }
 
-// What follows the last separator of a path.
-QString FileNamePart(const QString &path)
-{
-    const qsizetype cut = std::max({ path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
-        path.lastIndexOf(QLatin1Char(':')) });
-    return path.mid(cut + 1);
-}
-
 } // namespace
 
 TformMain::TformMain(const QString &appDir, QWidget *parent)
