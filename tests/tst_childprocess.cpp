@@ -1,5 +1,6 @@
 #include "childprocess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +25,11 @@ private slots:
     void pathAndArgumentsTakenLiterally();
     void standardInputIsClosed();
     void eventsRunWhileWaiting();
+    void howItEnded_data();
+    void howItEnded();
+    void cancelEndsTheWholeGroup();
+    void outputBeyondTheLimits_data();
+    void outputBeyondTheLimits();
 
 private:
     QString WriteScript(const QString &fileName, const QByteArray &body);
@@ -65,8 +71,10 @@ void TestChildProcess::streams_data()
     QTest::newRow("only a break") << QByteArray("printf '\\n' >&2") << Lines() << Lines { "" };
     QTest::newRow("bytes above 0x7F unchanged")
         << QByteArray("printf '\\303\\244 \\377\\200\\n' >&2") << Lines() << Lines { "\xC3\xA4 \xFF\x80" };
-    QTest::newRow("NUL ends the stream") << QByteArray("printf 'a\\nb\\000c\\nd\\n' >&2") << Lines()
-                                         << Lines { "a", "b" };
+    // A NUL hides nothing: it is kept as a blank.
+    QTest::newRow("NUL is a blank") << QByteArray("printf 'a\\nb\\000c\\nd\\n' >&2") << Lines()
+                                    << Lines { "a", "b c", "d" };
+    QTest::newRow("NUL first") << QByteArray("printf '\\000f:1.2: m\\n' >&2") << Lines() << Lines { " f:1.2: m" };
     QTest::newRow("streams kept apart") << QByteArray(
         "printf 'out1\\n'; printf 'err1\\n' >&2; printf 'out2\\n'; printf 'err2' >&2")
                                         << Lines { "out1", "out2" } << Lines { "err1", "err2" };
@@ -77,10 +85,10 @@ void TestChildProcess::streams_data()
     QTest::newRow("a line arrives in pieces")
         << QByteArray("printf 'Anf' >&2; sleep 0.2; printf 'ang\\nEn' >&2; sleep 0.2; printf 'de\\n' >&2") << Lines()
         << Lines { "Anfang", "Ende" };
-    QTest::newRow("NUL after a pause ends the stream")
+    QTest::newRow("NUL after a pause")
         << QByteArray("printf 'a\\n' >&2; sleep 0.2; printf 'b\\000c\\n' >&2; sleep 0.2; printf 'd\\n' >&2") << Lines()
-        << Lines { "a", "b" };
-    QTest::newRow("exit code not evaluated") << QByteArray("printf 'x\\n' >&2; exit 3") << Lines() << Lines { "x" };
+        << Lines { "a", "b c", "d" };
+    QTest::newRow("lines whatever the exit status") << QByteArray("printf 'x\\n' >&2; exit 3") << Lines() << Lines { "x" };
     QTest::newRow("crash keeps what was written")
         << QByteArray("printf 'o\\n'; printf 'before\\n' >&2; kill -SEGV $$; printf 'after\\n' >&2") << Lines { "o" }
         << Lines { "before" };
@@ -259,6 +267,129 @@ void TestChildProcess::eventsRunWhileWaiting()
     QVERIFY(RunAndCapture(program, {}, output, errors));
     QVERIFY(timerRan);
     QCOMPARE(errors, Lines { "done" });
+}
+
+void TestChildProcess::howItEnded_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("signalled");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<Lines>("expectedErrors");
+
+    QTest::newRow("normal end") << QByteArray("printf 'x\\n'") << false << 0 << Lines();
+    QTest::newRow("status 3") << QByteArray("printf 'f:1.1: m\\n' >&2; exit 3") << false << 3 << Lines { "f:1.1: m" };
+    QTest::newRow("crash before writing") << QByteArray("kill -SEGV $$") << true << 11 << Lines();
+    QTest::newRow("killed") << QByteArray("kill -KILL $$") << true << 9 << Lines();
+    QTest::newRow("abort after a line") << QByteArray("printf 'a\\n' >&2; kill -ABRT $$") << true << 6 << Lines { "a" };
+}
+
+void TestChildProcess::howItEnded()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, signalled);
+    QFETCH(int, code);
+    QFETCH(Lines, expectedErrors);
+
+    const QString program = WriteScript(QStringLiteral("ends.sh"), script);
+    Lines output;
+    Lines errors;
+    TChildStatus status;
+    QVERIFY(RunAndCapture(program, {}, output, errors, &status));
+    QVERIFY(status.Started);
+    QCOMPARE(status.Signalled, signalled);
+    QCOMPARE(status.Code, code);
+    QVERIFY(!status.Cancelled);
+    QVERIFY(!status.Limited);
+    QCOMPARE(errors, expectedErrors);
+
+    TChildStatus notStarted;
+    notStarted.Started = true;
+    QVERIFY(!RunAndCapture(FDir.filePath(QStringLiteral("missing")), {}, output, errors, &notStarted));
+    QVERIFY(!notStarted.Started);
+}
+
+static bool ProcessRuns(qint64 pid)
+{
+    // A zombie has ended; only its entry is left.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+// A cancel ends the child and what it started, at once; the lines so far
+// are not wanted.
+void TestChildProcess::cancelEndsTheWholeGroup()
+{
+    const QString pidFile = FDir.filePath(QStringLiteral("grandchild.pid"));
+    const QString program = WriteScript(QStringLiteral("hangs.sh"),
+        "sleep 600 & echo $! > '" + QFile::encodeName(pidFile) + "'; printf 'f:1.1: m\\n' >&2; wait");
+    TCancelFlag cancel;
+    QTimer::singleShot(300, this, [&cancel] { cancel.Cancel(); });
+    TRunOptions options;
+    options.Cancel = &cancel;
+    Lines output;
+    Lines errors;
+    TChildStatus status;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(RunAndCapture(program, {}, output, errors, &status, options));
+    QVERIFY(status.Cancelled);
+    QVERIFY(!status.Signalled);
+    QVERIFY(clock.elapsed() < 60000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 grandchild = file.readAll().trimmed().toLongLong();
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY(!ProcessRuns(grandchild));
+}
+
+void TestChildProcess::outputBeyondTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<qsizetype>("maxLines");
+    QTest::addColumn<qsizetype>("maxBytes");
+    QTest::addColumn<int>("keptLines");
+    QTest::addColumn<qsizetype>("lastLineSize");
+    QTest::addColumn<bool>("limited");
+
+    const qsizetype mib = 1024 * 1024;
+    // The default bounds against a child that never stops writing.
+    QTest::newRow("endless short lines") << QByteArray("yes 'f:1.1: m' >&2") << TCaptureLimits().MaxErrorLines
+                                         << TCaptureLimits().MaxBytes << 1000000 << qsizetype(8) << true;
+    QTest::newRow("one line beyond the bytes") << QByteArray("head -c 3000000 /dev/zero | tr '\\000' 'x' >&2")
+                                               << qsizetype(1000) << mib << 1 << mib << true;
+    QTest::newRow("endless standard output")
+        << QByteArray("printf 'f:1.1: m\\n' >&2; yes 'o'") << qsizetype(1000) << mib << 1 << qsizetype(8) << true;
+    QTest::newRow("exactly the lines allowed")
+        << QByteArray("yes 'f:1.1: m' | head -n 1000 >&2") << qsizetype(1000) << mib << 1000 << qsizetype(8) << false;
+    QTest::newRow("one line more") << QByteArray("yes 'f:1.1: m' | head -n 1001 >&2") << qsizetype(1000) << mib << 1000
+                                   << qsizetype(8) << true;
+}
+
+void TestChildProcess::outputBeyondTheLimits()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(qsizetype, maxLines);
+    QFETCH(qsizetype, maxBytes);
+    QFETCH(int, keptLines);
+    QFETCH(qsizetype, lastLineSize);
+    QFETCH(bool, limited);
+
+    const QString program = WriteScript(QStringLiteral("flood.sh"), script);
+    TRunOptions options;
+    options.Limits.MaxErrorLines = maxLines;
+    options.Limits.MaxBytes = maxBytes;
+    Lines output;
+    Lines errors;
+    TChildStatus status;
+    QVERIFY(RunAndCapture(program, {}, output, errors, &status, options));
+    QCOMPARE(status.Limited, limited);
+    QVERIFY(!status.Cancelled);
+    QCOMPARE(errors.size(), keptLines);
+    QCOMPARE(errors.last().size(), lastLineSize);
 }
 
 QTEST_GUILESS_MAIN(TestChildProcess)

@@ -9,21 +9,29 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <limits>
+#include <new>
 #include <memory>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #endif
 
 namespace {
 
-const LineSplitOptions CaptureSplit { .stopAtNul = true, .trailingBreakAddsEmptyLine = false };
+const LineSplitOptions CaptureSplit { .stopAtNul = false, .trailingBreakAddsEmptyLine = false };
 
-// How often the capture files are looked at while the child runs.
+// How often the captured output is looked at while the child runs.
 constexpr int CollectIntervalMs = 40;
 
 // Where the child writes one of its streams, and our own handle for reading
@@ -33,6 +41,7 @@ struct TCaptureFile
 {
     std::unique_ptr<QFile> File;
     QString ChildPath; // the name the child's stream is opened under
+    bool InMemory = false;
 };
 
 #ifdef Q_OS_LINUX
@@ -53,7 +62,7 @@ TCaptureFile NewMemoryFile()
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     if (!QFileInfo::exists(path))
         return {}; // no /proc
-    return { std::move(file), path };
+    return { std::move(file), path, true };
 }
 #endif
 
@@ -68,7 +77,7 @@ TCaptureFile NewTemporaryFile()
     if (!file->open())
         return {};
     const QString path = file->fileName();
-    return { std::move(file), path };
+    return { std::move(file), path, false };
 }
 
 TCaptureFile NewCaptureFile()
@@ -80,61 +89,125 @@ TCaptureFile NewCaptureFile()
     return NewTemporaryFile();
 }
 
-// One stream's lines, taken from its capture file while the child still
-// writes, so that splitting a long finding list overlaps with the check.
-// Only what ends in LF is split early: an LF always ends a line, whatever
-// follows, so the lines come out exactly as from splitting the whole stream.
+// What has arrived in a capture file since the last look.
+QByteArray ReadFresh(TCaptureFile &capture)
+{
+    QByteArray fresh = capture.File->readAll();
+#ifdef Q_OS_LINUX
+    // What has been read needs no memory any more: a child that floods its
+    // stream would otherwise fill the memory file with all of it.
+    if (capture.InMemory && !fresh.isEmpty()) {
+        const qint64 done = capture.File->pos() & ~qint64(4095);
+        if (done > 0)
+            fallocate(capture.File->handle(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, done);
+    }
+#endif
+    return fresh;
+}
+
+// Bytes that may still be kept, shared by both streams.
+struct TCaptureBudget
+{
+    qsizetype BytesLeft = 0;
+};
+
+// One stream's lines, taken while the child still writes, so that splitting
+// a long finding list overlaps with the check. Only what ends in LF is split
+// early: an LF always ends a line, whatever follows, so the lines come out
+// exactly as from splitting the whole stream.
 class TStreamCollector
 {
 public:
-    explicit TStreamCollector(QFile &file)
-        : FFile(file)
+    TStreamCollector(TCaptureBudget &budget, qsizetype maxLines)
+        : FBudget(budget)
+        , FMaxLines(maxLines)
     {
     }
 
-    void Collect()
+    void Add(QByteArray fresh)
     {
-        if (FEnded)
+        if (FExceeded || fresh.isEmpty())
             return;
-        // The child writes through a descriptor of its own; ours reads on from where it stopped.
-        const QByteArray fresh = FFile.readAll();
-        if (fresh.isEmpty())
-            return;
+        if (fresh.size() > FBudget.BytesLeft) {
+            fresh.truncate(FBudget.BytesLeft);
+            FExceeded = true;
+        }
+        FBudget.BytesLeft -= fresh.size();
+        // A NUL hides nothing that follows it: it is kept as a blank.
+        fresh.replace('\0', ' ');
         const qsizetype before = FPending.size();
         FPending += fresh;
-        const qsizetype nul = fresh.indexOf('\0');
-        if (nul >= 0) {
-            FPending.truncate(before + nul); // the stream ends at its first NUL
-            FEnded = true;
-            return;
-        }
         const qsizetype lastLf = fresh.lastIndexOf('\n');
-        if (lastLf < 0)
-            return;
-        const qsizetype cut = before + lastLf + 1;
-        FLines += SplitLines(QByteArrayView(FPending).first(cut), CaptureSplit);
-        FPending.remove(0, cut);
+        if (lastLf >= 0) {
+            const qsizetype cut = before + lastLf + 1;
+            FLines += SplitLines(QByteArrayView(FPending).first(cut), CaptureSplit);
+            FPending.remove(0, cut);
+            KeepWithinLines(!FPending.isEmpty());
+        }
     }
+
+    bool Exceeded() const { return FExceeded; }
 
     QList<QByteArray> Finish()
     {
-        Collect();
-        FLines += SplitLines(FPending, CaptureSplit);
-        FPending.clear();
+        if (!FPending.isEmpty()) {
+            FLines += SplitLines(FPending, CaptureSplit);
+            FPending.clear();
+        }
+        KeepWithinLines(false);
         return std::move(FLines);
     }
 
 private:
-    QFile &FFile;
+    // More lines than allowed, or as many with more to come, is too much.
+    void KeepWithinLines(bool moreToCome)
+    {
+        if (FLines.size() > FMaxLines || (FLines.size() == FMaxLines && moreToCome)) {
+            FLines.resize(FMaxLines);
+            FPending.clear();
+            FExceeded = true;
+        }
+    }
+
+    TCaptureBudget &FBudget;
+    qsizetype FMaxLines;
     QByteArray FPending;
     QList<QByteArray> FLines;
-    bool FEnded = false;
+    bool FExceeded = false;
 };
+
+#ifdef Q_OS_UNIX
+// Runs in the child between fork and exec: a process group of its own, so
+// that the child and whatever it starts can be ended together, and the end of
+// this program ends the child too, however this program ends.
+void PrepareChild(pid_t parent)
+{
+    ::setsid();
+#ifdef Q_OS_LINUX
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127); // this program ended before the line above took effect
+#else
+    Q_UNUSED(parent);
+#endif
+}
+#endif
+
+// Ends the child and its process group.
+void StopChild(QProcess &process)
+{
+#ifdef Q_OS_UNIX
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+#endif
+    process.kill();
+}
 
 // One run. With capture files the child writes straight into them, else
 // into pipes that QProcess reads as it goes.
 bool Run(const QString &program, const QStringList &arguments, TCaptureFile *outputFile, TCaptureFile *errorFile,
-    QList<QByteArray> &outputLines, QList<QByteArray> &errorLines)
+    QList<QByteArray> &outputLines, QList<QByteArray> &errorLines, TChildStatus &status, const TRunOptions &options)
 {
     const bool toFiles = outputFile && errorFile;
     QProcess process;
@@ -146,6 +219,9 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
         process.setStandardOutputFile(outputFile->ChildPath);
         process.setStandardErrorFile(errorFile->ChildPath);
     }
+#ifdef Q_OS_UNIX
+    process.setChildProcessModifier([parent = ::getpid()]() { PrepareChild(parent); });
+#endif
 #ifdef Q_OS_WIN
     // A console program would otherwise flash up its own window.
     process.setCreateProcessArgumentsModifier(
@@ -164,44 +240,90 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
     QObject::connect(&process, &QProcess::finished, &loop, quitWhenEnded);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, quitWhenEnded);
 
-    std::unique_ptr<TStreamCollector> output;
-    std::unique_ptr<TStreamCollector> errors;
+    TCaptureBudget budget { options.Limits.MaxBytes };
+    TStreamCollector output(budget, std::numeric_limits<qsizetype>::max());
+    TStreamCollector errors(budget, options.Limits.MaxErrorLines);
+    bool stopped = false;
+    auto collect = [&]() {
+        if (stopped)
+            return; // what comes after the stop is not wanted
+        bool outOfMemory = false;
+        // No exception may pass through the event loop: running out of
+        // memory stops the child like a cancel does.
+        try {
+            // The findings come first when the two streams share what may be kept.
+            if (toFiles) {
+                errors.Add(ReadFresh(*errorFile));
+                output.Add(ReadFresh(*outputFile));
+            } else {
+                errors.Add(process.readAllStandardError());
+                output.Add(process.readAllStandardOutput());
+            }
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+        const bool cancelled = options.Cancel && options.Cancel->Cancelled();
+        const bool limited = output.Exceeded() || errors.Exceeded();
+        if (cancelled || limited || outOfMemory) {
+            stopped = true;
+            status.Cancelled = cancelled;
+            status.OutOfMemory = outOfMemory && !cancelled;
+            status.Limited = limited && !cancelled && !outOfMemory;
+            if (process.state() != QProcess::NotRunning)
+                StopChild(process);
+        }
+    };
     QTimer collectTimer;
-    if (toFiles) {
-        output = std::make_unique<TStreamCollector>(*outputFile->File);
-        errors = std::make_unique<TStreamCollector>(*errorFile->File);
-        collectTimer.setInterval(CollectIntervalMs);
-        QObject::connect(&collectTimer, &QTimer::timeout, &loop, [&]() {
-            output->Collect();
-            errors->Collect();
-        });
+    collectTimer.setInterval(CollectIntervalMs);
+    QObject::connect(&collectTimer, &QTimer::timeout, &loop, collect);
+    if (!toFiles) {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, collect);
+        QObject::connect(&process, &QProcess::readyReadStandardError, &loop, collect);
     }
 
     process.start(QIODevice::ReadOnly);
-    if (toFiles && process.state() != QProcess::NotRunning)
+    if (process.state() != QProcess::NotRunning) {
         collectTimer.start();
-    while (process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        collect(); // a cancel that came before the start
+    }
+    const QEventLoop::ProcessEventsFlags flags
+        = options.TakeUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    while (process.state() != QProcess::NotRunning) {
+        if (loop.exec(flags) < 0) {
+            // The application is quitting and no event loop runs any more:
+            // the child is ended and waited for here.
+            if (!stopped) {
+                stopped = true;
+                status.Cancelled = true;
+                StopChild(process);
+            }
+            process.waitForFinished(-1);
+            break;
+        }
+    }
     collectTimer.stop();
 
     if (process.error() == QProcess::FailedToStart)
         return false;
 
-    if (toFiles) {
-        outputLines = output->Finish();
-        errorLines = errors->Finish();
-    } else {
-        // Whatever arrived with the end of the child is still in the buffers.
-        outputLines = SplitLines(process.readAllStandardOutput(), CaptureSplit);
-        errorLines = SplitLines(process.readAllStandardError(), CaptureSplit);
-    }
+    collect(); // whatever arrived with the end of the child
+    status.Started = true;
+    if (status.OutOfMemory)
+        return true; // the lists stay empty: what was kept is incomplete
+    // Ended by a signal: QProcess then gives the signal's number as the code.
+    status.Signalled = !stopped && process.exitStatus() == QProcess::CrashExit;
+    status.Code = process.exitCode();
+    outputLines = output.Finish();
+    errorLines = errors.Finish();
+    if (!status.Limited && !status.Cancelled && (output.Exceeded() || errors.Exceeded()))
+        status.Limited = true; // went beyond in the last piece, after the child had ended
     return true;
 }
 
 } // namespace
 
-bool RunAndCapture(
-    const QString &program, const QStringList &arguments, QList<QByteArray> &outputLines, QList<QByteArray> &errorLines)
+bool RunAndCapture(const QString &program, const QStringList &arguments, QList<QByteArray> &outputLines,
+    QList<QByteArray> &errorLines, TChildStatus *status, const TRunOptions &options)
 {
     // The validator writes every finding unbuffered in several small pieces.
     // Through a pipe each piece wakes us up for a read, and on some machines
@@ -212,13 +334,18 @@ bool RunAndCapture(
     TCaptureFile errorFile = outputFile.File ? NewCaptureFile() : TCaptureFile();
     QList<QByteArray> output;
     QList<QByteArray> errors;
+    TChildStatus ended;
     bool started = false;
     if (outputFile.File && errorFile.File)
-        started = Run(program, arguments, &outputFile, &errorFile, output, errors);
+        started = Run(program, arguments, &outputFile, &errorFile, output, errors, ended, options);
     // A failed start may have been the capture files' fault (a name that
     // could not be opened again): with pipes only the program itself counts.
-    if (!started)
-        started = Run(program, arguments, nullptr, nullptr, output, errors);
+    if (!started) {
+        ended = TChildStatus();
+        started = Run(program, arguments, nullptr, nullptr, output, errors, ended, options);
+    }
+    if (status)
+        *status = ended;
     if (!started)
         return false;
     outputLines = std::move(output);

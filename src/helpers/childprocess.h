@@ -5,14 +5,57 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
+// Set from anywhere (another thread, a signal handler) to stop a running
+// child: it is polled while the child runs.
+class TCancelFlag
+{
+public:
+    void Cancel() { FCancelled.store(true); }
+    bool Cancelled() const { return FCancelled.load(); }
+    void Reset() { FCancelled.store(false); }
+
+private:
+    std::atomic<bool> FCancelled { false };
+};
+
+// How much of a child's output is kept: a validator gone wild must not take
+// all memory. Beyond either bound the child is ended.
+struct TCaptureLimits
+{
+    qsizetype MaxErrorLines = 1'000'000;
+    qsizetype MaxBytes = qsizetype(256) * 1024 * 1024; // both streams together
+};
+
+struct TRunOptions
+{
+    const TCancelFlag *Cancel = nullptr;
+    TCaptureLimits Limits;
+    // False: user input waits until the child has ended (the window repaints
+    // but takes no clicks or keys). True: input is delivered meanwhile, and the
+    // caller decides what of it to take.
+    bool TakeUserInput = false;
+};
+
+// How a child ended.
+struct TChildStatus
+{
+    bool Started = false;
+    bool Signalled = false; // ended by a signal: a crash, or killed from outside
+    int Code = 0; // the exit status, or the signal's number
+    bool Cancelled = false; // stopped through the cancel flag
+    bool Limited = false; // stopped because its output went beyond the limits
+    bool OutOfMemory = false; // stopped because its output could not be kept
+};
+
 // Runs `program` with `arguments` (handed over as a list, never through a
-// shell), standard input closed, no window, and waits without a time limit
-// until it has ended. Meanwhile the calling thread's events are processed
-// except user input, so a window repaints but takes no clicks or keys.
-// Standard output and standard error are split into lines separately (at CR,
-// LF or CR LF; a stream ends at its first NUL; the bytes are not decoded) and
-// replace the lists' content. Returns whether the program was started; its
-// exit code and a crash do not count. A program that cannot be started leaves
-// both lists untouched.
+// shell), standard input closed, no window, in a process group of its own
+// that is ended with the program. It waits until the child has ended, the
+// calling thread's events running meanwhile. Standard output and standard
+// error are split into lines separately (at CR, LF or CR LF; a NUL byte is
+// kept as a blank; the bytes are not decoded) and replace the lists' content.
+// Returns whether the program was started. A program that cannot be started
+// leaves both lists untouched. `status`, when given, tells how it ended.
 bool RunAndCapture(const QString &program, const QStringList &arguments, QList<QByteArray> &outputLines,
-    QList<QByteArray> &errorLines);
+    QList<QByteArray> &errorLines, TChildStatus *status = nullptr, const TRunOptions &options = {});

@@ -1,6 +1,7 @@
 #include "formmain.h"
 #include "trimming.h"
 
+#include "checkfolder.h"
 #include "childprocess.h"
 #include "drops.h"
 #include "findings.h"
@@ -8,6 +9,7 @@
 #include "labdocument.h"
 #include "messagebox.h"
 #include "opendialog.h"
+#include "regularfile.h"
 #include "schemacatalogue.h"
 #include "shell.h"
 #include "tempnames.h"
@@ -35,8 +37,10 @@
 #include <QListView>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 static void InitPictureResources()
@@ -420,6 +424,8 @@ void TformMain::splitterXML_VALIDATEMoved()
 
 bool TformMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (FValidating && FilterInputDuringCheck(watched, event))
+        return true;
     if (watched == ui->splitterXML_VALIDATE && event->type() == QEvent::Resize) {
         ApplyXmlPanelHeight();
     } else if (watched == ui->synEditXML) {
@@ -478,15 +484,19 @@ bool TformMain::LoadDocument(const QString &path)
     FResultList.Clear();
 
     QByteArray bytes;
-    QFile file(path);
+    QFile file;
+    QString openError;
+    if (!OpenRegularFile(file, path, &openError)) {
+        ShowFileError(CannotOpenFileMessage(path, openError));
+        return false;
+    }
     try {
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        bytes = file.readAll();
     } catch (const std::bad_alloc &) {
         ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
         return false;
     }
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    if (file.error() != QFileDevice::NoError) {
         ShowFileError(CannotOpenFileMessage(path, file.errorString()));
         return false;
     }
@@ -573,6 +583,8 @@ void TformMain::ValidateDocument()
 
 void TformMain::RunCheck(const QString &schema)
 {
+    if (FValidating)
+        return;
     FResultList.Clear();
     if (schema.isEmpty()) {
         Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
@@ -581,12 +593,33 @@ void TformMain::RunCheck(const QString &schema)
             rkError);
         return;
     }
+    // Running out of memory ends the check here, not the program; the copy
+    // has gone with the steps' scope.
+    try {
+        RunCheckSteps(schema);
+    } catch (const std::bad_alloc &) {
+        ReportCheckLines(OutOfMemoryLines(), {});
+    }
+    if (FCloseAfterCheck) {
+        FCloseAfterCheck = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
 
+void TformMain::RunCheckSteps(const QString &schema)
+{
+    // The copy of the lab file lives in a folder of this program's own and
+    // goes with it on every way out of this function.
+    const TCheckFolder folder(TempDirectory());
+    const QString name = TimestampedName(QStringLiteral(".XMLRES"));
+    if (!folder.Ok()) {
+        ShowFileError(CannotCreateFileMessage(TempDirectory() + name, folder.Error()));
+        return;
+    }
     // The validator counts lines at LF only: lines that end in CR alone go to the copy with LF,
     // so that every finding lands on the line the view shows.
     const TLineBreak lineBreak = FLines.LineBreak() == lbCr ? lbLf : FLines.LineBreak();
-    const TTempCopy copy
-        = WriteTemporaryCopy(TempDirectory(), TimestampedName(QStringLiteral(".XMLRES")), FLines.ToBytes(lineBreak));
+    const TTempCopy copy = WriteTemporaryCopy(folder.Path(), name, FLines.ToBytes(lineBreak));
     if (!copy.Ok) {
         ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
         return;
@@ -594,30 +627,105 @@ void TformMain::RunCheck(const QString &schema)
     ui->synEditXML->SetCaret(1, 1);
     ui->synEditXML->SendScintilla(QsciScintilla::SCI_SETXOFFSET, 0UL);
 
-    FValidating = true;
     Report(QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schema), rkNote);
+
+    // While the validator runs, the window repaints and takes Esc, its close
+    // command and the exit button; other input is dropped, not kept for later.
+    FValidating = true;
+    FCheckCancel.Reset();
+    FCheckClock.start();
+    qApp->installEventFilter(this);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    QTimer progress;
+    connect(&progress, &QTimer::timeout, this, &TformMain::ShowCheckProgress);
+    progress.start(1000);
+    ShowCheckProgress();
+    const auto done = qScopeGuard([this] {
+        QGuiApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+        statusBar()->clearMessage();
+        FValidating = false;
+    });
+
     QList<QByteArray> outputLines;
     QList<QByteArray> errorLines;
-    const bool started
-        = RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines);
-    if (!started) {
-        Report(QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
-                   .arg(QDir::toNativeSeparators(ValidatorExePath())),
-            rkError);
-    } else if (errorLines.isEmpty()) {
-        Report(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."), rkNote);
-    } else {
-        Report(QStringLiteral("Die Validierung von %1 ergab %2 Fehler.")
-                   .arg(FileNamePart(FDocumentPath))
-                   .arg(errorLines.size()),
-            rkPlain);
-        ReportFindings(errorLines);
+    TChildStatus status;
+    TRunOptions options;
+    options.Cancel = &FCheckCancel;
+    options.TakeUserInput = true;
+    RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
+    outputLines.clear();
+    ReportCheckLines(CheckResultLines(status, errorLines.size(), FileNamePart(FDocumentPath), ValidatorExePath()),
+        errorLines);
+}
+
+void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines)
+{
+    for (const TCheckLine &line : lines) {
+        if (line.Findings)
+            ReportFindings(errorLines);
+        else
+            Report(line.Text, line.Kind);
     }
-    Report(QStringLiteral("Validierung beendet"), rkNote);
-    Report(QString(), rkNote);
-    Report(QString(), rkNote);
-    QFile::remove(copy.Path);
-    FValidating = false;
+}
+
+void TformMain::ShowCheckProgress()
+{
+    statusBar()->showMessage(QStringLiteral("Validierung läuft seit %1 s – Abbrechen mit Esc")
+                                 .arg(FCheckClock.elapsed() / 1000));
+}
+
+void TformMain::CancelCheck()
+{
+    if (FValidating)
+        FCheckCancel.Cancel();
+}
+
+void TformMain::Terminate()
+{
+    CancelCheck();
+    // An open box or dialog would keep its own loop running.
+    for (int i = 0; i < 16; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        modal->close();
+    }
+    close();
+}
+
+bool TformMain::FilterInputDuringCheck(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false; // input reaches the widgets through their window; decided there
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            CancelCheck();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The exit button stops the check and then ends the program.
+        return watched != ui->speedButtonEXIT;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TformMain::ReportFindings(const QList<QByteArray> &errorLines)
@@ -651,11 +759,14 @@ void TformMain::GoToFinding(int index)
 
 void TformMain::closeEvent(QCloseEvent *event)
 {
-    // The check's result belongs to the window; it closes once the validator has ended.
-    if (FValidating)
+    // Closing during a check stops the check; the window closes once it has unwound.
+    if (FValidating) {
         event->ignore();
-    else
+        FCloseAfterCheck = true;
+        CancelCheck();
+    } else {
         QMainWindow::closeEvent(event);
+    }
 }
 
 // ---- Information and help

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "reportkind.h"
 #include "resultlist.h"
 #include "settings.h"
+#include "validation.h"
 #include "xmllines.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -20,8 +23,6 @@ class QUrl;
 namespace Ui {
 class TformMain;
 }
-
-enum TReportKind { rkPlain = 0, rkError = 1, rkNote = 2 };
 
 // The main window. It owns the program's state for the whole run; each method
 // reads its controls, asks a plain rule and shows the answer.
@@ -67,9 +68,16 @@ public:
 
     // Validation and findings
     void ValidateDocument();
+    bool Validating() const { return FValidating; }
+    // Stops a running check as Esc does; the window stays open.
+    void CancelCheck();
+    // Ends the program normally, as a request from outside (a signal) asks:
+    // a running check is stopped first, open boxes and dialogs are closed.
+    void Terminate();
     // The check against the given schema; ValidateDocument names the chosen one.
     void RunCheck(const QString &schemaPath);
     void ReportFindings(const QList<QByteArray> &errorLines);
+    void ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines);
     void GoToFinding(int index);
 
     // Schema catalogue
@@ -113,13 +121,19 @@ private:
     void ApplyXmlPanelHeight();
     void LoadPictures();
     int CurrentResultRow() const;
+    void RunCheckSteps(const QString &schema);
+    bool FilterInputDuringCheck(QObject *watched, QEvent *event);
+    void ShowCheckProgress();
 
     Ui::TformMain *ui;
     QLabel *FStatusPanel0 = nullptr;
     QLabel *FStatusPanel1 = nullptr;
     QList<QPixmap> FImageList;
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
-    bool FValidating = false; // a check is running: no drops, no closing
+    bool FValidating = false; // a check is running: no input but Esc, close and exit
+    bool FCloseAfterCheck = false; // the window was asked to close while a check ran
+    TCancelFlag FCheckCancel;
+    QElapsedTimer FCheckClock;
     TXmlLines FLines; // the shown document, in step with the view
     TResultList FResultList; // the lines of listBoxVALRESULT
 

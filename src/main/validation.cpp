@@ -1,5 +1,6 @@
 #include "validation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,4 +71,91 @@ TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, cons
         return copy;
     }
     return copy;
+}
+
+namespace {
+
+QString SignalText(int signal)
+{
+    struct TName
+    {
+        int Number;
+        const char *Name;
+        const char *Words;
+    };
+    // The signals a validator meets; the numbers are those of Linux.
+    static const TName names[] = {
+        { 1, "SIGHUP", "Verbindung zum Terminal beendet" },
+        { 2, "SIGINT", "unterbrochen" },
+        { 3, "SIGQUIT", "Abbruch angefordert" },
+        { 4, "SIGILL", "ungültiger Maschinenbefehl" },
+        { 6, "SIGABRT", "Programm hat sich selbst abgebrochen" },
+        { 7, "SIGBUS", "Busfehler" },
+        { 8, "SIGFPE", "Rechenfehler" },
+        { 9, "SIGKILL", "zwangsweise beendet, zum Beispiel wegen Speichermangels" },
+        { 11, "SIGSEGV", "Speicherzugriffsfehler" },
+        { 13, "SIGPIPE", "Schreiben in eine geschlossene Verbindung" },
+        { 14, "SIGALRM", "Zeitgeber abgelaufen" },
+        { 15, "SIGTERM", "zum Beenden aufgefordert" },
+        { 24, "SIGXCPU", "Rechenzeitgrenze überschritten" },
+        { 25, "SIGXFSZ", "Dateigrößengrenze überschritten" },
+    };
+    for (const TName &name : names) {
+        if (name.Number == signal)
+            return QStringLiteral("Signal %1, %2: %3")
+                .arg(signal)
+                .arg(QLatin1String(name.Name), QString::fromUtf8(name.Words));
+    }
+    return QStringLiteral("Signal %1").arg(signal);
+}
+
+} // namespace
+
+QString ChildEndText(const TChildStatus &status)
+{
+    return status.Signalled ? SignalText(status.Code) : QStringLiteral("Beendigungsstatus %1").arg(status.Code);
+}
+
+QList<TCheckLine> ClosingLines()
+{
+    return { { rkNote, QStringLiteral("Validierung beendet") }, { rkNote, QString() }, { rkNote, QString() } };
+}
+
+QList<TCheckLine> OutOfMemoryLines()
+{
+    return QList<TCheckLine> { { rkError, QStringLiteral("Nicht genügend Arbeitsspeicher.") } } + ClosingLines();
+}
+
+QList<TCheckLine> CheckResultLines(
+    const TChildStatus &status, qsizetype errorLines, const QString &documentName, const QString &validatorPath)
+{
+    QList<TCheckLine> lines;
+    const TCheckLine findings { rkPlain, QString(), true };
+    if (!status.Started) {
+        lines.append({ rkError,
+            QStringLiteral("Der Validator %1 konnte nicht gestartet werden.").arg(QDir::toNativeSeparators(validatorPath)) });
+    } else if (status.Cancelled) {
+        lines.append({ rkNote, QStringLiteral("Validierung abgebrochen.") });
+    } else if (status.OutOfMemory) {
+        return OutOfMemoryLines();
+    } else if (status.Limited) {
+        // What was kept is listed, but it is not the whole verdict.
+        lines.append({ rkPlain, QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(errorLines) });
+        lines.append(findings);
+        lines.append({ rkError,
+            QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten %1 Zeilen werden angezeigt.")
+                .arg(errorLines) });
+    } else {
+        if (errorLines > 0) {
+            lines.append({ rkPlain, QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(errorLines) });
+            lines.append(findings);
+        }
+        // A crash, or a failure that left no finding, is never a pass.
+        const bool abnormal = status.Signalled || (status.Code != 0 && errorLines == 0);
+        if (abnormal)
+            lines.append({ rkError, QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
+        else if (errorLines == 0)
+            lines.append({ rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
+    }
+    return lines + ClosingLines();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "childprocess.h"
+#include "reportkind.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +30,30 @@ constexpr int MaxTempCopyCounter = 99;
 // (the counter before the last dot) is taken instead. A failed write leaves no
 // file behind.
 TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, const QByteArray &bytes);
+
+// One line a check reports after its note, or the place where the validator's
+// lines are listed as findings.
+struct TCheckLine
+{
+    TReportKind Kind = rkPlain;
+    QString Text;
+    bool Findings = false; // the validator's error lines go here, one finding each
+    bool operator==(const TCheckLine &) const = default;
+};
+
+// How the validator ended, in German words: "Signal 11: Speicherzugriffsfehler"
+// or "Beendigungsstatus 3".
+QString ChildEndText(const TChildStatus &status);
+
+// What a check reports after its note, from how the validator ended and how
+// many lines it wrote on standard error; the closing lines included. Only a
+// validator that ended normally with status 0 and wrote nothing at all on
+// standard error makes the file conform.
+QList<TCheckLine> CheckResultLines(
+    const TChildStatus &status, qsizetype errorLines, const QString &documentName, const QString &validatorPath);
+
+// A check that ran out of memory: the message and the closing lines.
+QList<TCheckLine> OutOfMemoryLines();
+
+// "Validierung beendet" and two empty lines.
+QList<TCheckLine> ClosingLines();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// Opens `path` for reading when it names a regular file or a link to one.
+// A named pipe, a device or a socket is never opened in a way that could
+// block or read without end: it is refused with a German text in `error`,
+// as is a file that cannot be opened (then with the system's text).
+bool OpenRegularFile(QFile &file, const QString &path, QString *error);
+
+// The text for a path that is not a regular file.
+QString NotARegularFileText();
