@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
@@ -52,6 +54,8 @@ private slots:
     void dropPath();
     void droppedEventsReachTheWindow();
     void unreadableFile();
+    void specialFilesNotRead_data();
+    void specialFilesNotRead();
     void positionLineFollowsCaret();
 };
 
@@ -238,6 +242,45 @@ void TestLoading::unreadableFile()
     // A directory is no file: nothing happens at all.
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("TOOLS")));
     QCOMPARE(boxes.Texts.size(), 1);
+}
+
+void TestLoading::specialFilesNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << QStringLiteral("fifo");
+    QTest::newRow("link to an endless device") << QStringLiteral("zero");
+    QTest::newRow("link to an empty device") << QStringLiteral("null");
+}
+
+// Neither waits for a writer nor reads without end: refused before a byte is read,
+// through every way a file comes in.
+void TestLoading::specialFilesNotRead()
+{
+    QFETCH(QString, kind);
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("gut.xml"), Declaration + "\n<r/>\n");
+    const QString special = inst.AppDir() + QStringLiteral("Befund.xml");
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(kind == QStringLiteral("zero") ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/null"),
+            special));
+
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("gut.xml")));
+    const QByteArray shown = window.Lines().LfText();
+
+    const QString expected = QStringLiteral("Datei %1 kann nicht geöffnet werden. Dies ist keine gewöhnliche Datei.")
+                                 .arg(QDir::toNativeSeparators(special));
+    QVERIFY(!window.LoadDocument(special));
+    QCOMPARE(boxes.Texts, QStringList { expected });
+    QCOMPARE(window.Lines().LfText(), shown);
+
+    window.HandleDroppedFiles({ QUrl::fromLocalFile(special) });
+    QCOMPARE(boxes.Texts, (QStringList { expected, expected }));
+    QCOMPARE(window.Lines().LfText(), shown);
 }
 
 void TestLoading::positionLineFollowsCaret()

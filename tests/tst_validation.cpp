@@ -7,6 +7,9 @@
 #include "xmlview.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QStatusBar>
 #include <QLabel>
 #include <QListView>
 #include <QToolButton>
@@ -23,9 +26,32 @@ const QByteArray IntSchema = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                              "  </xs:sequence></xs:complexType></xs:element>\n"
                              "</xs:schema>\n";
 
+// Copies of lab files anywhere in the temporary directory, and the check
+// folders that held them.
 QStringList LeftoverCopies()
 {
-    return QDir(QDir::tempPath()).entryList({ QStringLiteral("*.XMLRES") }, QDir::Files | QDir::Hidden);
+    QStringList found;
+    QDirIterator it(QDir::tempPath(), { QStringLiteral("*.XMLRES"), QStringLiteral("dududozid-*") },
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
+bool ProcessRuns(qint64 pid)
+{
+    // A zombie has ended; only its entry is left.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+void MakeExecutable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -48,6 +74,10 @@ private slots:
     void withoutSchema();
     void fakeValidators_data();
     void fakeValidators();
+    void floodIsBounded();
+    void stopDuringCheck_data();
+    void stopDuringCheck();
+    void missingTempDirectory();
 };
 
 void TestValidation::initTestCase()
@@ -292,10 +322,30 @@ void TestValidation::fakeValidators_data()
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
                QStringLiteral("0002-0003: kaputt") }
         << 0;
-    QTest::newRow("crash after a finding") << QByteArray("#!/bin/sh\necho 'f:1.1: vorher' >&2\nkill -SEGV $$\n")
-                                           << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
-                                                  QStringLiteral("0001-0001: vorher") }
-                                           << 0;
+    const QString segv = QStringLiteral(
+        "Der Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).");
+    QTest::newRow("crash after a finding")
+        << QByteArray("#!/bin/sh\necho 'f:1.1: vorher' >&2\nkill -SEGV $$\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+               QStringLiteral("0001-0001: vorher"), segv }
+        << 1;
+    QTest::newRow("crash before writing") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << QStringList { segv } << 1;
+    QTest::newRow("killed as for want of memory")
+        << QByteArray("#!/bin/sh\nkill -KILL $$\n")
+        << QStringList { QStringLiteral("Der Validator wurde unerwartet beendet (Signal 9, SIGKILL: zwangsweise beendet, "
+                                        "zum Beispiel wegen Speichermangels).") }
+        << 1;
+    QTest::newRow("failure status without a finding")
+        << QByteArray("#!/bin/sh\nexit 2\n")
+        << QStringList { QStringLiteral("Der Validator wurde unerwartet beendet (Beendigungsstatus 2).") } << 1;
+    QTest::newRow("findings with a failure status")
+        << QByteArray("#!/bin/sh\necho 'f:4.2: falsch' >&2\nexit 3\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."), QStringLiteral("0004-0002: falsch") }
+        << 0;
+    QTest::newRow("NUL first on standard error")
+        << QByteArray("#!/bin/sh\nprintf '\\000f.XMLRES:1.2: m\\n' >&2\nexit 1\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."), QStringLiteral("0001-0002: m") }
+        << 0;
     QTest::newRow("bytes that are not UTF-8")
         << QByteArray("#!/bin/sh\nprintf 'f:1.2: Gr\\374\\337e\\n' >&2\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
@@ -335,6 +385,145 @@ void TestValidation::fakeValidators()
     QCOMPARE(shown.Texts.size(), boxes);
     QVERIFY(LeftoverCopies().isEmpty());
     QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
+}
+
+// A validator that never stops writing is ended; what was kept is listed and
+// the list says that it is not all.
+void TestValidation::floodIsBounded()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"), "#!/bin/sh\nyes 'f.XMLRES:3.4: m' >&2\n");
+    MakeExecutable(inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"));
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    TBoxes shown;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.ValidateDocument();
+
+    const TResultList &list = window.ResultList();
+    QCOMPARE(list.Count(), 1 + 1 + 1000000 + 1 + 3);
+    QCOMPARE(list.Line(1), QStringLiteral("Die Validierung von p.xml ergab mehr als 1000000 Fehler."));
+    QCOMPARE(list.Line(2), QStringLiteral("0003-0004: m"));
+    QCOMPARE(list.Line(1000001), QStringLiteral("0003-0004: m"));
+    const QString tooMuch = QStringLiteral(
+        "Die Ausgabe des Validators war zu umfangreich; die ersten 1000000 Zeilen werden angezeigt.");
+    QCOMPARE(list.Line(1000002), tooMuch);
+    QCOMPARE(list.Line(1000003), QStringLiteral("Validierung beendet"));
+    QCOMPARE(shown.Texts, QStringList { tooMuch });
+    QVERIFY(LeftoverCopies().isEmpty());
+}
+
+void TestValidation::stopDuringCheck_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("windowStays");
+    QTest::newRow("Esc") << QStringLiteral("esc") << true;
+    QTest::newRow("close command") << QStringLiteral("close") << false;
+    QTest::newRow("exit button") << QStringLiteral("exit") << false;
+}
+
+// A validator that never ends: the check can be stopped, the validator goes,
+// the copy goes, and what was typed or clicked meanwhile is not carried out later.
+void TestValidation::stopDuringCheck()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, windowStays);
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    const QString pidFile = inst.AppDir() + QStringLiteral("validator.pid");
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
+        "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+    MakeExecutable(inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"));
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    TBoxes shown;
+    int dialogs = 0;
+    TformMain::SetDialogRunner([&dialogs](QFileDialog &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    const auto restoreRunner = qScopeGuard([] { TformMain::SetDialogRunner({}); });
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    auto *load = window.findChild<QToolButton *>(QStringLiteral("speedButtonLOAD"));
+
+    qint64 validator = 0;
+    QString statusText;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QFile file(pidFile);
+        if (validator || !file.open(QIODevice::ReadOnly))
+            return;
+        validator = file.readAll().trimmed().toLongLong();
+        if (!validator)
+            return;
+        statusText = window.statusBar()->currentMessage();
+        if (QGuiApplication::overrideCursor())
+            cursor = QGuiApplication::overrideCursor()->shape();
+        // Input that a running check does not take.
+        QTest::mouseClick(load, Qt::LeftButton);
+        QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_Return);
+        if (how == QStringLiteral("esc"))
+            QTest::keyClick(list, Qt::Key_Escape);
+        else if (how == QStringLiteral("close"))
+            window.close();
+        else
+            QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("speedButtonEXIT")), Qt::LeftButton);
+    });
+    poll.start();
+    window.ValidateDocument();
+    poll.stop();
+
+    QVERIFY(validator > 0);
+    QVERIFY(!ProcessRuns(validator));
+    QVERIFY(statusText.startsWith(QStringLiteral("Validierung läuft seit ")));
+    QVERIFY(statusText.contains(QStringLiteral("Esc")));
+    QCOMPARE(cursor, Qt::BusyCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(window.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(Items(window),
+        (QStringList { QStringLiteral("Validiere gegen XSD: ") + window.SchemaFilePath(),
+            QStringLiteral("Validierung abgebrochen."), QStringLiteral("Validierung beendet"), QString(), QString() }));
+    QVERIFY(LeftoverCopies().isEmpty());
+    QVERIFY(shown.Texts.isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(dialogs, 0);
+    QTRY_COMPARE(window.isVisible(), windowStays);
+    QVERIFY(!window.Validating());
+}
+
+// Without its temporary directory the check stops before anything is
+// written: never into the working folder instead.
+void TestValidation::missingTempDirectory()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    TBoxes shown;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+
+    const QByteArray previous = qgetenv("TMPDIR");
+    const QString missing = FTemp.path() + QStringLiteral("/fehlt");
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(inst.AppDir()));
+    window.ValidateDocument();
+    QDir::setCurrent(before);
+    qputenv("TMPDIR", previous);
+
+    QCOMPARE(shown.Texts.size(), 1);
+    QVERIFY2(shown.Texts.first().startsWith(QStringLiteral("Datei \"%1/").arg(missing)), qPrintable(shown.Texts.first()));
+    QVERIFY(shown.Texts.first().contains(QStringLiteral(".XMLRES\" kann nicht erstellt werden. ")));
+    QVERIFY(Items(window).isEmpty());
+    QVERIFY(QDir(inst.AppDir()).entryList({ QStringLiteral("*.XMLRES") }).isEmpty());
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_MAIN(TestValidation)

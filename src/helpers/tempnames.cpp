@@ -13,6 +13,20 @@ QString TempDirectory()
     return path + u'/';
 }
 
+QString NamedTempDirectory()
+{
+#ifdef Q_OS_UNIX
+    QString path = qEnvironmentVariable("TMPDIR");
+    if (path.isEmpty())
+        path = QStringLiteral("/tmp");
+#else
+    QString path = QDir::fromNativeSeparators(QDir::tempPath());
+#endif
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return path + u'/';
+}
+
 QString TimestampedName(const QString &suffix)
 {
     const QDateTime dateReading = QDateTime::currentDateTime();

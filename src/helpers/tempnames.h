@@ -7,6 +7,10 @@
 // the empty text when the system names none.
 QString TempDirectory();
 
+// The temporary directory as the environment names it, whether or not it
+// exists, ending with "/": for telling the user where a file could not go.
+QString NamedTempDirectory();
+
 // "YYYYMMDD_HHMMSS" followed by `suffix` as given (no dot is added): the date
 // from the first reading of the local clock, the time (24 hours) from a second
 // reading taken after it.

@@ -610,10 +610,13 @@ void TformMain::RunCheckSteps(const QString &schema)
 {
     // The copy of the lab file lives in a folder of this program's own and
     // goes with it on every way out of this function.
-    const TCheckFolder folder(TempDirectory());
+    // A temporary directory that does not exist is named in the message; the
+    // copy never goes anywhere else.
+    const QString tempDirectory = TempDirectory().isEmpty() ? NamedTempDirectory() : TempDirectory();
+    const TCheckFolder folder(tempDirectory);
     const QString name = TimestampedName(QStringLiteral(".XMLRES"));
     if (!folder.Ok()) {
-        ShowFileError(CannotCreateFileMessage(TempDirectory() + name, folder.Error()));
+        ShowFileError(CannotCreateFileMessage(tempDirectory + name, folder.Error()));
         return;
     }
     // The validator counts lines at LF only: lines that end in CR alone go to the copy with LF,
