@@ -1,10 +1,13 @@
+#include "checkfolder.h"
 #include "childprocess.h"
 #include "corpus.h"
 #include "findings.h"
 #include "tempnames.h"
 #include "validation.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -43,6 +46,11 @@ private slots:
     void failedWriteLeavesNoFile();
 
     void corpusEndToEnd();
+
+    void checkResultLines_data();
+    void checkResultLines();
+    void checkFolder();
+    void staleCheckFoldersRemoved();
 
 private:
     static QByteArray ReadAll(const QString &path);
@@ -456,6 +464,172 @@ void TestValidationRules::corpusEndToEnd()
     // All of the manifest's lines were seen, all but the three without a position as findings.
     QCOMPARE(lineCount, qsizetype(172));
     QCOMPARE(findingCount, qsizetype(169));
+}
+
+using CheckLines = QList<TCheckLine>;
+
+void TestValidationRules::checkResultLines_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("signalled");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<bool>("limited");
+    QTest::addColumn<int>("errorLines");
+    QTest::addColumn<CheckLines>("expected");
+
+    const TCheckLine findings { rkPlain, QString(), true };
+    const TCheckLine pass { rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") };
+    auto summary = [](int count) {
+        return TCheckLine { rkPlain, QStringLiteral("Die Validierung von b.xml ergab %1 Fehler.").arg(count) };
+    };
+    auto ended = [](const char *how) {
+        return TCheckLine { rkError,
+            QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(QString::fromUtf8(how)) };
+    };
+    const CheckLines closing = ClosingLines();
+
+    QTest::newRow("pass") << true << false << 0 << false << false << 0 << (CheckLines { pass } + closing);
+    QTest::newRow("findings, status 0") << true << false << 0 << false << false << 2
+                                        << (CheckLines { summary(2), findings } + closing);
+    QTest::newRow("findings, status 3") << true << false << 3 << false << false << 5
+                                        << (CheckLines { summary(5), findings } + closing);
+    QTest::newRow("status 1, nothing written")
+        << true << false << 1 << false << false << 0 << (CheckLines { ended("Beendigungsstatus 1") } + closing);
+    QTest::newRow("crash, nothing written") << true << true << 11 << false << false << 0
+                                            << (CheckLines { ended("Signal 11, SIGSEGV: Speicherzugriffsfehler") }
+                                                   + closing);
+    QTest::newRow("crash after findings")
+        << true << true << 6 << false << false << 1
+        << (CheckLines { summary(1), findings, ended("Signal 6, SIGABRT: Programm hat sich selbst abgebrochen") }
+               + closing);
+    QTest::newRow("unknown signal") << true << true << 40 << false << false << 0
+                                    << (CheckLines { ended("Signal 40") } + closing);
+    QTest::newRow("cancelled") << true << false << 0 << true << false << 7
+                               << (CheckLines { { rkNote, QStringLiteral("Validierung abgebrochen.") } } + closing);
+    QTest::newRow("too much output")
+        << true << false << 0 << false << true << 1000
+        << (CheckLines { { rkPlain, QStringLiteral("Die Validierung von b.xml ergab mehr als 1000 Fehler.") }, findings,
+                { rkError,
+                    QStringLiteral(
+                        "Die Ausgabe des Validators war zu umfangreich; die ersten 1000 Zeilen werden angezeigt.") } }
+               + closing);
+    QTest::newRow("not started")
+        << false << false << 0 << false << false << 0
+        << (CheckLines { { rkError, QStringLiteral("Der Validator /p/TOOLS/XML.EXE konnte nicht gestartet werden.") } }
+               + closing);
+}
+
+void TestValidationRules::checkResultLines()
+{
+    QFETCH(bool, started);
+    QFETCH(bool, signalled);
+    QFETCH(int, code);
+    QFETCH(bool, cancelled);
+    QFETCH(bool, limited);
+    QFETCH(int, errorLines);
+    QFETCH(CheckLines, expected);
+
+    TChildStatus status;
+    status.Started = started;
+    status.Signalled = signalled;
+    status.Code = code;
+    status.Cancelled = cancelled;
+    status.Limited = limited;
+    const CheckLines lines = CheckResultLines(status, errorLines, QStringLiteral("b.xml"), QStringLiteral("/p/TOOLS/XML.EXE"));
+    QCOMPARE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines.at(i).Text, expected.at(i).Text);
+        QCOMPARE(int(lines.at(i).Kind), int(expected.at(i).Kind));
+        QCOMPARE(lines.at(i).Findings, expected.at(i).Findings);
+    }
+    // Only a normal end with status 0 and no line at all is a pass.
+    const bool passes = lines.contains(
+        TCheckLine { rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
+    QCOMPARE(passes, started && !signalled && code == 0 && !cancelled && !limited && errorLines == 0);
+}
+
+// The folder is the program's own: created exclusively, for the user alone,
+// named after the process, gone with everything in it.
+void TestValidationRules::checkFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path;
+    {
+        const TCheckFolder first(dir.path());
+        const TCheckFolder second(dir.path());
+        QVERIFY(first.Ok());
+        QVERIFY(second.Ok());
+        QVERIFY(first.Path() != second.Path());
+        path = first.Path();
+        QVERIFY(path.startsWith(dir.path() + QStringLiteral("/dududozid-%1-").arg(QCoreApplication::applicationPid())));
+        QVERIFY(path.endsWith(u'/'));
+#ifdef Q_OS_UNIX
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+#endif
+        QVERIFY(WriteTemporaryCopy(path, QStringLiteral("20250302_090507.XMLRES"), "Befund").Ok);
+        QVERIFY(QDir().mkdir(path + QStringLiteral("inner")));
+        QVERIFY(QFile::link(dir.path(), path + QStringLiteral("link")));
+    }
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QFileInfo::exists(dir.path())); // a link inside is removed, not followed
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+
+    const TCheckFolder missing(dir.filePath(QStringLiteral("fehlt")));
+    QVERIFY(!missing.Ok());
+    QVERIFY(!missing.Error().isEmpty());
+    const TCheckFolder none { QString() };
+    QVERIFY(!none.Ok());
+}
+
+// What a killed run left behind goes at the next start; nothing else does.
+void TestValidationRules::staleCheckFoldersRemoved()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A process id that surely does not run: a child that has ended and been waited for.
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"));
+    QVERIFY(child.waitForFinished());
+    const qint64 dead = child.processId() > 0 ? child.processId() : 0;
+    QVERIFY(dead == 0 || ::kill(pid_t(dead), 0) != 0);
+    const qint64 gonePid = dead ? dead : 999999999;
+
+    auto make = [&dir](const QString &name) {
+        QVERIFY(QDir(dir.path()).mkdir(name));
+        QFile copy(dir.filePath(name + QStringLiteral("/20250302_090507.XMLRES")));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write("Patientendaten");
+    };
+    const QString stale = QStringLiteral("dududozid-%1-a1B2c3").arg(gonePid);
+    const QString own = QStringLiteral("dududozid-%1-zzzzzz").arg(QCoreApplication::applicationPid());
+    const QString parent = QStringLiteral("dududozid-%1-pppppp").arg(::getppid());
+    const QString otherShape = QStringLiteral("dududozid-%1-x").arg(gonePid);
+    make(stale);
+    make(own);
+    make(parent);
+    make(otherShape);
+    // A link of the right shape to a folder elsewhere is never followed.
+    QTemporaryDir elsewhere;
+    QFile kept(elsewhere.filePath(QStringLiteral("kept.txt")));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("dududozid-%1-LLLLLL").arg(gonePid))));
+
+    QCOMPARE(RemoveStaleCheckFolders(dir.path()), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath(stale)));
+    QVERIFY(QFileInfo::exists(dir.filePath(own)));
+    QVERIFY(QFileInfo::exists(dir.filePath(parent)));
+    QVERIFY(QFileInfo::exists(dir.filePath(otherShape)));
+    QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept.txt"))));
+    QCOMPARE(RemoveStaleCheckFolders(QString()), 0);
+#else
+    QSKIP("process ids are checked on Unix only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestValidationRules)
