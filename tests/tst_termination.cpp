@@ -1,0 +1,112 @@
+#include "checkfolder.h"
+#include "installation.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+bool ProcessRuns(qint64 pid)
+{
+    // A zombie has ended; only its entry is left.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
+// What the program's checks put into the temporary directory (Qt's own runtime folder aside).
+QStringList Entries(const QString &directory)
+{
+    QStringList found;
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next().mid(directory.size() + 1);
+        if (entry.startsWith(CheckFolderPrefix()))
+            found.append(entry);
+    }
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+// The real program ended from outside while its validator runs: by the
+// signals of a logout, a shutdown or Ctrl+C it ends normally and leaves
+// nothing behind; killed outright, the validator goes with it and the next
+// start removes the copy.
+class TestTermination : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void endedFromOutside_data();
+    void endedFromOutside();
+};
+
+void TestTermination::endedFromOutside_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
+}
+
+void TestTermination::endedFromOutside()
+{
+    QFETCH(int, signal);
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    const QString pidFile = inst.AppDir() + QStringLiteral("validator.pid");
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
+        "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+    QFile::setPermissions(
+        inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    inst.WriteFile(QStringLiteral("Befund.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>Patient</r>\n");
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(DUDUDOZID_CHECKCHILD), { inst.AppDir(), inst.AppDir() + QStringLiteral("Befund.xml") });
+    QVERIFY(program.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 validator = file.readAll().trimmed().toLongLong();
+    QVERIFY(validator > 0);
+    // The copy with the patient data sits in the program's own folder.
+    const QStringList during = Entries(temp.path());
+    QCOMPARE(during.size(), 2);
+    QVERIFY2(during.last().startsWith(QStringLiteral("dududozid-%1-").arg(program.processId())), qPrintable(during.last()));
+    QVERIFY(during.last().endsWith(QStringLiteral(".XMLRES")));
+
+    QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessRuns(validator), 10000);
+    if (signal == SIGKILL) {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Entries(temp.path()), during); // nothing could run; the next start clears it
+        QCOMPARE(RemoveStaleCheckFolders(temp.path()), 1);
+    } else {
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF")));
+    }
+    QCOMPARE(Entries(temp.path()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestTermination)
+#include "tst_termination.moc"
