@@ -6,15 +6,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include <QDateTime>
 #include <QFileInfo>
 #endif
+
+#ifdef Q_OS_UNIX
+namespace {
+
+TFileIdentity IdentityOf(const struct stat &info)
+{
+    TFileIdentity identity;
+    identity.Size = qint64(info.st_size);
+    identity.ModifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.ChangedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    identity.Inode = quint64(info.st_ino);
+    identity.Device = quint64(info.st_dev);
+    return identity;
+}
+
+} // namespace
+#endif
+
+bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return false;
+    }
+    identity = IdentityOf(info);
+    return true;
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (error)
+            *error = QStringLiteral("Die Datei ist nicht vorhanden.");
+        return false;
+    }
+    identity = TFileIdentity { info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000,
+        info.metadataChangeTime().toMSecsSinceEpoch() * 1000000, 0, 0 };
+    return true;
+#endif
+}
 
 QString NotARegularFileText()
 {
     return QStringLiteral("Dies ist keine gewöhnliche Datei.");
 }
 
-bool OpenRegularFile(QFile &file, const QString &path, QString *error)
+bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIdentity *identity)
 {
 #ifdef Q_OS_UNIX
     // Opened without waiting: a named pipe would otherwise hold the program
@@ -33,6 +75,8 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error)
             *error = NotARegularFileText();
         return false;
     }
+    if (identity)
+        *identity = IdentityOf(info);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.setFileName(path);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -48,6 +92,8 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error)
             *error = NotARegularFileText();
         return false;
     }
+    if (identity)
+        FileIdentity(path, *identity);
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

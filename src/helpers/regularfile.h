@@ -3,11 +3,29 @@
 #include <QFile>
 #include <QString>
 
+// What tells whether a file has changed without reading it: its size, its
+// times (the change time moves with every write and cannot be set back) and
+// which file it is.
+struct TFileIdentity
+{
+    qint64 Size = -1;
+    qint64 ModifiedNs = 0;
+    qint64 ChangedNs = 0;
+    quint64 Inode = 0;
+    quint64 Device = 0;
+    bool operator==(const TFileIdentity &) const = default;
+};
+
+// The identity of the file `path` names (links followed); false when there
+// is none, with the system's text in `error`.
+bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error = nullptr);
+
 // Opens `path` for reading when it names a regular file or a link to one.
 // A named pipe, a device or a socket is never opened in a way that could
 // block or read without end: it is refused with a German text in `error`,
 // as is a file that cannot be opened (then with the system's text).
-bool OpenRegularFile(QFile &file, const QString &path, QString *error);
+// `identity`, when given, is that of the opened file, taken before reading.
+bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIdentity *identity = nullptr);
 
 // The text for a path that is not a regular file.
 QString NotARegularFileText();

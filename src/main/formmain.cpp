@@ -3,6 +3,7 @@
 
 #include "checkfolder.h"
 #include "childprocess.h"
+#include "documentstamp.h"
 #include "drops.h"
 #include "findings.h"
 #include "forminfo.h"
@@ -486,7 +487,8 @@ bool TformMain::LoadDocument(const QString &path)
     QByteArray bytes;
     QFile file;
     QString openError;
-    if (!OpenRegularFile(file, path, &openError)) {
+    TFileIdentity identity;
+    if (!OpenRegularFile(file, path, &openError, &identity)) {
         ShowFileError(CannotOpenFileMessage(path, openError));
         return false;
     }
@@ -501,9 +503,11 @@ bool TformMain::LoadDocument(const QString &path)
         return false;
     }
     file.close();
+    FDocumentStamp = StampDocument(identity, bytes);
 
     FStatusPanel0->setText(QStringLiteral("ANSI"));
     const TLabCheck check = CheckLabFile(bytes);
+    FDocumentAccepted = check.verdict == TLabVerdict::Accepted;
     if (check.verdict == TLabVerdict::Accepted) {
         FStatusPanel0->setText(QStringLiteral("UTF-8"));
         FLines.SetAcceptedText(std::move(bytes), check.textStart);
@@ -578,14 +582,41 @@ void TformMain::speedButtonVALIDATEClick()
 
 void TformMain::ValidateDocument()
 {
-    RunCheck(SchemaFilePath());
+    if (FValidating)
+        return;
+    // A file changed on disk since it was loaded is loaded again first: a
+    // check never reports on text the file no longer holds.
+    QString note;
+    if (FDocumentStamp.Valid) {
+        QString error;
+        switch (DocumentChange(FDocumentPath, FDocumentStamp, &error)) {
+        case TDocumentChange::Unchanged:
+            break;
+        case TDocumentChange::Gone:
+            FResultList.Clear();
+            FLines.Clear();
+            ui->synEditXML->ClearDocument();
+            FDocumentStamp = TDocumentStamp();
+            xmlShowStatus();
+            ShowFileError(CannotOpenFileMessage(FDocumentPath, error));
+            return;
+        case TDocumentChange::Changed:
+            if (!LoadDocument(FDocumentPath) || !FDocumentAccepted)
+                return; // the loading message has been given
+            note = QStringLiteral("Die Datei wurde seit dem Laden geändert und wurde neu geladen.");
+            break;
+        }
+    }
+    RunCheck(SchemaFilePath(), note);
 }
 
-void TformMain::RunCheck(const QString &schema)
+void TformMain::RunCheck(const QString &schema, const QString &note)
 {
     if (FValidating)
         return;
     FResultList.Clear();
+    if (!note.isEmpty())
+        Report(note, rkNote);
     if (schema.isEmpty()) {
         Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
                               "Verzeichnis %1 und starten Sie das Programm erneut.")

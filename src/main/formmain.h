@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentstamp.h"
 #include "reportkind.h"
 #include "resultlist.h"
 #include "settings.h"
@@ -75,7 +76,8 @@ public:
     // a running check is stopped first, open boxes and dialogs are closed.
     void Terminate();
     // The check against the given schema; ValidateDocument names the chosen one.
-    void RunCheck(const QString &schemaPath);
+    // `note`, when given, is listed before the check's own lines.
+    void RunCheck(const QString &schemaPath, const QString &note = QString());
     void ReportFindings(const QList<QByteArray> &errorLines);
     void ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines);
     void GoToFinding(int index);
@@ -135,6 +137,8 @@ private:
     TCancelFlag FCheckCancel;
     QElapsedTimer FCheckClock;
     TXmlLines FLines; // the shown document, in step with the view
+    TDocumentStamp FDocumentStamp; // the file as it was read, to notice changes
+    bool FDocumentAccepted = false;
     TResultList FResultList; // the lines of listBoxVALRESULT
 
     bool FReady = false;
