@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <memory>
@@ -89,10 +90,16 @@ TCaptureFile NewCaptureFile()
     return NewTemporaryFile();
 }
 
-// What has arrived in a capture file since the last look.
-QByteArray ReadFresh(TCaptureFile &capture)
+// How much is read from a capture file in one piece, and at most in one look
+// while the child runs: a child that writes faster than we read must not keep
+// us in one read that never reaches the end.
+constexpr qint64 ReadPiece = qint64(4) * 1024 * 1024;
+constexpr qint64 ReadPerLook = qint64(64) * 1024 * 1024;
+
+// Up to `limit` bytes of what has arrived in a capture file since the last look.
+QByteArray ReadFresh(TCaptureFile &capture, qint64 limit)
 {
-    QByteArray fresh = capture.File->readAll();
+    QByteArray fresh = capture.File->read(limit);
 #ifdef Q_OS_LINUX
     // What has been read needs no memory any more: a child that floods its
     // stream would otherwise fill the memory file with all of it.
@@ -103,6 +110,12 @@ QByteArray ReadFresh(TCaptureFile &capture)
     }
 #endif
     return fresh;
+}
+
+// What the child has written and we have not read yet.
+qint64 Backlog(const TCaptureFile &capture)
+{
+    return std::max<qint64>(0, capture.File->size() - capture.File->pos());
 }
 
 // Bytes that may still be kept, shared by both streams.
@@ -147,6 +160,7 @@ public:
     }
 
     bool Exceeded() const { return FExceeded; }
+    void MarkExceeded() { FExceeded = true; }
 
     QList<QByteArray> Finish()
     {
@@ -253,8 +267,20 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
         try {
             // The findings come first when the two streams share what may be kept.
             if (toFiles) {
-                errors.Add(ReadFresh(*errorFile));
-                output.Add(ReadFresh(*outputFile));
+                const bool ended = process.state() == QProcess::NotRunning;
+                for (auto [file, collector] : { std::pair { errorFile, &errors }, std::pair { outputFile, &output } }) {
+                    qint64 read = 0;
+                    while (!collector->Exceeded() && (ended || read < ReadPerLook)) {
+                        const QByteArray fresh = ReadFresh(*file, ReadPiece);
+                        if (fresh.isEmpty())
+                            break;
+                        read += fresh.size();
+                        collector->Add(fresh);
+                    }
+                    // Falling ever further behind a child is too much output too.
+                    if (!ended && Backlog(*file) > options.Limits.MaxBytes)
+                        collector->MarkExceeded();
+                }
             } else {
                 errors.Add(process.readAllStandardError());
                 output.Add(process.readAllStandardOutput());
