@@ -158,6 +158,7 @@ void TformMain::InitMainWindow()
     ui->speedButtonHELP->setToolTip(QStringLiteral("Programmhilfe."));
 
     FSettings.clear();
+    FSettingsPaths = ::SettingsPaths(FAppDir, UserSettingsFolder());
     FStatusPanel1->setText(QDir::toNativeSeparators(SettingsFilePath()));
 
     FReady = CheckInstallation();
@@ -329,12 +330,12 @@ QString TformMain::SchemaFilePath() const
 
 QString TformMain::SettingsFilePath() const
 {
-    return ::SettingsFilePath(FAppDir);
+    return FSettingsPaths.Write;
 }
 
 bool TformMain::ReadSettings(TAppConf &conf)
 {
-    const TSettingsRead read = LoadSettingsText(SettingsFilePath());
+    const TSettingsRead read = LoadSettingsText(FSettingsPaths.Read);
     if (!read.ok) {
         ShowFileError(read.error);
         return false;
@@ -375,7 +376,7 @@ void TformMain::FormDestroy()
     const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema);
     FSettings = SplitLines(content);
     QString error;
-    if (!SaveSettingsText(SettingsFilePath(), content, &error))
+    if (!SaveSettingsFile(SettingsFilePath(), content, &error))
         ShowFileError(error);
     FSettings.clear();
     FSchemaFiles.clear();

@@ -76,8 +76,9 @@ public:
     bool ScanSchemas();
     QString SchemaFilePath() const;
 
-    // Settings
+    // Settings. The file in use is the one written at exit, shown in the status bar.
     QString SettingsFilePath() const;
+    const TSettingsPaths &SettingsFiles() const { return FSettingsPaths; }
     void RestoreSettings();
     // False when the file exists but cannot be read; the user has been told.
     bool ReadSettings(TAppConf &conf);
@@ -130,4 +131,5 @@ private:
     QStringList FSchemaFiles;
     TAppConf FConf;
     QList<QByteArray> FSettings;
+    TSettingsPaths FSettingsPaths; // chosen once at start-up
 };
