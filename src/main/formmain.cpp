@@ -560,6 +560,11 @@ void TformMain::HandleDroppedFiles(const QList<QUrl> &urls)
     }
 }
 
+void TformMain::HandleCommandLine(const QStringList &arguments)
+{
+    HandleDroppedFiles(CommandLineDrop(arguments, QDir::currentPath()));
+}
+
 // ---- Validation
 
 void TformMain::speedButtonVALIDATEClick()

@@ -64,6 +64,8 @@ public:
     // Dropped files
     void AllowDropMessages(WId window);
     void HandleDroppedFiles(const QList<QUrl> &urls);
+    // Files named on the command line are taken as a drop of those files.
+    void HandleCommandLine(const QStringList &arguments);
 
     // Validation and findings
     void ValidateDocument();

@@ -5,8 +5,15 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Fixed names: the user's settings folder and the desktop entry do not follow the launcher's name.
+    QCoreApplication::setApplicationName(QStringLiteral("dududozid"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.kelb_labor.dududozid"));
     TformMain::SetApplicationTitle(QStringLiteral("Tarvik"));
     TformMain window;
     window.show();
+    // A file named on the command line is handled like a dropped one, once the window is up.
+    const QStringList files = app.arguments().mid(1);
+    QMetaObject::invokeMethod(
+        &window, [&window, files] { window.HandleCommandLine(files); }, Qt::QueuedConnection);
     return app.exec();
 }
