@@ -97,6 +97,10 @@ void TestFormMain::completeInstallation()
     QCOMPARE(
         Control<QToolButton>(window, "speedButtonHELP")->icon().pixmap(32).toImage(), window.Picture(13).toImage());
     QCOMPARE(window.Picture(13).size(), QSize(32, 32));
+    // The program's icon, in the small and the large size the desktop asks for.
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(16, 16)));
+    QVERIFY(iconSizes.contains(QSize(256, 256)));
 }
 
 void TestFormMain::incompleteInstallation_data()

@@ -30,6 +30,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -76,6 +77,11 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
 {
     InitPictureResources();
     ui->setupUi(this);
+    // The program's icon for every window and box, also where no icon theme knows it.
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64, 256 })
+        icon.addFile(QStringLiteral(":/icons/dududozid_%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 
     // Settings of the design that the .ui file cannot express.
     setFont(SansFont(11));
