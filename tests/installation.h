@@ -3,9 +3,13 @@
 // A throwaway installation folder for window tests: TOOLS/ with the validator
 // link and optionally the help page, XSD/ with schemas.
 
+#include "settings.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -53,4 +57,66 @@ struct TTestInstallation
             WriteFile(QStringLiteral("XSD/gamma.xsd"), Schema("Gamma", "Gamma-Schema"));
         }
     }
+};
+
+// Takes the write permission away from a folder for the object's life. Where
+// the system grants writing all the same (a test run as root), the program's
+// writability check is told that the folder cannot be written.
+struct TReadOnlyFolder
+{
+    QString Path;
+    QFileDevice::Permissions Before;
+    bool Told = false;
+    TWritableCheck Previous;
+
+    explicit TReadOnlyFolder(const QString &path)
+        : Path(path)
+        , Before(QFile::permissions(path))
+    {
+        QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (DirectoryWritable(Path)) {
+            Told = true;
+            Previous = SetWritableCheck([path](const QString &dir) {
+                const QFileInfo info(dir);
+                return dir != path && info.isDir() && info.isWritable();
+            });
+        }
+    }
+    ~TReadOnlyFolder()
+    {
+        if (Told)
+            SetWritableCheck(Previous);
+        QFile::setPermissions(Path, Before);
+    }
+    TReadOnlyFolder(const TReadOnlyFolder &) = delete;
+    TReadOnlyFolder &operator=(const TReadOnlyFolder &) = delete;
+};
+
+// Points the user's settings folder at a place of the test's own for the
+// object's life: `Dir`, or `configHome` when given.
+struct TUserConfig
+{
+    QTemporaryDir Dir;
+    QByteArray Before;
+
+    explicit TUserConfig(const QString &configHome = QString())
+        : Before(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.isEmpty() ? Dir.path() : configHome));
+    }
+    ~TUserConfig()
+    {
+        if (Before.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", Before);
+    }
+    // The user's settings file as the running program names it.
+    static QString OwnFile()
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/') + QCoreApplication::applicationName()
+            + QStringLiteral("/ZIDEZEROrezavere.CONF");
+    }
+    TUserConfig(const TUserConfig &) = delete;
+    TUserConfig &operator=(const TUserConfig &) = delete;
 };

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 template <typename T> T *Control(QWidget &window, const char *name)
@@ -29,6 +31,8 @@ class TestFormMain : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { FUserConfig = std::make_unique<TUserConfig>(); }
+    void cleanupTestCase() { FUserConfig.reset(); }
     void init() { TformMain::SetApplicationTitle(QStringLiteral("Tarvik")); }
     void completeInstallation();
     void incompleteInstallation_data();
@@ -40,8 +44,25 @@ private slots:
     void splitterKeepsUserSplit();
     void settingsSurviveRestart();
     void unreadableSettingsFile();
+    void readOnlyInstallation();
+    void writableInstallationKeepsItsFile();
+    void unwritableUserFolder();
     void exitClosesWindow();
+
+private:
+    // No test reads or writes the settings of the user who runs it.
+    std::unique_ptr<TUserConfig> FUserConfig;
 };
+
+namespace {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+} // namespace
 
 void TestFormMain::completeInstallation()
 {
@@ -76,6 +97,10 @@ void TestFormMain::completeInstallation()
     QCOMPARE(
         Control<QToolButton>(window, "speedButtonHELP")->icon().pixmap(32).toImage(), window.Picture(13).toImage());
     QCOMPARE(window.Picture(13).size(), QSize(32, 32));
+    // The program's icon, in the small and the large size the desktop asks for.
+    const QList<QSize> iconSizes = window.windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(16, 16)));
+    QVERIFY(iconSizes.contains(QSize(256, 256)));
 }
 
 void TestFormMain::incompleteInstallation_data()
@@ -291,6 +316,92 @@ void TestFormMain::unreadableSettingsFile()
         QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
     }
     QVERIFY(!boxes.Texts.isEmpty());
+}
+
+void TestFormMain::readOnlyInstallation()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TUserConfig config;
+    const QString own = TUserConfig::OwnFile();
+    const QString beside = inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
+    // The administrator's settings beside the program are every user's start.
+    const QByteArray defaults("default.rect=40:30:500:700;\r\ndefault.xsd=beta.xsd;\r\n");
+    inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), defaults);
+    TReadOnlyFolder readOnly(inst.AppDir());
+    TBoxes boxes;
+    {
+        TformMain window(inst.AppDir());
+        QVERIFY(window.Ready());
+        QCOMPARE(window.StatusPanelText(1), own);
+        QCOMPARE(window.geometry(), QRect(30, 40, 670, 460));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/beta.xsd"));
+        window.setGeometry(-20, 30, 640, 480);
+        Control<QComboBox>(window, "comboBoxXSDList")->setCurrentIndex(0);
+    }
+    QCOMPARE(boxes.Texts, QStringList());
+    QCOMPARE(FileBytes(own), QByteArray("default.rect=30:-20:510:620;\r\ndefault.xsd=alpha.xsd;\r\n"));
+    QCOMPARE(FileBytes(beside), defaults);
+
+    // The next start reads the user's own file.
+    {
+        TformMain window(inst.AppDir());
+        QCOMPARE(window.StatusPanelText(1), own);
+        QCOMPARE(window.geometry(), QRect(-20, 30, 640, 480));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/alpha.xsd"));
+        window.setGeometry(10, 20, 700, 500);
+    }
+    QCOMPARE(boxes.Texts, QStringList());
+    QCOMPARE(FileBytes(own), QByteArray("default.rect=20:10:520:710;\r\ndefault.xsd=alpha.xsd;\r\n"));
+    QCOMPARE(FileBytes(beside), defaults);
+}
+
+void TestFormMain::writableInstallationKeepsItsFile()
+{
+    TTestInstallation inst;
+    inst.Build();
+    TUserConfig config;
+    // A user's file from a system-wide installation does not count in a portable one.
+    const QByteArray other("default.rect=1:2:600:700;\r\ndefault.xsd=beta.xsd;\r\n");
+    QVERIFY(QDir().mkpath(QFileInfo(TUserConfig::OwnFile()).absolutePath()));
+    QFile file(TUserConfig::OwnFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(other);
+    file.close();
+    {
+        TformMain window(inst.AppDir());
+        QCOMPARE(window.StatusPanelText(1), inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
+        QCOMPARE(window.geometry(), QRect(50, 50, 750, 550));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
+    }
+    QCOMPARE(FileBytes(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF")),
+        QByteArray("default.rect=50:50:600:800;\r\ndefault.xsd=gamma.xsd;\r\n"));
+    QCOMPARE(FileBytes(TUserConfig::OwnFile()), other);
+}
+
+void TestFormMain::unwritableUserFolder()
+{
+    TTestInstallation inst;
+    inst.Build();
+    // The user's settings folder cannot be made: a file stands where its parent should be.
+    inst.WriteFile(QStringLiteral("keinordner"), "x");
+    TUserConfig config(inst.AppDir() + QStringLiteral("keinordner"));
+    const QString own = TUserConfig::OwnFile();
+    TReadOnlyFolder readOnly(inst.AppDir());
+    TBoxes boxes;
+    {
+        TformMain window(inst.AppDir());
+        QVERIFY(window.Ready());
+        QCOMPARE(window.StatusPanelText(1), own);
+        QVERIFY(boxes.Texts.isEmpty());
+    }
+    // One file error, and the window is gone all the same.
+    QCOMPARE(boxes.Texts.size(), 1);
+    QVERIFY2(boxes.Texts.first().startsWith(
+                 QStringLiteral("Datei \"") + own + QStringLiteral("\" kann nicht erstellt werden.")),
+        qPrintable(boxes.Texts.first()));
+    QCOMPARE(boxes.Captions, QStringList { QStringLiteral("Fehler") });
+    QVERIFY(!QFileInfo::exists(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF")));
 }
 
 void TestFormMain::exitClosesWindow()

@@ -70,6 +70,8 @@ private slots:
     void upperAsciiLetters();
     void decideDrop_data();
     void decideDrop();
+    void commandLineDrop_data();
+    void commandLineDrop();
     void dropMessages();
 };
 
@@ -409,6 +411,38 @@ void TestLabDocument::decideDrop()
     const TDropDecision decision = DecideDrop(urls);
     QCOMPARE(decision.action, action);
     QCOMPARE(decision.path, path);
+}
+
+void TestLabDocument::commandLineDrop_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("none") << QStringList() << QStringList();
+    QTest::newRow("relative") << QStringList { "probe.xml" } << QStringList { "/d/lab/probe.xml" };
+    QTest::newRow("absolute") << QStringList { "/e/probe.xml" } << QStringList { "/e/probe.xml" };
+    QTest::newRow("up and dots") << QStringList { "../e/./x//probe.xml" } << QStringList { "/d/e/x/probe.xml" };
+    QTest::newRow("folder with slash") << QStringList { "ordner.xml/" } << QStringList { "/d/lab/ordner.xml" };
+    QTest::newRow("characters of web addresses")
+        << QStringList { "Probe #1 100% ?a=b.xml" } << QStringList { "/d/lab/Probe #1 100% ?a=b.xml" };
+    QTest::newRow("umlaut and beyond U+FFFF")
+        << QStringList { "Ärztin 𠮷.xml" } << QStringList { "/d/lab/Ärztin 𠮷.xml" };
+    QTest::newRow("two, in order") << QStringList { "b.xml", "/a.txt" } << QStringList { "/d/lab/b.xml", "/a.txt" };
+}
+
+void TestLabDocument::commandLineDrop()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, paths);
+    const QList<QUrl> urls = CommandLineDrop(arguments, QStringLiteral("/d/lab"));
+    QStringList got;
+    for (const QUrl &url : urls) {
+        QVERIFY(url.isLocalFile());
+        got.append(url.toLocalFile());
+    }
+    QCOMPARE(got, paths);
+    // What the window then does is the drop's rule on the same paths.
+    if (paths.size() == 1)
+        QCOMPARE(DecideDrop(urls).path, FileExtension(paths.first()) == u".xml" ? paths.first() : QString());
 }
 
 void TestLabDocument::dropMessages()

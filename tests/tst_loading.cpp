@@ -53,6 +53,8 @@ private slots:
     void dialogPath();
     void dropPath();
     void droppedEventsReachTheWindow();
+    void commandLine_data();
+    void commandLine();
     void unreadableFile();
     void specialFilesNotRead_data();
     void specialFilesNotRead();
@@ -216,6 +218,56 @@ void TestLoading::droppedEventsReachTheWindow()
     QCoreApplication::sendEvent(&window, &drop);
     QTRY_COMPARE(window.Lines().Count(), 2);
     QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("probe.xml"));
+}
+
+void TestLoading::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "@" stands for the installation folder
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("document"); // in the installation folder; empty: nothing shown
+    const QString tooMany
+        = QStringLiteral("Es kann nur eine Datei verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion.");
+    const QString notXml = QStringLiteral(
+        "Es können nur XML-Dateien verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion.");
+    QTest::newRow("no argument") << QStringList() << QStringList() << QString();
+    QTest::newRow("relative name") << QStringList { "gut.xml" } << QStringList() << "gut.xml";
+    QTest::newRow("absolute path") << QStringList { "@gut.xml" } << QStringList() << "gut.xml";
+    QTest::newRow("name with blanks and #")
+        << QStringList { "Probe #2 Müller.XML" } << QStringList() << "Probe #2 Müller.XML";
+    QTest::newRow("missing file") << QStringList { "fehlt.xml" } << QStringList() << QString();
+    QTest::newRow("folder") << QStringList { "ordner.xml" } << QStringList() << QString();
+    QTest::newRow("folder without extension") << QStringList { "@XSD" } << QStringList { notXml } << QString();
+    QTest::newRow("wrong extension") << QStringList { "notiz.txt" } << QStringList { notXml } << QString();
+    QTest::newRow("two files") << QStringList { "gut.xml", "@gut.xml" } << QStringList { tooMany } << QString();
+    QTest::newRow("not utf-8") << QStringList { "schlecht.xml" }
+                               << QStringList { QStringLiteral("XML muss UTF-8 codiert sein.") } << "schlecht.xml";
+}
+
+void TestLoading::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, document);
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("gut.xml"), Declaration + "\n<r/>\n");
+    inst.WriteFile(QStringLiteral("Probe #2 Müller.XML"), Declaration + "\n<r/>\n");
+    inst.WriteFile(QStringLiteral("schlecht.xml"), "<r/>\n");
+    inst.WriteFile(QStringLiteral("notiz.txt"), Declaration + "\n<r/>\n");
+    QVERIFY(QDir().mkpath(inst.AppDir() + QStringLiteral("ordner.xml")));
+    // Relative names are taken from the folder the program was started in.
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(inst.AppDir()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    for (QString &argument : arguments)
+        argument.replace(QLatin1Char('@'), inst.AppDir());
+
+    TBoxes shown;
+    TformMain window(inst.AppDir());
+    window.HandleCommandLine(arguments);
+    QCOMPARE(shown.Texts, boxes);
+    QCOMPARE(window.DocumentPath(), document.isEmpty() ? QString() : inst.AppDir() + document);
+    QCOMPARE(window.Lines().Count(), document == u"gut.xml" || document.startsWith(u"Probe") ? 2 : 0);
 }
 
 void TestLoading::unreadableFile()

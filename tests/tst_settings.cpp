@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,10 @@ private slots:
     void badFiles_data();
     void badFiles();
     void saveKeepsOldFileOnFailure();
+    void choosePaths_data();
+    void choosePaths();
+    void pathsFromFileSystem();
+    void saveMakesUserFolder();
 };
 
 void TestSettings::parse_data()
@@ -143,6 +148,94 @@ void TestSettings::saveKeepsOldFileOnFailure()
     QVERIFY(!SaveSettingsText(SettingsFilePath(dirPath), "x", &error));
     QVERIFY(QFileInfo(SettingsFilePath(dirPath)).isDir());
     QCOMPARE(LoadSettingsText(path).text, QByteArray("default.rect=1:2:3:4;\r\n"));
+}
+
+void TestSettings::choosePaths_data()
+{
+    QTest::addColumn<bool>("appDirWritable");
+    QTest::addColumn<QString>("userDir");
+    QTest::addColumn<bool>("userFileExists");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("write");
+    const QString beside = QStringLiteral("/opt/p/ZIDEZEROrezavere.CONF");
+    const QString own = QStringLiteral("/home/u/.config/p/ZIDEZEROrezavere.CONF");
+    const QString user = QStringLiteral("/home/u/.config/p/");
+    // A portable folder keeps its file, whatever the user's folder holds.
+    QTest::newRow("writable folder") << true << user << false << beside << beside;
+    QTest::newRow("writable folder, user has a file") << true << user << true << beside << beside;
+    QTest::newRow("read-only folder, first run") << false << user << false << beside << own;
+    QTest::newRow("read-only folder, user has a file") << false << user << true << own << own;
+    QTest::newRow("read-only folder, no user folder") << false << QString() << false << beside << beside;
+}
+
+void TestSettings::choosePaths()
+{
+    QFETCH(bool, appDirWritable);
+    QFETCH(QString, userDir);
+    QFETCH(bool, userFileExists);
+    QFETCH(QString, read);
+    QFETCH(QString, write);
+    const TSettingsPaths paths
+        = ChooseSettingsPaths(QStringLiteral("/opt/p/"), appDirWritable, userDir, userFileExists);
+    QCOMPARE(paths.Read, read);
+    QCOMPARE(paths.Write, write);
+}
+
+void TestSettings::pathsFromFileSystem()
+{
+    QTemporaryDir dir;
+    const QString app = dir.path() + QStringLiteral("/app/");
+    const QString user = dir.path() + QStringLiteral("/config/dududozid/");
+    QVERIFY(QDir().mkpath(app));
+
+    QCOMPARE(SettingsPaths(app, user).Write, SettingsFilePath(app));
+    QVERIFY(DirectoryWritable(app));
+    QVERIFY(!DirectoryWritable(dir.path() + QStringLiteral("/missing/")));
+
+    // Without write permission. Where the system grants it all the same (a
+    // test run as root), the check is told so.
+    QVERIFY(QFile::setPermissions(app, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool ignoresPermissions = DirectoryWritable(app);
+    TWritableCheck previous;
+    if (ignoresPermissions)
+        previous = SetWritableCheck([app](const QString &folder) { return folder != app; });
+    const auto restore = qScopeGuard([&] {
+        if (ignoresPermissions)
+            SetWritableCheck(previous);
+        QFile::setPermissions(app, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    QVERIFY(!DirectoryWritable(app));
+
+    TSettingsPaths paths = SettingsPaths(app, user);
+    QCOMPARE(paths.Read, SettingsFilePath(app));
+    QCOMPARE(paths.Write, SettingsFilePath(user));
+
+    // The user's file counts once it is there, even as a link that leads nowhere:
+    // reading it then says so instead of silently taking the other file.
+    QVERIFY(QDir().mkpath(user));
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/gone"), SettingsFilePath(user)));
+    paths = SettingsPaths(app, user);
+    QCOMPARE(paths.Read, SettingsFilePath(user));
+    QVERIFY(!LoadSettingsText(paths.Read).ok);
+}
+
+void TestSettings::saveMakesUserFolder()
+{
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + QStringLiteral("/config/dududozid/"));
+    QString error;
+    QVERIFY(SaveSettingsFile(path, "default.rect=1:2:3:4;\r\n", &error));
+    QCOMPARE(LoadSettingsText(path).text, QByteArray("default.rect=1:2:3:4;\r\n"));
+
+    // A folder that cannot be made (a file stands in its way) gives the German message for the file.
+    QFile blocker(dir.path() + QStringLiteral("/blocked"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString blocked = SettingsFilePath(dir.path() + QStringLiteral("/blocked/dududozid/"));
+    QVERIFY(!SaveSettingsFile(blocked, "x", &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Datei \"") + blocked + QStringLiteral("\" kann nicht erstellt werden.")),
+        qPrintable(error));
+    QVERIFY(QFileInfo(blocker.fileName()).isFile());
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Renders every SVG source in svg/ to a PNG of its exact size in png/.
+# Renders every SVG source in svg/ to a PNG of its exact size in png/, and the
+# program's icon in every size the desktop asks for.
 # Needs rsvg-convert (Debian package librsvg2-bin) and the DejaVu fonts
 # (fonts-dejavu-core) for the lettering of the logos.
 set -eu
@@ -25,6 +26,13 @@ while [ "$i" -le 14 ]; do
     name=$(printf '%02d' "$i")
     render "$name" 32 32
     i=$((i + 1))
+done
+
+# The program's icon in the sizes of the desktop's icon theme.
+for size in 16 22 24 32 48 64 128 256; do
+    rsvg-convert --width "$size" --height "$size" --format png \
+        --output "png/dududozid_$size.png" "svg/dududozid.svg"
+    echo "png/dududozid_$size.png  ${size}x$size"
 done
 
 render logo_kelb 221 123

@@ -1,5 +1,7 @@
 #include "drops.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 QString FileNamePart(const QString &path)
@@ -46,6 +48,15 @@ TDropDecision DecideDrop(const QList<QUrl> &urls)
     if (UpperAsciiLetters(FileExtension(path)) != u".XML")
         return { TDropAction::NotXml, QString() };
     return { TDropAction::Load, path };
+}
+
+QList<QUrl> CommandLineDrop(const QStringList &arguments, const QString &currentDir)
+{
+    QList<QUrl> urls;
+    const QDir base(currentDir);
+    for (const QString &argument : arguments)
+        urls.append(QUrl::fromLocalFile(QDir::cleanPath(base.absoluteFilePath(argument))));
+    return urls;
 }
 
 QString DropMessage(TDropAction action)

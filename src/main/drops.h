@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 enum class TDropAction { Nothing, TooMany, NotXml, Load };
@@ -25,6 +26,10 @@ QString UpperAsciiLetters(const QString &text);
 
 // What to do with the items dropped onto the window.
 TDropDecision DecideDrop(const QList<QUrl> &urls);
+
+// The files named on the program's command line as a drop of them would give
+// them: each argument a local path, relative ones taken from `currentDir`.
+QList<QUrl> CommandLineDrop(const QStringList &arguments, const QString &currentDir);
 
 // The message for a refused drop; empty for Nothing and Load.
 QString DropMessage(TDropAction action);

@@ -33,6 +33,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -81,6 +82,11 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
 {
     InitPictureResources();
     ui->setupUi(this);
+    // The program's icon for every window and box, also where no icon theme knows it.
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64, 256 })
+        icon.addFile(QStringLiteral(":/icons/dududozid_%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 
     // Settings of the design that the .ui file cannot express.
     setFont(SansFont(11));
@@ -163,6 +169,7 @@ void TformMain::InitMainWindow()
     ui->speedButtonHELP->setToolTip(QStringLiteral("Programmhilfe."));
 
     FSettings.clear();
+    FSettingsPaths = ::SettingsPaths(FAppDir, UserSettingsFolder());
     FStatusPanel1->setText(QDir::toNativeSeparators(SettingsFilePath()));
 
     FReady = CheckInstallation();
@@ -334,12 +341,12 @@ QString TformMain::SchemaFilePath() const
 
 QString TformMain::SettingsFilePath() const
 {
-    return ::SettingsFilePath(FAppDir);
+    return FSettingsPaths.Write;
 }
 
 bool TformMain::ReadSettings(TAppConf &conf)
 {
-    const TSettingsRead read = LoadSettingsText(SettingsFilePath());
+    const TSettingsRead read = LoadSettingsText(FSettingsPaths.Read);
     if (!read.ok) {
         ShowFileError(read.error);
         return false;
@@ -380,7 +387,7 @@ void TformMain::FormDestroy()
     const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema);
     FSettings = SplitLines(content);
     QString error;
-    if (!SaveSettingsText(SettingsFilePath(), content, &error))
+    if (!SaveSettingsFile(SettingsFilePath(), content, &error))
         ShowFileError(error);
     FSettings.clear();
     FSchemaFiles.clear();
@@ -571,6 +578,11 @@ void TformMain::HandleDroppedFiles(const QList<QUrl> &urls)
     case TDropAction::Nothing:
         break;
     }
+}
+
+void TformMain::HandleCommandLine(const QStringList &arguments)
+{
+    HandleDroppedFiles(CommandLineDrop(arguments, QDir::currentPath()));
 }
 
 // ---- Validation

@@ -66,6 +66,8 @@ public:
     // Dropped files
     void AllowDropMessages(WId window);
     void HandleDroppedFiles(const QList<QUrl> &urls);
+    // Files named on the command line are taken as a drop of those files.
+    void HandleCommandLine(const QStringList &arguments);
 
     // Validation and findings
     void ValidateDocument();
@@ -86,8 +88,9 @@ public:
     bool ScanSchemas();
     QString SchemaFilePath() const;
 
-    // Settings
+    // Settings. The file in use is the one written at exit, shown in the status bar.
     QString SettingsFilePath() const;
+    const TSettingsPaths &SettingsFiles() const { return FSettingsPaths; }
     void RestoreSettings();
     // False when the file exists but cannot be read; the user has been told.
     bool ReadSettings(TAppConf &conf);
@@ -148,4 +151,5 @@ private:
     QStringList FSchemaFiles;
     TAppConf FConf;
     QList<QByteArray> FSettings;
+    TSettingsPaths FSettingsPaths; // chosen once at start-up
 };

@@ -8,6 +8,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Fixed names: the user's settings folder and the desktop entry do not follow the launcher's name.
+    QCoreApplication::setApplicationName(QStringLiteral("dududozid"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.kelb_labor.dududozid"));
     // Copies of lab files left behind by a run of this program that was killed.
     RemoveStaleCheckFolders(TempDirectory());
     TformMain::SetApplicationTitle(QStringLiteral("Tarvik"));
@@ -15,5 +18,9 @@ int main(int argc, char *argv[])
     // Logout, shutdown or Ctrl+C end the program as its exit button does.
     const TTerminationSignals termination([&window](int) { window.Terminate(); });
     window.show();
+    // A file named on the command line is handled like a dropped one, once the window is up.
+    const QStringList files = app.arguments().mid(1);
+    QMetaObject::invokeMethod(
+        &window, [&window, files] { window.HandleCommandLine(files); }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -5,20 +5,75 @@
 #include "textlines.h"
 #include "tokens.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
 // Files we write hold two short lines; a larger one is not ours and is not read.
 constexpr qint64 MaxSettingsSize = 16 * 1024 * 1024;
 
+TWritableCheck &WritableCheck()
+{
+    static TWritableCheck check;
+    return check;
+}
+
+// A name that stands for a file, also when it is a link that leads nowhere.
+bool NameExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 } // namespace
 
-QString SettingsFilePath(const QString &appDir)
+QString SettingsFilePath(const QString &dir)
 {
-    return appDir + QStringLiteral("ZIDEZEROrezavere.CONF");
+    return dir + QStringLiteral("ZIDEZEROrezavere.CONF");
+}
+
+TSettingsPaths ChooseSettingsPaths(
+    const QString &appDir, bool appDirWritable, const QString &userDir, bool userFileExists)
+{
+    const QString beside = SettingsFilePath(appDir);
+    if (appDirWritable || userDir.isEmpty())
+        return { beside, beside };
+    const QString own = SettingsFilePath(userDir);
+    return { userFileExists ? own : beside, own };
+}
+
+QString UserSettingsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+}
+
+TSettingsPaths SettingsPaths(const QString &appDir, const QString &userDir)
+{
+    const bool writable = DirectoryWritable(appDir);
+    const bool userFileExists = !userDir.isEmpty() && NameExists(SettingsFilePath(userDir));
+    return ChooseSettingsPaths(appDir, writable, userDir, userFileExists);
+}
+
+TWritableCheck SetWritableCheck(TWritableCheck check)
+{
+    TWritableCheck previous = std::move(WritableCheck());
+    WritableCheck() = std::move(check);
+    return previous;
+}
+
+bool DirectoryWritable(const QString &dir)
+{
+    if (WritableCheck())
+        return WritableCheck()(dir);
+    // Making a file in a folder needs both write and search permission on it;
+    // the check asks the system, so a read-only mount counts as not writable.
+    const QFileInfo info(dir);
+    return info.isDir() && info.isWritable() && info.isExecutable();
 }
 
 TBounds SettingToRect(const QByteArray &text)
@@ -99,4 +154,11 @@ bool SaveSettingsText(const QString &path, const QByteArray &content, QString *e
         return false;
     }
     return true;
+}
+
+bool SaveSettingsFile(const QString &path, const QByteArray &content, QString *error)
+{
+    // A folder that cannot be made shows in the save below, with the system's reason.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return SaveSettingsText(path, content, error);
 }

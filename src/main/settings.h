@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // The window's outer rectangle in screen pixels.
 struct TBounds
 {
@@ -18,8 +20,36 @@ struct TAppConf
     QByteArray SchemaFile; // bare file name as the catalogue holds it, in the file's bytes
 };
 
-// The settings file beside the executable.
-QString SettingsFilePath(const QString &appDir);
+// The settings file in `dir` (with its trailing "/"): beside the executable,
+// or in the user's own settings folder.
+QString SettingsFilePath(const QString &dir);
+
+// Which settings file is read at start-up and which is written at exit. An
+// installation folder that can be written keeps the file beside the program;
+// one that cannot (a system-wide installation) leaves each user an own file,
+// which starts from the one beside the program until the user has one.
+struct TSettingsPaths
+{
+    QString Read;
+    QString Write;
+};
+TSettingsPaths ChooseSettingsPaths(
+    const QString &appDir, bool appDirWritable, const QString &userDir, bool userFileExists);
+
+// The user's own settings folder with its trailing "/", empty when the system
+// names none.
+QString UserSettingsFolder();
+
+// The same rule asked of the file system; `userDir` is the user's settings
+// folder with its trailing "/" (empty: there is none).
+TSettingsPaths SettingsPaths(const QString &appDir, const QString &userDir);
+
+// Whether files can be made in `dir`. Tests replace it where permissions do not
+// hold (a test run as root); an empty check restores the real one. Returns the
+// previous check.
+using TWritableCheck = std::function<bool(const QString &dir)>;
+TWritableCheck SetWritableCheck(TWritableCheck check);
+bool DirectoryWritable(const QString &dir);
 
 // "top:left:bottom:right" into a rectangle; unreadable fields take their defaults.
 TBounds SettingToRect(const QByteArray &text);
@@ -43,3 +73,6 @@ struct TSettingsRead
 };
 TSettingsRead LoadSettingsText(const QString &path);
 bool SaveSettingsText(const QString &path, const QByteArray &content, QString *error);
+// The same, making the file's folder first when it is missing (the user's own
+// settings folder does not exist before the first run).
+bool SaveSettingsFile(const QString &path, const QByteArray &content, QString *error);
