@@ -89,6 +89,10 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->splitterXML_VALIDATE->setStretchFactor(1, 1);
     ui->splitterXML_VALIDATE->installEventFilter(this);
     ui->synEditXML->installEventFilter(this);
+    // The read-only view takes no drops of its own: files dropped on it go
+    // to the window like drops anywhere else.
+    ui->synEditXML->setAcceptDrops(false);
+    ui->synEditXML->viewport()->setAcceptDrops(false);
     ui->synEditXML->viewport()->installEventFilter(this);
     ui->listBoxVALRESULT->setModel(&FResultList);
     const QFontMetrics listMetrics(ui->listBoxVALRESULT->font());
