@@ -2,10 +2,12 @@
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
+#include "windowtitles.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QSplitter>
@@ -35,6 +37,7 @@ private slots:
     void incompleteInstallation();
     void reportAndCopy();
     void documentName();
+    void shownTitles();
     void minimumSizeAndTwoThirds_data();
     void minimumSizeAndTwoThirds();
     void splitterKeepsUserSplit();
@@ -158,18 +161,65 @@ void TestFormMain::documentName()
     window.ShowDocumentName(QStringLiteral("/daten/labor/probe.xml"));
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
     QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML: probe.xml"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("probe.xml \u2014 KELB-XML-Dududozid 1.0.3.43"));
     window.xmlShowStatus();
     QCOMPARE(
         Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 - /daten/labor/probe.xml"));
 
     window.ShowDocumentName(QStringLiteral(" \t "));
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("KELB-XML-Dududozid"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
     QCOMPARE(window.DocumentPath(), QStringLiteral(" \t "));
 
     window.ShowDocumentName(QString());
     window.xmlShowStatus();
     QCOMPARE(Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 - "));
+}
+
+void TestFormMain::shownTitles()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("Laborbefund.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    {
+        // An installation that fails keeps the application title "Tarvik"; the caption is the same.
+        TTestInstallation broken;
+        broken.Build(false);
+        TBoxes boxes;
+        TformMain window(broken.AppDir());
+        QCOMPARE(ShownTitle(&window), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    }
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ShownTitle(&window), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("Laborbefund.xml")));
+    QCOMPARE(ShownTitle(&window), QStringLiteral("Laborbefund.xml \u2014 KELB-XML-Dududozid 1.0.3.43"));
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("Laborbefund.xml - KELB-XML-Dududozid"));
+
+    // Every dialog and box shows exactly its own caption, with a document loaded too.
+    QStringList shown;
+    const auto answerNextModal = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            shown.append(ShownTitle(modal));
+            modal->close();
+        });
+    };
+    answerNextModal();
+    window.Report(QStringLiteral("Ein Fehler"), rkError);
+    answerNextModal();
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonINFO"), Qt::LeftButton);
+    TformMain::SetDialogRunner([&shown](QFileDialog &dialog) {
+        shown.append(ShownTitle(&dialog));
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonLOAD"), Qt::LeftButton);
+    TformMain::SetDialogRunner({});
+    QCOMPARE(shown,
+        (QStringList { QStringLiteral("Fehler"), QStringLiteral("KELB-XML-Dududozid - Info"),
+            QStringLiteral("XML-Datei laden.") }));
 }
 
 void TestFormMain::minimumSizeAndTwoThirds_data()

@@ -141,7 +141,8 @@ void TformMain::FormCreate()
 
 void TformMain::InitMainWindow()
 {
-    setWindowTitle(ProgramName + QLatin1Char(' ') + GetFileVersionString(RunningExecutablePath()));
+    FCaption = ProgramName + QLatin1Char(' ') + GetFileVersionString(RunningExecutablePath());
+    setWindowTitle(FCaption);
     FSplitterMoved = false;
     FSchemaFiles.clear();
 
@@ -276,27 +277,34 @@ void TformMain::ShowDocumentName(const QString &path)
 {
     FDocumentPath = path;
     const QString fileName = FileNamePart(FDocumentPath);
-    if (!TrimmedControl(path).isEmpty())
-        SetApplicationTitle(fileName + QStringLiteral(" - ") + ProgramName);
-    else
-        SetApplicationTitle(ProgramName);
-    // The desktop shows the application title after the caption; Qt joins the
-    // two only when the caption is set, so set it once more.
-    const QString caption = windowTitle();
-    setWindowTitle(caption + QLatin1Char(' '));
-    setWindowTitle(caption);
+    const bool named = !TrimmedControl(path).isEmpty();
+    SetApplicationTitle(named ? fileName + QStringLiteral(" - ") + ProgramName : ProgramName);
+    // A Linux desktop has no task-bar title apart from the window's: the
+    // document's name leads the caption there, as in other programs.
+    setWindowTitle(named ? fileName + QStringLiteral(" \u2014 ") + FCaption : FCaption);
     ui->staticTextXML->setText(QStringLiteral(" XML: ") + fileName);
 }
 
+namespace {
+
+QString &ApplicationTitleText()
+{
+    static QString title;
+    return title;
+}
+
+} // namespace
+
 QString TformMain::ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return ApplicationTitleText();
 }
 
 void TformMain::SetApplicationTitle(const QString &title)
 {
-    // The desktop shows the application's title after the window's caption.
-    QGuiApplication::setApplicationDisplayName(title);
+    // Kept as the program's own value: Qt's application display name would
+    // be appended to the title of every window and box.
+    ApplicationTitleText() = title;
 }
 
 QString TformMain::StatusPanelText(int panel) const

@@ -123,6 +123,7 @@ private:
     TXmlLines FLines; // the shown document, in step with the view
     TResultList FResultList; // the lines of listBoxVALRESULT
 
+    QString FCaption; // the caption with the version, without the document's name
     bool FReady = false;
     QString FAppDir;
     QString FDocumentPath;
