@@ -1,3 +1,4 @@
+#include "elidedlabel.h"
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
@@ -38,6 +39,8 @@ private slots:
     void reportAndCopy();
     void documentName();
     void shownTitles();
+    void longPathsKeepTheWindowSize_data();
+    void longPathsKeepTheWindowSize();
     void minimumSizeAndTwoThirds_data();
     void minimumSizeAndTwoThirds();
     void splitterKeepsUserSplit();
@@ -220,6 +223,68 @@ void TestFormMain::shownTitles()
     QCOMPARE(shown,
         (QStringList { QStringLiteral("Fehler"), QStringLiteral("KELB-XML-Dududozid - Info"),
             QStringLiteral("XML-Datei laden.") }));
+}
+
+void TestFormMain::longPathsKeepTheWindowSize_data()
+{
+    QTest::addColumn<QString>("folder"); // of the document, below the installation
+    QTest::addColumn<QString>("fileName");
+    const QString deep = QStringList(10, QStringLiteral("Laborbefunde_der_Abteilung")).join(QLatin1Char('/'));
+    QTest::newRow("long folder") << deep << QStringLiteral("Laborbefund.xml");
+    QTest::newRow("long file name") << QStringLiteral("kurz")
+                                    << QString(200, QLatin1Char('n')) + QStringLiteral(".xml");
+}
+
+void TestFormMain::longPathsKeepTheWindowSize()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+    TTestInstallation inst;
+    inst.Build();
+    const QString relative = folder + QLatin1Char('/') + fileName;
+    inst.WriteFile(relative, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    const QString path = inst.AppDir() + relative;
+    const QString conf = inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
+    {
+        TformMain window(inst.AppDir());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(750, 550));
+        const QSize minimum = window.minimumSizeHint();
+        QVERIFY(window.LoadDocument(path));
+        QVERIFY(path.size() > 280 || fileName.size() > 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.minimumSizeHint(), minimum);
+        QCOMPARE(window.size(), QSize(750, 550));
+
+        // The texts are whole; shown, a long path is cut in its middle, the whole path is the tool tip.
+        auto *heading = Control<TElidedLabel>(window, "staticTextXML");
+        auto *position = Control<TElidedLabel>(window, "panelXMLSTATUSBAR");
+        QCOMPARE(position->text(), QStringLiteral(" Z: 1 / S: 1 - ") + path);
+        QCOMPARE(heading->text(), QStringLiteral(" XML: ") + fileName);
+        QCOMPARE(heading->toolTip(), path);
+        QCOMPARE(position->toolTip(), path);
+        const QString shown = position->ShownText();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < position->text().size(), qPrintable(shown));
+        if (fileName.size() > 100)
+            QVERIFY(heading->ShownText().contains(QChar(0x2026)));
+        else
+            QCOMPARE(heading->ShownText(), heading->text());
+        QVERIFY(heading->ShownText().startsWith(QStringLiteral(" XML: ")));
+        QVERIFY(position->ShownText().startsWith(QStringLiteral(" Z: 1 / S: 1 - ")));
+        QVERIFY(position->ShownText().endsWith(fileName.right(4)));
+        QVERIFY(heading->ShownText().endsWith(QStringLiteral(".xml")));
+
+        // The two-thirds rule and the minimum client size stay as they are.
+        window.resize(100, 100);
+        QTRY_COMPARE(window.size(), QSize(400, 300));
+        QCOMPARE(Control<QWidget>(window, "panelXML")->height(), 200);
+        window.resize(750, 550);
+        QTRY_COMPARE(window.size(), QSize(750, 550));
+    }
+    QFile file(conf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().left(28), QByteArray("default.rect=50:50:600:800;\r"));
 }
 
 void TestFormMain::minimumSizeAndTwoThirds_data()

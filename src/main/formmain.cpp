@@ -3,6 +3,7 @@
 
 #include "childprocess.h"
 #include "drops.h"
+#include "elidedlabel.h"
 #include "findings.h"
 #include "forminfo.h"
 #include "labdocument.h"
@@ -105,7 +106,7 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
     FStatusPanel0->setFixedWidth(50);
-    FStatusPanel1 = new QLabel(this);
+    FStatusPanel1 = new TElidedLabel(this);
     FStatusPanel1->setObjectName(QStringLiteral("statusBarPanel1"));
     FStatusPanel1->setMinimumWidth(50);
     ui->statusBar->addWidget(FStatusPanel0);
@@ -164,6 +165,7 @@ void TformMain::InitMainWindow()
 
     FSettings.clear();
     FStatusPanel1->setText(QDir::toNativeSeparators(SettingsFilePath()));
+    FStatusPanel1->setToolTip(FStatusPanel1->text());
 
     FReady = CheckInstallation();
     if (FReady) {
@@ -283,6 +285,10 @@ void TformMain::ShowDocumentName(const QString &path)
     // document's name leads the caption there, as in other programs.
     setWindowTitle(named ? fileName + QStringLiteral(" \u2014 ") + FCaption : FCaption);
     ui->staticTextXML->setText(QStringLiteral(" XML: ") + fileName);
+    // A long path is shown cut; its whole text is the tool tip.
+    const QString tip = QDir::toNativeSeparators(FDocumentPath);
+    ui->staticTextXML->setToolTip(tip);
+    ui->panelXMLSTATUSBAR->setToolTip(tip);
 }
 
 namespace {
