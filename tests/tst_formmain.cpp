@@ -3,6 +3,7 @@
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
+#include "shell.h"
 #include "windowtitles.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMimeDatabase>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -46,6 +48,7 @@ private slots:
     void splitterKeepsUserSplit();
     void settingsSurviveRestart();
     void unreadableSettingsFile();
+    void helpPageOpensInBrowser();
     void exitClosesWindow();
 };
 
@@ -406,6 +409,40 @@ void TestFormMain::unreadableSettingsFile()
         QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
     }
     QVERIFY(!boxes.Texts.isEmpty());
+}
+
+void TestFormMain::helpPageOpensInBrowser()
+{
+    TTestInstallation inst;
+    inst.Build();
+    const QString help = inst.AppDir() + QStringLiteral("TOOLS/ZIDEZEROrezavere.html");
+    QVERIFY(QFileInfo(help).isFile());
+    // The desktop's own type detection takes it for a web page, which the browser opens.
+    QCOMPARE(QMimeDatabase().mimeTypeForFile(help).name(), QStringLiteral("text/html"));
+
+    QList<QUrl> opened;
+    const TShellHandler previous = SetShellHandler([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    {
+        TformMain window(inst.AppDir());
+        auto *button = Control<QToolButton>(window, "speedButtonHELP");
+        QCOMPARE(button->toolTip(), QStringLiteral("Programmhilfe."));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl> { QUrl::fromLocalFile(help) });
+    }
+    // Without the page the button says so and opens nothing.
+    QVERIFY(QFile::remove(help));
+    {
+        TformMain window(inst.AppDir());
+        auto *button = Control<QToolButton>(window, "speedButtonHELP");
+        QCOMPARE(button->toolTip(), QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
+        QCOMPARE(button->icon().pixmap(32).toImage(), window.Picture(14).toImage());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+    }
+    SetShellHandler(previous);
 }
 
 void TestFormMain::exitClosesWindow()

@@ -218,7 +218,13 @@ QString TformMain::ValidatorExePath() const
 
 QString TformMain::HelpFilePath() const
 {
+    // The desktop here decides a file's type by its extension: the help page
+    // is an HTML file, which it opens in the browser.
+#ifdef Q_OS_WIN
     return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.CHM");
+#else
+    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.html");
+#endif
 }
 
 QString TformMain::LicenseFilePath() const
