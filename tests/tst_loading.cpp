@@ -303,7 +303,8 @@ void TestLoading::unreadableFile()
     const QString unreadable = QStringLiteral("/proc/self/mem");
     QVERIFY(!window.LoadDocument(unreadable));
     QCOMPARE(boxes.Texts.size(), 1);
-    QVERIFY(boxes.Texts.first().startsWith(QStringLiteral("Datei /proc/self/mem kann nicht geöffnet werden. ")));
+    QCOMPARE(boxes.Texts.first(),
+        QStringLiteral("Datei /proc/self/mem kann nicht geöffnet werden. Systemfehler: Input/output error"));
     // The list is already empty; view, encoding and title stay as they were.
     QCOMPARE(window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model()->rowCount(), 0);
     QCOMPARE(window.Lines().Count(), 2);

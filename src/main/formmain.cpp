@@ -40,6 +40,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <cerrno>
+
 static void InitPictureResources()
 {
     Q_INIT_RESOURCE(resources);
@@ -507,7 +509,7 @@ bool TformMain::LoadDocument(const QString &path)
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
     } catch (const std::bad_alloc &) {
-        ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
+        ShowFileError(CannotOpenFileMessage(path, SystemErrorText(ENOMEM)));
         return false;
     }
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
