@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeDatabase>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -47,6 +48,8 @@ private slots:
     void minimumSizeAndTwoThirds();
     void splitterKeepsUserSplit();
     void settingsSurviveRestart();
+    void boundsOffEveryScreen_data();
+    void boundsOffEveryScreen();
     void unreadableSettingsFile();
     void helpPageOpensInBrowser();
     void exitClosesWindow();
@@ -392,6 +395,40 @@ void TestFormMain::settingsSurviveRestart()
     file.close();
     TformMain window(inst.AppDir());
     QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
+}
+
+void TestFormMain::boundsOffEveryScreen_data()
+{
+    QTest::addColumn<QByteArray>("rect");
+    QTest::addColumn<QRect>("placed");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = std::min(800, area.height());
+    QTest::newRow("right of the screen") << QByteArray("100:5000:900:5700")
+                                         << QRect(area.right() + 1 - 700,
+                                                std::clamp(100, area.top(), area.bottom() + 1 - height), 700, height);
+    QTest::newRow("the largest numbers") << QByteArray("0:0:2147483647:2147483647")
+                                         << QRect(0, 0, area.width(), area.height());
+    QTest::newRow("partly left stays") << QByteArray("30:-20:330:420") << QRect(-20, 30, 440, 300);
+}
+
+void TestFormMain::boundsOffEveryScreen()
+{
+    QFETCH(QByteArray, rect);
+    QFETCH(QRect, placed);
+    QCOMPARE(QGuiApplication::screens().size(), 1);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().topLeft(), QPoint(0, 0));
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), "default.rect=" + rect + ";\r\n");
+    {
+        TformMain window(inst.AppDir());
+        QCOMPARE(window.geometry(), placed);
+    }
+    // What the next start reads is where the window was.
+    QFile file(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const TBounds saved = ParseSettings(file.readAll(), QByteArray()).Bounds;
+    QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), placed);
 }
 
 void TestFormMain::unreadableSettingsFile()

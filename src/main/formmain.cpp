@@ -36,6 +36,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -385,7 +386,11 @@ void TformMain::RestoreSettings()
             break;
         }
     }
-    const TBounds &b = FConf.Bounds;
+    // Bounds from another screen setting must not open the window where no one sees it.
+    QList<TScreenArea> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append({ screen->geometry(), screen->availableGeometry() });
+    const TBounds b = PlaceOnScreen(FConf.Bounds, screens);
     setGeometry(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
 }
 
