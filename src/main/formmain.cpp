@@ -104,7 +104,11 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->listBoxVALRESULT->setTextElideMode(Qt::ElideNone);
     ui->listBoxVALRESULT->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listBoxVALRESULT->installEventFilter(this);
-    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] { GoToFinding(CurrentResultRow()); });
+    ui->listBoxVALRESULT->viewport()->installEventFilter(this);
+    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] {
+        FListClicked = true;
+        GoToFinding(CurrentResultRow());
+    });
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
@@ -461,16 +465,31 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
         xmlShowStatus();
     } else if (watched == ui->listBoxVALRESULT && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-            // A character key acts like a click on the selected line, before the list sees it.
+        const int before = CurrentResultRow();
+        // A character key acts like a click on the selected line, before the list sees it.
+        if (!key->text().isEmpty() && key->text().at(0).isPrint())
+            GoToFinding(before);
+        // The list then moves its selection (arrow keys, or a character that
+        // finds a line by its beginning): the new line is selected as a click
+        // selects it, so that the highlighted finding and the caret agree.
+        static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
+        if (CurrentResultRow() != before)
             GoToFinding(CurrentResultRow());
-        } else {
-            // Moving the selection with the keyboard selects a finding as a click does.
-            const int before = CurrentResultRow();
-            static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
-            if (CurrentResultRow() != before)
-                GoToFinding(CurrentResultRow());
-            return true;
+        return true;
+    } else if (watched == ui->listBoxVALRESULT->viewport()) {
+        // Dragging the mouse over the list moves its selection without a click
+        // on one line: where the button is released, that line counts as clicked.
+        if (event->type() == QEvent::MouseButtonPress) {
+            FRowBeforePress = CurrentResultRow();
+            FListClicked = false;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!FListClicked && CurrentResultRow() != FRowBeforePress)
+                        GoToFinding(CurrentResultRow());
+                },
+                Qt::QueuedConnection);
         }
     }
     return QMainWindow::eventFilter(watched, event);
