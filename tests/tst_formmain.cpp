@@ -39,6 +39,7 @@ private slots:
     void completeInstallation();
     void incompleteInstallation_data();
     void incompleteInstallation();
+    void unreadableFirstSchema();
     void reportAndCopy();
     void documentName();
     void shownTitles();
@@ -130,6 +131,30 @@ void TestFormMain::incompleteInstallation()
     if (!parts[0])
         QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(),
             QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
+}
+
+void TestFormMain::unreadableFirstSchema()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    // A schema no one can read from its start, not even an administrator.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), inst.AppDir() + QStringLiteral("XSD/a.xsd")));
+    inst.WriteFile(QStringLiteral("XSD/b.xsd"), TTestInstallation::Schema("Beta", "Beta-Schema"));
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+
+    // One box at start-up: the file error, which names the file and the cause.
+    const QString path = inst.AppDir() + QStringLiteral("XSD/a.xsd");
+    QCOMPARE(boxes.Texts,
+        QStringList {
+            QStringLiteral("Datei %1 kann nicht geöffnet werden. Systemfehler: Input/output error").arg(path) });
+    // The list says what it means for the installation.
+    QCOMPARE(Items(window),
+        QStringList { QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD/ ist nicht vorhanden.\r\n\r\nBitte "
+                                     "installieren Sie das Programm erneut.")
+                          .arg(inst.AppDir()) });
+    QVERIFY(!window.Ready());
+    QCOMPARE(Control<QComboBox>(window, "comboBoxXSDList")->count(), 0);
 }
 
 void TestFormMain::reportAndCopy()

@@ -204,10 +204,17 @@ bool TformMain::CheckInstallation()
                     rkError);
             } else {
                 FReady = ScanSchemas();
-                if (!FReady)
-                    Report(QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
-                            + reinstall,
-                        rkError);
+                if (!FReady) {
+                    const QString message
+                        = QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
+                        + reinstall;
+                    // One box at start-up: when a schema could not be read, its
+                    // file error was that box, and the list keeps the reason.
+                    if (FSchemaReadFailed)
+                        AddResultLine(message);
+                    else
+                        Report(message, rkError);
+                }
             }
         }
     }
@@ -343,7 +350,8 @@ bool TformMain::ScanSchemas()
         FSchemaFiles.append(catalogue.Files.at(i));
     }
     ui->comboBoxXSDList->setCurrentIndex(catalogue.Selected);
-    if (!catalogue.Error.isEmpty())
+    FSchemaReadFailed = !catalogue.Error.isEmpty();
+    if (FSchemaReadFailed)
         ShowFileError(catalogue.Error);
     return ui->comboBoxXSDList->count() > 0;
 }

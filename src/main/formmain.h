@@ -122,6 +122,7 @@ private:
     bool FValidating = false; // a check is running: no drops, no closing
     TXmlLines FLines; // the shown document, in step with the view
     TResultList FResultList; // the lines of listBoxVALRESULT
+    bool FSchemaReadFailed = false; // the last catalogue scan stopped at a file it could not read
     int FRowBeforePress = -1; // the list's selection when a mouse button went down on it
     bool FListClicked = false; // that press ended in a click on one line
 
