@@ -41,6 +41,8 @@ private slots:
     void incompleteInstallation();
     void unreadableFirstSchema();
     void reportAndCopy();
+    void errorBoxCentred_data();
+    void errorBoxCentred();
     void documentName();
     void shownTitles();
     void longPathsKeepTheWindowSize_data();
@@ -184,6 +186,54 @@ void TestFormMain::reportAndCopy()
     QVERIFY(copy->isEnabled());
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void TestFormMain::errorBoxCentred_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short") << QStringLiteral("Fehler");
+    QTest::newRow("installation message")
+        << QStringLiteral("Das Verzeichnis /opt/labor/dududozid/TOOLS/ ist nicht vorhanden.\r\n\r\nBitte "
+                          "installieren Sie das Programm erneut.");
+    QTest::newRow("long line") << QStringLiteral("Ein langer Satz, ").repeated(30);
+}
+
+void TestFormMain::errorBoxCentred()
+{
+    QFETCH(QString, message);
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The real box, not the tests' catcher: where it stands once it is shown.
+    QRect shown;
+    QString caption;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        QCoreApplication::processEvents();
+        shown = box->frameGeometry();
+        caption = box->windowTitle();
+        box->close();
+    });
+    poll.start(20);
+    window.Report(message, rkError);
+    poll.stop();
+
+    QCOMPARE(caption, QStringLiteral("Fehler"));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((shown.center() - centre).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("box %1,%2 %3x%4, screen centre %5,%6")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(centre.x())
+                       .arg(centre.y())));
 }
 
 void TestFormMain::documentName()
