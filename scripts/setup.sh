@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libqscintilla2-qt6-dev libpcre2-dev
-  xmlstarlet fonts-liberation
+  xmlstarlet fonts-liberation qt6-translations-l10n
   "$@"
 )
 

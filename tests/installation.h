@@ -50,7 +50,7 @@ struct TTestInstallation
         if (tools && validator)
             QFile::link(QStringLiteral(DUDUDOZID_XMLSTARLET), AppDir() + QStringLiteral("TOOLS/XML.EXE"));
         if (tools && help)
-            WriteFile(QStringLiteral("TOOLS/ZIDEZEROrezavere.CHM"), "<html><body>Hilfe</body></html>");
+            WriteFile(QStringLiteral("TOOLS/ZIDEZEROrezavere.html"), "<html><body>Hilfe</body></html>");
         if (schemaDir && schemas) {
             WriteFile(QStringLiteral("XSD/alpha.xsd"), Schema("Alpha", "Alpha-Schema"));
             WriteFile(QStringLiteral("XSD/beta.xsd"), Schema("Beta", "Beta-Schema"));

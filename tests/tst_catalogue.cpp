@@ -5,6 +5,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray Schema(const QByteArray &element, const QByteArray &documentation)
@@ -39,6 +46,7 @@ private slots:
     void scan_data();
     void scan();
     void unreadableFileEndsScan();
+    void onlyRegularFilesAreRead();
     void thousandSchemas();
 };
 
@@ -161,13 +169,48 @@ void TestCatalogue::unreadableFileEndsScan()
     const QString xsd = dir.path() + QStringLiteral("/XSD/");
     QVERIFY(QDir().mkpath(xsd));
     Write(xsd + "a.xsd", Schema("a", "erste"));
-    // A link that leads nowhere is listed but cannot be read, whoever runs the test.
-    QVERIFY(QFile::link(xsd + "nowhere", xsd + "b.xsd"));
+    // A link to a regular file that no one can read from its start, not even an administrator.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), xsd + "b.xsd"));
     Write(xsd + "c.xsd", Schema("c", "dritte"));
     const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
     QCOMPARE(catalogue.Files, QStringList { "a.xsd" });
     QVERIFY(catalogue.Error.startsWith(QStringLiteral("Datei ")));
     QVERIFY(catalogue.Error.contains(QStringLiteral("b.xsd kann nicht geöffnet werden.")));
+}
+
+void TestCatalogue::onlyRegularFilesAreRead()
+{
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    QVERIFY(QDir().mkpath(xsd));
+    Write(xsd + "a.xsd", Schema("a", "erste"));
+    Write(dir.path() + "/elsewhere.xsd", Schema("c", "verlinkt"));
+    QVERIFY(QFile::link(dir.path() + "/elsewhere.xsd", xsd + "c.xsd"));
+    QVERIFY(QFile::link(xsd + "nowhere", xsd + "d.xsd")); // leads nowhere
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), xsd + "e.xsd")); // a device
+    const QByteArray pipe = QFile::encodeName(xsd + "b.xsd");
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+
+    // A pipe blocks whoever opens it to read until someone opens it to write:
+    // this writer comes through only if the scan opened the pipe.
+    std::atomic<bool> pipeOpened = false;
+    std::thread writer([&] {
+        const int fd = ::open(pipe.constData(), O_WRONLY);
+        pipeOpened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    const bool openedByScan = pipeOpened;
+    // Release the writer when the scan left the pipe alone.
+    const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+
+    QVERIFY(!openedByScan);
+    QCOMPARE(catalogue.Files, (QStringList { "a.xsd", "c.xsd" }));
+    QVERIFY(catalogue.Error.isEmpty());
 }
 
 void TestCatalogue::thousandSchemas()

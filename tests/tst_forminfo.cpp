@@ -441,10 +441,11 @@ void TestFormInfo::unreadableLicense_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("systemError");
-    QTest::newRow("no permission to read") << QStringLiteral("permission") << QStringLiteral("Permission denied");
+    QTest::newRow("no permission to read") << QStringLiteral("permission") << QStringLiteral("Zugriff verweigert.");
 #ifdef Q_OS_LINUX
     // A regular file that no one can read from at its start, not even an administrator.
-    QTest::newRow("read error") << QStringLiteral("/proc/self/mem") << QStringLiteral("Input/output error");
+    QTest::newRow("read error") << QStringLiteral("/proc/self/mem")
+                                << QStringLiteral("Systemfehler: Input/output error");
 #endif
 }
 

@@ -1,13 +1,19 @@
+#include "elidedlabel.h"
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
+#include "shell.h"
+#include "windowtitles.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMimeDatabase>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -37,16 +43,25 @@ private slots:
     void completeInstallation();
     void incompleteInstallation_data();
     void incompleteInstallation();
+    void unreadableFirstSchema();
     void reportAndCopy();
+    void errorBoxCentred_data();
+    void errorBoxCentred();
     void documentName();
+    void shownTitles();
+    void longPathsKeepTheWindowSize_data();
+    void longPathsKeepTheWindowSize();
     void minimumSizeAndTwoThirds_data();
     void minimumSizeAndTwoThirds();
     void splitterKeepsUserSplit();
     void settingsSurviveRestart();
+    void boundsOffEveryScreen_data();
+    void boundsOffEveryScreen();
     void unreadableSettingsFile();
     void readOnlyInstallation();
     void writableInstallationKeepsItsFile();
     void unwritableUserFolder();
+    void helpPageOpensInBrowser();
     void exitClosesWindow();
 
 private:
@@ -145,6 +160,30 @@ void TestFormMain::incompleteInstallation()
             QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
 }
 
+void TestFormMain::unreadableFirstSchema()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    // A schema no one can read from its start, not even an administrator.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), inst.AppDir() + QStringLiteral("XSD/a.xsd")));
+    inst.WriteFile(QStringLiteral("XSD/b.xsd"), TTestInstallation::Schema("Beta", "Beta-Schema"));
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+
+    // One box at start-up: the file error, which names the file and the cause.
+    const QString path = inst.AppDir() + QStringLiteral("XSD/a.xsd");
+    QCOMPARE(boxes.Texts,
+        QStringList {
+            QStringLiteral("Datei %1 kann nicht geöffnet werden. Systemfehler: Input/output error").arg(path) });
+    // The list says what it means for the installation.
+    QCOMPARE(Items(window),
+        QStringList { QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD/ ist nicht vorhanden.\r\n\r\nBitte "
+                                     "installieren Sie das Programm erneut.")
+                          .arg(inst.AppDir()) });
+    QVERIFY(!window.Ready());
+    QCOMPARE(Control<QComboBox>(window, "comboBoxXSDList")->count(), 0);
+}
+
 void TestFormMain::reportAndCopy()
 {
     TTestInstallation inst;
@@ -174,6 +213,54 @@ void TestFormMain::reportAndCopy()
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
 }
 
+void TestFormMain::errorBoxCentred_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short") << QStringLiteral("Fehler");
+    QTest::newRow("installation message")
+        << QStringLiteral("Das Verzeichnis /opt/labor/dududozid/TOOLS/ ist nicht vorhanden.\r\n\r\nBitte "
+                          "installieren Sie das Programm erneut.");
+    QTest::newRow("long line") << QStringLiteral("Ein langer Satz, ").repeated(30);
+}
+
+void TestFormMain::errorBoxCentred()
+{
+    QFETCH(QString, message);
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The real box, not the tests' catcher: where it stands once it is shown.
+    QRect shown;
+    QString caption;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        QCoreApplication::processEvents();
+        shown = box->frameGeometry();
+        caption = box->windowTitle();
+        box->close();
+    });
+    poll.start(20);
+    window.Report(message, rkError);
+    poll.stop();
+
+    QCOMPARE(caption, QStringLiteral("Fehler"));
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((shown.center() - centre).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("box %1,%2 %3x%4, screen centre %5,%6")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(centre.x())
+                       .arg(centre.y())));
+}
+
 void TestFormMain::documentName()
 {
     TTestInstallation inst;
@@ -183,18 +270,127 @@ void TestFormMain::documentName()
     window.ShowDocumentName(QStringLiteral("/daten/labor/probe.xml"));
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
     QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML: probe.xml"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("probe.xml \u2014 KELB-XML-Dududozid 1.0.3.43"));
     window.xmlShowStatus();
     QCOMPARE(
         Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 - /daten/labor/probe.xml"));
 
     window.ShowDocumentName(QStringLiteral(" \t "));
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("KELB-XML-Dududozid"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
     QCOMPARE(window.DocumentPath(), QStringLiteral(" \t "));
 
     window.ShowDocumentName(QString());
     window.xmlShowStatus();
     QCOMPARE(Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 - "));
+}
+
+void TestFormMain::shownTitles()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("Laborbefund.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    {
+        // An installation that fails keeps the application title "Tarvik"; the caption is the same.
+        TTestInstallation broken;
+        broken.Build(false);
+        TBoxes boxes;
+        TformMain window(broken.AppDir());
+        QCOMPARE(ShownTitle(&window), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    }
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(ShownTitle(&window), QStringLiteral("KELB-XML-Dududozid 1.0.3.43"));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("Laborbefund.xml")));
+    QCOMPARE(ShownTitle(&window), QStringLiteral("Laborbefund.xml \u2014 KELB-XML-Dududozid 1.0.3.43"));
+    QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("Laborbefund.xml - KELB-XML-Dududozid"));
+
+    // Every dialog and box shows exactly its own caption, with a document loaded too.
+    QStringList shown;
+    const auto answerNextModal = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            QWidget *modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            shown.append(ShownTitle(modal));
+            modal->close();
+        });
+    };
+    answerNextModal();
+    window.Report(QStringLiteral("Ein Fehler"), rkError);
+    answerNextModal();
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonINFO"), Qt::LeftButton);
+    TformMain::SetDialogRunner([&shown](QFileDialog &dialog) {
+        shown.append(ShownTitle(&dialog));
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonLOAD"), Qt::LeftButton);
+    TformMain::SetDialogRunner({});
+    QCOMPARE(shown,
+        (QStringList { QStringLiteral("Fehler"), QStringLiteral("KELB-XML-Dududozid - Info"),
+            QStringLiteral("XML-Datei laden.") }));
+}
+
+void TestFormMain::longPathsKeepTheWindowSize_data()
+{
+    QTest::addColumn<QString>("folder"); // of the document, below the installation
+    QTest::addColumn<QString>("fileName");
+    const QString deep = QStringList(10, QStringLiteral("Laborbefunde_der_Abteilung")).join(QLatin1Char('/'));
+    QTest::newRow("long folder") << deep << QStringLiteral("Laborbefund.xml");
+    QTest::newRow("long file name") << QStringLiteral("kurz")
+                                    << QString(200, QLatin1Char('n')) + QStringLiteral(".xml");
+}
+
+void TestFormMain::longPathsKeepTheWindowSize()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+    TTestInstallation inst;
+    inst.Build();
+    const QString relative = folder + QLatin1Char('/') + fileName;
+    inst.WriteFile(relative, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    const QString path = inst.AppDir() + relative;
+    const QString conf = inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
+    {
+        TformMain window(inst.AppDir());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(750, 550));
+        const QSize minimum = window.minimumSizeHint();
+        QVERIFY(window.LoadDocument(path));
+        QVERIFY(path.size() > 280 || fileName.size() > 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.minimumSizeHint(), minimum);
+        QCOMPARE(window.size(), QSize(750, 550));
+
+        // The texts are whole; shown, a long path is cut in its middle, the whole path is the tool tip.
+        auto *heading = Control<TElidedLabel>(window, "staticTextXML");
+        auto *position = Control<TElidedLabel>(window, "panelXMLSTATUSBAR");
+        QCOMPARE(position->text(), QStringLiteral(" Z: 1 / S: 1 - ") + path);
+        QCOMPARE(heading->text(), QStringLiteral(" XML: ") + fileName);
+        QCOMPARE(heading->toolTip(), path);
+        QCOMPARE(position->toolTip(), path);
+        const QString shown = position->ShownText();
+        QVERIFY2(shown.contains(QChar(0x2026)) && shown.size() < position->text().size(), qPrintable(shown));
+        if (fileName.size() > 100)
+            QVERIFY(heading->ShownText().contains(QChar(0x2026)));
+        else
+            QCOMPARE(heading->ShownText(), heading->text());
+        QVERIFY(heading->ShownText().startsWith(QStringLiteral(" XML: ")));
+        QVERIFY(position->ShownText().startsWith(QStringLiteral(" Z: 1 / S: 1 - ")));
+        QVERIFY(position->ShownText().endsWith(fileName.right(4)));
+        QVERIFY(heading->ShownText().endsWith(QStringLiteral(".xml")));
+
+        // The two-thirds rule and the minimum client size stay as they are.
+        window.resize(100, 100);
+        QTRY_COMPARE(window.size(), QSize(400, 300));
+        QCOMPARE(Control<QWidget>(window, "panelXML")->height(), 200);
+        window.resize(750, 550);
+        QTRY_COMPARE(window.size(), QSize(750, 550));
+    }
+    QFile file(conf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().left(28), QByteArray("default.rect=50:50:600:800;\r"));
 }
 
 void TestFormMain::minimumSizeAndTwoThirds_data()
@@ -301,6 +497,40 @@ void TestFormMain::settingsSurviveRestart()
     QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
 }
 
+void TestFormMain::boundsOffEveryScreen_data()
+{
+    QTest::addColumn<QByteArray>("rect");
+    QTest::addColumn<QRect>("placed");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = std::min(800, area.height());
+    QTest::newRow("right of the screen") << QByteArray("100:5000:900:5700")
+                                         << QRect(area.right() + 1 - 700,
+                                                std::clamp(100, area.top(), area.bottom() + 1 - height), 700, height);
+    QTest::newRow("the largest numbers") << QByteArray("0:0:2147483647:2147483647")
+                                         << QRect(0, 0, area.width(), area.height());
+    QTest::newRow("partly left stays") << QByteArray("30:-20:330:420") << QRect(-20, 30, 440, 300);
+}
+
+void TestFormMain::boundsOffEveryScreen()
+{
+    QFETCH(QByteArray, rect);
+    QFETCH(QRect, placed);
+    QCOMPARE(QGuiApplication::screens().size(), 1);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().topLeft(), QPoint(0, 0));
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), "default.rect=" + rect + ";\r\n");
+    {
+        TformMain window(inst.AppDir());
+        QCOMPARE(window.geometry(), placed);
+    }
+    // What the next start reads is where the window was.
+    QFile file(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const TBounds saved = ParseSettings(file.readAll(), QByteArray()).Bounds;
+    QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), placed);
+}
+
 void TestFormMain::unreadableSettingsFile()
 {
     TTestInstallation inst;
@@ -402,6 +632,40 @@ void TestFormMain::unwritableUserFolder()
         qPrintable(boxes.Texts.first()));
     QCOMPARE(boxes.Captions, QStringList { QStringLiteral("Fehler") });
     QVERIFY(!QFileInfo::exists(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF")));
+}
+
+void TestFormMain::helpPageOpensInBrowser()
+{
+    TTestInstallation inst;
+    inst.Build();
+    const QString help = inst.AppDir() + QStringLiteral("TOOLS/ZIDEZEROrezavere.html");
+    QVERIFY(QFileInfo(help).isFile());
+    // The desktop's own type detection takes it for a web page, which the browser opens.
+    QCOMPARE(QMimeDatabase().mimeTypeForFile(help).name(), QStringLiteral("text/html"));
+
+    QList<QUrl> opened;
+    const TShellHandler previous = SetShellHandler([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    {
+        TformMain window(inst.AppDir());
+        auto *button = Control<QToolButton>(window, "speedButtonHELP");
+        QCOMPARE(button->toolTip(), QStringLiteral("Programmhilfe."));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl> { QUrl::fromLocalFile(help) });
+    }
+    // Without the page the button says so and opens nothing.
+    QVERIFY(QFile::remove(help));
+    {
+        TformMain window(inst.AppDir());
+        auto *button = Control<QToolButton>(window, "speedButtonHELP");
+        QCOMPARE(button->toolTip(), QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
+        QCOMPARE(button->icon().pixmap(32).toImage(), window.Picture(14).toImage());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+    }
+    SetShellHandler(previous);
 }
 
 void TestFormMain::exitClosesWindow()

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -31,6 +32,34 @@ struct TDialogAnswer
     }
     ~TDialogAnswer() { TformMain::SetDialogRunner({}); }
 };
+
+// A drag from the file manager as the platform delivers it: enter, move and
+// drop at one point of the window, each to the window itself, which finds the
+// widget under the point. Answers whether the drop was accepted.
+bool DropOnto(QWidget &window, QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint where = target->mapTo(&window, target->rect().center());
+    QWindow *handle = window.windowHandle();
+    QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    // As the platform does, the move carries the answer to the enter.
+    QDragMoveEvent move(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(handle, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(handle, &leave);
+        return false;
+    }
+    QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
 
 QByteArray ViewBytes(TXmlView *view)
 {
@@ -55,6 +84,8 @@ private slots:
     void droppedEventsReachTheWindow();
     void commandLine_data();
     void commandLine();
+    void dropsOnEveryPart_data();
+    void dropsOnEveryPart();
     void unreadableFile();
     void specialFilesNotRead_data();
     void specialFilesNotRead();
@@ -270,6 +301,50 @@ void TestLoading::commandLine()
     QCOMPARE(window.Lines().Count(), document == u"gut.xml" || document.startsWith(u"Probe") ? 2 : 0);
 }
 
+void TestLoading::dropsOnEveryPart_data()
+{
+    QTest::addColumn<QString>("target");
+    for (const char *name : { "synEditXML", "staticTextXML", "panelXMLSTATUSBAR", "panelCtrl", "listBoxVALRESULT",
+             "comboBoxXSDList", "statusBar" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLoading::dropsOnEveryPart()
+{
+    QFETCH(QString, target);
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("probe.xml"), Declaration + "\n<r/>\n");
+    inst.WriteFile(QStringLiteral("notiz.txt"), Declaration + "\n<r/>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *widget = window.findChild<QWidget *>(target);
+    QVERIFY(widget);
+    const auto url = [&](const char *name) { return QUrl::fromLocalFile(inst.AppDir() + QString::fromUtf8(name)); };
+
+    // Every drop ends where a drop on the window ends: loaded, or refused with the message.
+    QVERIFY(DropOnto(window, widget, { url("notiz.txt") }));
+    QTRY_COMPARE(boxes.Texts.size(), 1);
+    QCOMPARE(boxes.Texts.takeLast(),
+        QStringLiteral(
+            "Es können nur XML-Dateien verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
+    QVERIFY(DropOnto(window, widget, { url("probe.xml"), url("notiz.txt") }));
+    QTRY_COMPARE(boxes.Texts.size(), 1);
+    QCOMPARE(boxes.Texts.takeLast(),
+        QStringLiteral("Es kann nur eine Datei verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
+    QCOMPARE(window.Lines().Count(), 0);
+    QVERIFY(DropOnto(window, widget, { url("probe.xml") }));
+    QTRY_COMPARE(window.Lines().Count(), 2);
+    QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("probe.xml"));
+    QVERIFY(boxes.Texts.isEmpty());
+    // A view that shows a document refuses nothing on its own either.
+    QVERIFY(DropOnto(window, widget, { url("notiz.txt") }));
+    QTRY_COMPARE(boxes.Texts.size(), 1);
+    QCOMPARE(window.Lines().Count(), 2);
+}
+
 void TestLoading::unreadableFile()
 {
     TTestInstallation inst;
@@ -284,7 +359,8 @@ void TestLoading::unreadableFile()
     const QString unreadable = QStringLiteral("/proc/self/mem");
     QVERIFY(!window.LoadDocument(unreadable));
     QCOMPARE(boxes.Texts.size(), 1);
-    QVERIFY(boxes.Texts.first().startsWith(QStringLiteral("Datei /proc/self/mem kann nicht geöffnet werden. ")));
+    QCOMPARE(boxes.Texts.first(),
+        QStringLiteral("Datei /proc/self/mem kann nicht geöffnet werden. Systemfehler: Input/output error"));
     // The list is already empty; view, encoding and title stay as they were.
     QCOMPARE(window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model()->rowCount(), 0);
     QCOMPARE(window.Lines().Count(), 2);

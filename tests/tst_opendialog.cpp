@@ -1,8 +1,10 @@
 #include "opendialog.h"
+#include "translations.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -72,6 +74,7 @@ private slots:
     void typedName();
     void nameMatches_data();
     void nameMatches();
+    void germanTexts();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -241,6 +244,29 @@ void TestOpenDialog::nameMatches()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QCOMPARE(OpenDialogNameMatches(name, { pattern }), matches);
+}
+
+void TestOpenDialog::germanTexts()
+{
+    // As at the program's start: Qt's own texts of the dialog are German.
+    QVERIFY(LoadGermanTranslations());
+    std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const auto label = [&](const char *name) {
+        auto *control = dialog->findChild<QLabel *>(QString::fromLatin1(name));
+        return control ? control->text() : QStringLiteral("<missing>");
+    };
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    const QStringList shown { label("lookInLabel"), label("fileNameLabel"), label("fileTypeLabel"),
+        buttons->button(QDialogButtonBox::Open)->text(), buttons->button(QDialogButtonBox::Cancel)->text() };
+    QCOMPARE(shown,
+        (QStringList { QStringLiteral("Suchen in:"), QStringLiteral("Datei&name:"), QStringLiteral("Dateien des Typs:"),
+            QStringLiteral("&Öffnen"), QStringLiteral("Abbrechen") }));
+    // The program's own texts stay as they are.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("XML-Datei laden."));
+    QCOMPARE(dialog->nameFilters(), (QStringList { XmlFilter, AllFilesFilter }));
 }
 
 QTEST_MAIN(TestOpenDialog)

@@ -13,6 +13,8 @@ private slots:
     void parse_data();
     void parse();
     void formatRoundTrip();
+    void placeOnScreen_data();
+    void placeOnScreen();
     void badFiles_data();
     void badFiles();
     void saveKeepsOldFileOnFailure();
@@ -89,6 +91,47 @@ void TestSettings::formatRoundTrip()
     const TSettingsRead read = LoadSettingsText(path);
     QVERIFY(read.ok);
     QCOMPARE(read.text, content);
+}
+
+void TestSettings::placeOnScreen_data()
+{
+    QTest::addColumn<QList<TScreenArea>>("screens");
+    QTest::addColumn<QList<int>>("saved"); // left, top, right, bottom as read
+    QTest::addColumn<QList<int>>("placed");
+    using R = QList<int>;
+    // 1024 x 768 with a task bar of 28 pixels at the bottom.
+    const QList<TScreenArea> one { { QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 740) } };
+    // A second screen of 1280 x 1024 to the right, its top 100 pixels lower.
+    const QList<TScreenArea> two
+        = one + QList<TScreenArea> { { QRect(1024, 100, 1280, 1024), QRect(1024, 100, 1280, 1024) } };
+
+    QTest::newRow("as usual") << one << R { 50, 50, 800, 600 } << R { 50, 50, 800, 600 };
+    QTest::newRow("off to the right, taller than the screen")
+        << one << R { 1200, 100, 1900, 900 } << R { 324, 0, 1024, 740 };
+    QTest::newRow("the largest numbers") << one << R { 0, 0, 2147483647, 2147483647 } << R { 0, 0, 1024, 740 };
+    QTest::newRow("larger than the screen, its top edge on it")
+        << one << R { 100, 100, 2100, 2100 } << R { 100, 100, 1124, 840 };
+    QTest::newRow("partly left of the screen") << one << R { -20, 30, 620, 510 } << R { -20, 30, 620, 510 };
+    QTest::newRow("partly right of the screen") << one << R { 900, 100, 1540, 580 } << R { 900, 100, 1540, 580 };
+    QTest::newRow("top edge above the screen") << one << R { 100, -300, 740, 180 } << R { 100, 0, 740, 480 };
+    QTest::newRow("below the screen") << one << R { 100, 2000, 740, 2480 } << R { 100, 260, 740, 740 };
+    QTest::newRow("far off, the smallest numbers")
+        << one << R { -2147483647 - 1, -2147483647 - 1, -2147483000, 0 } << R { 0, 0, 648, 740 };
+    QTest::newRow("no width: one pixel of edge counts") << one << R { 100, 100, 100, 50 } << R { 100, 100, 100, 50 };
+    QTest::newRow("on the second screen") << two << R { 1500, 200, 2300, 800 } << R { 1500, 200, 2300, 800 };
+    QTest::newRow("above the second screen: onto it") << two << R { 1500, 50, 2300, 650 } << R { 1500, 100, 2300, 700 };
+    QTest::newRow("between both, more on the second") << two << R { 900, 120, 1500, 500 } << R { 900, 120, 1500, 500 };
+    QTest::newRow("beyond the second") << two << R { 4000, 300, 5600, 1500 } << R { 1024, 100, 2304, 1124 };
+    QTest::newRow("no screens") << QList<TScreenArea>() << R { 1200, 100, 1900, 900 } << R { 1200, 100, 1900, 900 };
+}
+
+void TestSettings::placeOnScreen()
+{
+    QFETCH(QList<TScreenArea>, screens);
+    QFETCH(QList<int>, saved);
+    QFETCH(QList<int>, placed);
+    const TBounds result = PlaceOnScreen({ saved[0], saved[1], saved[2], saved[3] }, screens);
+    QCOMPARE((QList<int> { result.Left, result.Top, result.Right, result.Bottom }), placed);
 }
 
 void TestSettings::badFiles_data()

@@ -71,6 +71,7 @@ private slots:
     void navigation();
     void navigationRules();
     void listKeysNavigate();
+    void characterKeyFindsAnotherLine();
     void withoutSchema();
     void fakeValidators_data();
     void fakeValidators();
@@ -292,6 +293,51 @@ void TestValidation::listKeysNavigate()
     QTest::keyClick(list, Qt::Key_A); // a character key acts like a click
     QCOMPARE(view->CaretLine(), 3);
     QCOMPARE(view->CaretColumn(), 2);
+}
+
+void TestValidation::characterKeyFindsAnotherLine()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a/>\n<b/>\n</r>\n");
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.Report(QStringLiteral("Validiere gegen XSD: x"), rkNote);
+    window.Report(QStringLiteral("Die Validierung von p.xml ergab 2 Fehler."), rkPlain);
+    window.Report(QStringLiteral("0003-0002: a"), rkPlain);
+    window.Report(QStringLiteral("0004-0003: b"), rkPlain);
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    auto *status = window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"));
+
+    // After a finding was clicked, focus goes back to the list and "0"
+    // finds the next line beginning with it: the highlighted finding, the
+    // caret and the position line agree.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    QCOMPARE(view->CaretLine(), 3);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_0);
+    QCOMPARE(list->currentIndex().row(), 3);
+    QCOMPARE(view->CaretLine(), 4);
+    QCOMPARE(view->CaretColumn(), 3);
+    QVERIFY(status->text().startsWith(QStringLiteral(" Z: 4 / S: 3 - ")));
+
+    // Dragging with the button held from one finding to another: where it is
+    // released, that finding is shown.
+    const QPoint onFirst = list->visualRect(list->model()->index(2, 0)).center();
+    const QPoint onSecond = list->visualRect(list->model()->index(3, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, onSecond);
+    QCOMPARE(view->CaretLine(), 4);
+    QMouseEvent move(QEvent::MouseMove, onFirst, list->viewport()->mapToGlobal(onFirst), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &move);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onFirst);
+    QTRY_COMPARE(view->CaretLine(), 3);
+    QCOMPARE(view->CaretColumn(), 2);
+    QVERIFY(status->text().startsWith(QStringLiteral(" Z: 3 / S: 2 - ")));
 }
 
 void TestValidation::withoutSchema()

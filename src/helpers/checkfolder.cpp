@@ -1,4 +1,5 @@
 #include "checkfolder.h"
+#include "filemessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +39,7 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
     // mkdtemp creates the folder exclusively with mode 0700.
     QByteArray name = QFile::encodeName(pattern);
     if (!::mkdtemp(name.data())) {
-        FError = QString::fromLocal8Bit(std::strerror(errno));
+        FError = SystemErrorText(errno);
         return;
     }
     FPath = QFile::decodeName(name) + u'/';

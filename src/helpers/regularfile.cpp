@@ -1,4 +1,5 @@
 #include "regularfile.h"
+#include "filemessages.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -33,7 +34,7 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         if (error)
-            *error = qt_error_string(errno);
+            *error = SystemErrorText(errno);
         return false;
     }
     identity = IdentityOf(info);
@@ -65,7 +66,7 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (error)
-            *error = qt_error_string(errno);
+            *error = SystemErrorText(errno);
         return false;
     }
     struct stat info {};

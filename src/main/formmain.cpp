@@ -5,6 +5,7 @@
 #include "childprocess.h"
 #include "documentstamp.h"
 #include "drops.h"
+#include "elidedlabel.h"
 #include "findings.h"
 #include "forminfo.h"
 #include "labdocument.h"
@@ -40,10 +41,13 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cerrno>
 
 static void InitPictureResources()
 {
@@ -100,6 +104,10 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->splitterXML_VALIDATE->setStretchFactor(1, 1);
     ui->splitterXML_VALIDATE->installEventFilter(this);
     ui->synEditXML->installEventFilter(this);
+    // The read-only view takes no drops of its own: files dropped on it go
+    // to the window like drops anywhere else.
+    ui->synEditXML->setAcceptDrops(false);
+    ui->synEditXML->viewport()->setAcceptDrops(false);
     ui->synEditXML->viewport()->installEventFilter(this);
     ui->listBoxVALRESULT->setModel(&FResultList);
     const QFontMetrics listMetrics(ui->listBoxVALRESULT->font());
@@ -107,12 +115,16 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->listBoxVALRESULT->setTextElideMode(Qt::ElideNone);
     ui->listBoxVALRESULT->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listBoxVALRESULT->installEventFilter(this);
-    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] { GoToFinding(CurrentResultRow()); });
+    ui->listBoxVALRESULT->viewport()->installEventFilter(this);
+    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] {
+        FListClicked = true;
+        GoToFinding(CurrentResultRow());
+    });
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
     FStatusPanel0->setFixedWidth(50);
-    FStatusPanel1 = new QLabel(this);
+    FStatusPanel1 = new TElidedLabel(this);
     FStatusPanel1->setObjectName(QStringLiteral("statusBarPanel1"));
     FStatusPanel1->setMinimumWidth(50);
     ui->statusBar->addWidget(FStatusPanel0);
@@ -148,7 +160,8 @@ void TformMain::FormCreate()
 
 void TformMain::InitMainWindow()
 {
-    setWindowTitle(ProgramName + QLatin1Char(' ') + GetFileVersionString(RunningExecutablePath()));
+    FCaption = ProgramName + QLatin1Char(' ') + GetFileVersionString(RunningExecutablePath());
+    setWindowTitle(FCaption);
     FSplitterMoved = false;
     FSchemaFiles.clear();
 
@@ -171,6 +184,7 @@ void TformMain::InitMainWindow()
     FSettings.clear();
     FSettingsPaths = ::SettingsPaths(FAppDir, UserSettingsFolder());
     FStatusPanel1->setText(QDir::toNativeSeparators(SettingsFilePath()));
+    FStatusPanel1->setToolTip(FStatusPanel1->text());
 
     FReady = CheckInstallation();
     if (FReady) {
@@ -202,10 +216,17 @@ bool TformMain::CheckInstallation()
                     rkError);
             } else {
                 FReady = ScanSchemas();
-                if (!FReady)
-                    Report(QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
-                            + reinstall,
-                        rkError);
+                if (!FReady) {
+                    const QString message
+                        = QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
+                        + reinstall;
+                    // One box at start-up: when a schema could not be read, its
+                    // file error was that box, and the list keeps the reason.
+                    if (FSchemaReadFailed)
+                        AddResultLine(message);
+                    else
+                        Report(message, rkError);
+                }
             }
         }
     }
@@ -223,7 +244,13 @@ QString TformMain::ValidatorExePath() const
 
 QString TformMain::HelpFilePath() const
 {
+    // The desktop here decides a file's type by its extension: the help page
+    // is an HTML file, which it opens in the browser.
+#ifdef Q_OS_WIN
     return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.CHM");
+#else
+    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.html");
+#endif
 }
 
 QString TformMain::LicenseFilePath() const
@@ -284,27 +311,38 @@ void TformMain::ShowDocumentName(const QString &path)
 {
     FDocumentPath = path;
     const QString fileName = FileNamePart(FDocumentPath);
-    if (!TrimmedControl(path).isEmpty())
-        SetApplicationTitle(fileName + QStringLiteral(" - ") + ProgramName);
-    else
-        SetApplicationTitle(ProgramName);
-    // The desktop shows the application title after the caption; Qt joins the
-    // two only when the caption is set, so set it once more.
-    const QString caption = windowTitle();
-    setWindowTitle(caption + QLatin1Char(' '));
-    setWindowTitle(caption);
+    const bool named = !TrimmedControl(path).isEmpty();
+    SetApplicationTitle(named ? fileName + QStringLiteral(" - ") + ProgramName : ProgramName);
+    // A Linux desktop has no task-bar title apart from the window's: the
+    // document's name leads the caption there, as in other programs.
+    setWindowTitle(named ? fileName + QStringLiteral(" \u2014 ") + FCaption : FCaption);
     ui->staticTextXML->setText(QStringLiteral(" XML: ") + fileName);
+    // A long path is shown cut; its whole text is the tool tip.
+    const QString tip = QDir::toNativeSeparators(FDocumentPath);
+    ui->staticTextXML->setToolTip(tip);
+    ui->panelXMLSTATUSBAR->setToolTip(tip);
 }
+
+namespace {
+
+QString &ApplicationTitleText()
+{
+    static QString title;
+    return title;
+}
+
+} // namespace
 
 QString TformMain::ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return ApplicationTitleText();
 }
 
 void TformMain::SetApplicationTitle(const QString &title)
 {
-    // The desktop shows the application's title after the window's caption.
-    QGuiApplication::setApplicationDisplayName(title);
+    // Kept as the program's own value: Qt's application display name would
+    // be appended to the title of every window and box.
+    ApplicationTitleText() = title;
 }
 
 QString TformMain::StatusPanelText(int panel) const
@@ -324,7 +362,8 @@ bool TformMain::ScanSchemas()
         FSchemaFiles.append(catalogue.Files.at(i));
     }
     ui->comboBoxXSDList->setCurrentIndex(catalogue.Selected);
-    if (!catalogue.Error.isEmpty())
+    FSchemaReadFailed = !catalogue.Error.isEmpty();
+    if (FSchemaReadFailed)
         ShowFileError(catalogue.Error);
     return ui->comboBoxXSDList->count() > 0;
 }
@@ -371,7 +410,11 @@ void TformMain::RestoreSettings()
             break;
         }
     }
-    const TBounds &b = FConf.Bounds;
+    // Bounds from another screen setting must not open the window where no one sees it.
+    QList<TScreenArea> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append({ screen->geometry(), screen->availableGeometry() });
+    const TBounds b = PlaceOnScreen(FConf.Bounds, screens);
     setGeometry(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
 }
 
@@ -444,16 +487,31 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
         xmlShowStatus();
     } else if (watched == ui->listBoxVALRESULT && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-            // A character key acts like a click on the selected line, before the list sees it.
+        const int before = CurrentResultRow();
+        // A character key acts like a click on the selected line, before the list sees it.
+        if (!key->text().isEmpty() && key->text().at(0).isPrint())
+            GoToFinding(before);
+        // The list then moves its selection (arrow keys, or a character that
+        // finds a line by its beginning): the new line is selected as a click
+        // selects it, so that the highlighted finding and the caret agree.
+        static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
+        if (CurrentResultRow() != before)
             GoToFinding(CurrentResultRow());
-        } else {
-            // Moving the selection with the keyboard selects a finding as a click does.
-            const int before = CurrentResultRow();
-            static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
-            if (CurrentResultRow() != before)
-                GoToFinding(CurrentResultRow());
-            return true;
+        return true;
+    } else if (watched == ui->listBoxVALRESULT->viewport()) {
+        // Dragging the mouse over the list moves its selection without a click
+        // on one line: where the button is released, that line counts as clicked.
+        if (event->type() == QEvent::MouseButtonPress) {
+            FRowBeforePress = CurrentResultRow();
+            FListClicked = false;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!FListClicked && CurrentResultRow() != FRowBeforePress)
+                        GoToFinding(CurrentResultRow());
+                },
+                Qt::QueuedConnection);
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -502,7 +560,7 @@ bool TformMain::LoadDocument(const QString &path)
     try {
         bytes = file.readAll();
     } catch (const std::bad_alloc &) {
-        ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
+        ShowFileError(CannotOpenFileMessage(path, SystemErrorText(ENOMEM)));
         return false;
     }
     if (file.error() != QFileDevice::NoError) {

@@ -143,7 +143,11 @@ private:
     TDocumentStamp FDocumentStamp; // the file as it was read, to notice changes
     bool FDocumentAccepted = false;
     TResultList FResultList; // the lines of listBoxVALRESULT
+    bool FSchemaReadFailed = false; // the last catalogue scan stopped at a file it could not read
+    int FRowBeforePress = -1; // the list's selection when a mouse button went down on it
+    bool FListClicked = false; // that press ended in a click on one line
 
+    QString FCaption; // the caption with the version, without the document's name
     bool FReady = false;
     QString FAppDir;
     QString FDocumentPath;

@@ -2,6 +2,7 @@
 #include "formmain.h"
 #include "tempnames.h"
 #include "terminationsignals.h"
+#include "translations.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kelb_labor.dududozid"));
     // Copies of lab files left behind by a run of this program that was killed.
     RemoveStaleCheckFolders(TempDirectory());
+    LoadGermanTranslations();
     TformMain::SetApplicationTitle(QStringLiteral("Tarvik"));
     TformMain window;
     // Logout, shutdown or Ctrl+C end the program as its exit button does.

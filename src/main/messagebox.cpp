@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 TErrorBoxHandler &Handler()
@@ -13,16 +15,51 @@ TErrorBoxHandler &Handler()
     return handler;
 }
 
+// The frame the desktop puts around a window: this one's, once it has it,
+// otherwise that of another of the program's windows.
+QMargins FrameMargins(const QWidget *window)
+{
+    const auto margins = [](const QWidget *w) {
+        const QRect frame = w->frameGeometry();
+        const QRect client = w->geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom());
+    };
+    QMargins result = margins(window);
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (!result.isNull())
+            break;
+        if (other != window && other->isVisible())
+            result = margins(other);
+    }
+    return result;
+}
+
+// Centred on the screen once shown: the box takes its final size only then.
+class TErrorBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        QRect frame(QPoint(0, 0), size().grownBy(FrameMargins(this)));
+        frame.moveCenter(area.center());
+        // A box wider or higher than the screen keeps its title and left edge on it.
+        move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+    }
+};
+
 void RealErrorBox(const QString &caption, const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton);
+    TErrorBox box(QMessageBox::Critical, caption, text, QMessageBox::NoButton);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
     box.exec();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -41,8 +42,16 @@ bool DocumentationGreater(const QByteArray &candidate, const QByteArray &best)
 QStringList ListSchemaFiles(const QString &schemaDir)
 {
     QDir dir(schemaDir);
-    QStringList names = dir.entryList(
-        { QStringLiteral("*.xsd") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+#ifdef Q_OS_WIN
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+#else
+    // Pipes, sockets and devices are no schemas: opening a pipe to read
+    // waits for a writer that never comes.
+    const QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
+#endif
+    QStringList names = dir.entryList({ QStringLiteral("*.xsd") }, filters, QDir::NoSort);
+    // Regular files and links to them only; a link's target is looked at too.
+    names.removeIf([&dir](const QString &name) { return !QFileInfo(dir.filePath(name)).isFile(); });
     // QDir matches name filters ignoring case unless told otherwise.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);

@@ -25,8 +25,9 @@ std::optional<TSchemaEntry> ExtractSchemaEntry(const QByteArray &fileBytes);
 bool DocumentationGreater(const QByteArray &candidate, const QByteArray &best);
 
 // The schema files of a directory: names ending in ".xsd" in any case, hidden
-// ones included, directories never; sorted by name ignoring case, so the
-// catalogue shows the same order on every machine.
+// ones included; regular files and links to them only, never directories,
+// pipes or devices; sorted by name ignoring case, so the catalogue shows the
+// same order on every machine.
 QStringList ListSchemaFiles(const QString &schemaDir);
 
 struct TSchemaCatalogue

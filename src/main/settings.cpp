@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Files we write hold two short lines; a larger one is not ours and is not read.
@@ -30,6 +33,58 @@ bool NameExists(const QString &path)
 }
 
 } // namespace
+
+TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens)
+{
+    if (screens.isEmpty())
+        return bounds;
+    // 64 bits: any two 32-bit edges give a width or height without overflow.
+    const qint64 left = bounds.Left;
+    const qint64 top = bounds.Top;
+    qint64 width = qint64(bounds.Right) - left;
+    qint64 height = qint64(bounds.Bottom) - top;
+    // The top edge, at least one pixel of it also for a window without width.
+    const qint64 edgeEnd = left + std::max<qint64>(width, 1); // exclusive
+
+    qsizetype home = -1;
+    qint64 bestOverlap = 0;
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect &area = screens.at(i).Geometry;
+        if (top < area.top() || top > area.bottom())
+            continue;
+        const qint64 overlap
+            = std::min<qint64>(edgeEnd, qint64(area.right()) + 1) - std::max<qint64>(left, area.left());
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            home = i;
+        }
+    }
+    const bool move = home < 0;
+    if (move) {
+        double nearest = 0;
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            const QRect &area = screens.at(i).Geometry;
+            const double dx = double(std::max<qint64>({ area.left() - (edgeEnd - 1), 0, left - area.right() }));
+            const double dy = double(std::max<qint64>({ area.top() - top, 0, top - area.bottom() }));
+            const double distance = std::hypot(dx, dy);
+            if (home < 0 || distance < nearest) {
+                nearest = distance;
+                home = i;
+            }
+        }
+    }
+
+    const QRect area = screens.at(home).Available.isEmpty() ? screens.at(home).Geometry : screens.at(home).Available;
+    width = std::min<qint64>(width, area.width());
+    height = std::min<qint64>(height, area.height());
+    qint64 placedLeft = left;
+    qint64 placedTop = top;
+    if (move) {
+        placedLeft = std::clamp<qint64>(left, area.left(), area.left() + area.width() - std::max<qint64>(width, 0));
+        placedTop = std::clamp<qint64>(top, area.top(), area.top() + area.height() - std::max<qint64>(height, 0));
+    }
+    return { qint32(placedLeft), qint32(placedTop), qint32(placedLeft + width), qint32(placedTop + height) };
+}
 
 QString SettingsFilePath(const QString &dir)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -50,6 +52,20 @@ TSettingsPaths SettingsPaths(const QString &appDir, const QString &userDir);
 using TWritableCheck = std::function<bool(const QString &dir)>;
 TWritableCheck SetWritableCheck(TWritableCheck check);
 bool DirectoryWritable(const QString &dir);
+
+// One screen of the desktop: its whole area and the part windows may use.
+struct TScreenArea
+{
+    QRect Geometry;
+    QRect Available;
+};
+
+// Where the window opens with the saved bounds. A window that keeps some of
+// its top edge on a screen stays where it was, partly off the screen too; one
+// with no part of its top edge on any screen moves onto the available area of
+// the nearest screen. Either way its size is cut to the available area of the
+// screen it opens on. Without screens the bounds stay as they are.
+TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens);
 
 // "top:left:bottom:right" into a rectangle; unreadable fields take their defaults.
 TBounds SettingToRect(const QByteArray &text);

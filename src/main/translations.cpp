@@ -1,0 +1,24 @@
+#include "translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+bool LoadGermanTranslations()
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QLocale::setDefault(german);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool qtLoaded = false;
+    for (const char *catalogue : { "qtbase", "qscintilla" }) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(german, QString::fromLatin1(catalogue), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            qtLoaded = qtLoaded || QLatin1String(catalogue) == QLatin1String("qtbase");
+        } else {
+            delete translator;
+        }
+    }
+    return qtLoaded;
+}
