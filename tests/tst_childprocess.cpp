@@ -85,10 +85,11 @@ void TestChildProcess::streams_data()
     QTest::newRow("a line arrives in pieces")
         << QByteArray("printf 'Anf' >&2; sleep 0.2; printf 'ang\\nEn' >&2; sleep 0.2; printf 'de\\n' >&2") << Lines()
         << Lines { "Anfang", "Ende" };
-    QTest::newRow("NUL after a pause")
-        << QByteArray("printf 'a\\n' >&2; sleep 0.2; printf 'b\\000c\\n' >&2; sleep 0.2; printf 'd\\n' >&2") << Lines()
-        << Lines { "a", "b c", "d" };
-    QTest::newRow("lines whatever the exit status") << QByteArray("printf 'x\\n' >&2; exit 3") << Lines() << Lines { "x" };
+    QTest::newRow("NUL after a pause") << QByteArray(
+        "printf 'a\\n' >&2; sleep 0.2; printf 'b\\000c\\n' >&2; sleep 0.2; printf 'd\\n' >&2")
+                                       << Lines() << Lines { "a", "b c", "d" };
+    QTest::newRow("lines whatever the exit status")
+        << QByteArray("printf 'x\\n' >&2; exit 3") << Lines() << Lines { "x" };
     QTest::newRow("crash keeps what was written")
         << QByteArray("printf 'o\\n'; printf 'before\\n' >&2; kill -SEGV $$; printf 'after\\n' >&2") << Lines { "o" }
         << Lines { "before" };
@@ -359,8 +360,8 @@ void TestChildProcess::outputBeyondTheLimits_data()
     // The default bounds against a child that never stops writing.
     QTest::newRow("endless short lines") << QByteArray("yes 'f:1.1: m' >&2") << TCaptureLimits().MaxErrorLines
                                          << TCaptureLimits().MaxBytes << 1000000 << qsizetype(8) << true;
-    QTest::newRow("one line beyond the bytes") << QByteArray("head -c 3000000 /dev/zero | tr '\\000' 'x' >&2")
-                                               << qsizetype(1000) << mib << 1 << mib << true;
+    QTest::newRow("one line beyond the bytes")
+        << QByteArray("head -c 3000000 /dev/zero | tr '\\000' 'x' >&2") << qsizetype(1000) << mib << 1 << mib << true;
     QTest::newRow("endless standard output")
         << QByteArray("printf 'f:1.1: m\\n' >&2; yes 'o'") << qsizetype(1000) << mib << 1 << qsizetype(8) << true;
     QTest::newRow("exactly the lines allowed")

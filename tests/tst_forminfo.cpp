@@ -60,6 +60,7 @@ private slots:
     void keys_data();
     void keys();
     void modalRunFocusAndOk();
+    void keyboardReachesLinks();
 
 private:
     std::unique_ptr<TformInfo> Build(const QString &licenseFile);
@@ -244,15 +245,18 @@ void TestFormInfo::windowLook()
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-    // OK first, then the licence text; nothing else takes the focus.
+    // OK first, then the links in reading order, the licence text right after
+    // its picture; nothing else takes the focus.
     const auto nextTabStop = [](QWidget *widget) {
         do
             widget = widget->nextInFocusChain();
         while (!(widget->focusPolicy() & Qt::TabFocus));
         return widget;
     };
-    QCOMPARE(nextTabStop(form->buttonOK), memo);
-    QCOMPARE(nextTabStop(form->memoXMLSTARLICENSE), form->buttonOK);
+    QCOMPARE(nextTabStop(form->buttonOK), form->labelKELBLNK);
+    QCOMPARE(nextTabStop(form->imageXMLSTARLICENSE), memo);
+    QCOMPARE(nextTabStop(form->memoXMLSTARLICENSE), form->labelSYNEDITLNK);
+    QCOMPARE(nextTabStop(form->labelSYNEDITLNK), form->buttonOK);
 }
 
 void TestFormInfo::geometry_data()
@@ -663,6 +667,49 @@ void TestFormInfo::modalRunFocusAndOk()
     QCOMPARE(modal, form.get());
     QCOMPARE(focused, form->buttonOK);
     QCOMPARE(result, int(QDialog::Rejected));
+}
+
+// Without a mouse: Tab reaches every link and the certificate, Enter or Space
+// opens a link, the focused link looks different, and the licence text shows
+// while the certificate (or the text itself) has the focus.
+void TestFormInfo::keyboardReachesLinks()
+{
+    const auto form = Build(LicensePath("Lizenztext"));
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->buttonOK));
+    const QImage unfocused = form->labelKELBLNK->grab().toImage();
+
+    QStringList order;
+    QStringList panelShown;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+        if (form->panelXMLSTARLIZENZ->isVisible())
+            panelShown << order.last();
+    }
+    QCOMPARE(order,
+        (QStringList { "labelKELBLNK", "labelSUPPORTMAILTO", "labelXMLSTARTLNK", "imageXMLSTARLICENSE",
+            "memoXMLSTARLICENSE", "labelSYNEDITLNK", "buttonOK" }));
+    QCOMPARE(panelShown, (QStringList { "imageXMLSTARLICENSE", "memoXMLSTARLICENSE" }));
+
+    form->labelKELBLNK->setFocus();
+    QVERIFY(form->labelKELBLNK->grab().toImage() != unfocused);
+    QTest::keyClick(form->labelKELBLNK, Qt::Key_Return);
+    form->labelSYNEDITLNK->setFocus();
+    QTest::keyClick(form->labelSYNEDITLNK, Qt::Key_Space);
+    form->labelXMLSTARTLNK->setFocus();
+    QTest::keyClick(form->labelXMLSTARTLNK, Qt::Key_Enter);
+    QCOMPARE(FOpened,
+        (QList<QUrl> { QUrl(QString::fromUtf8(DUDUDOZID_WEBSITE)),
+            QUrl(QStringLiteral("https://www.riverbankcomputing.com/software/qscintilla/")),
+            QUrl(QStringLiteral("https://xmlstar.sourceforge.net/")) }));
+    form->labelSUPPORTMAILTO->setFocus();
+    QTest::keyClick(form->labelSUPPORTMAILTO, Qt::Key_Return);
+    QCOMPARE(FOpened.size(), 4);
+    QCOMPARE(FOpened.last().scheme(), QStringLiteral("mailto"));
+    QVERIFY(form->isVisible()); // Enter on a link does not press OK
 }
 
 QTEST_MAIN(TestFormInfo)

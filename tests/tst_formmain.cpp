@@ -90,7 +90,7 @@ void TestFormMain::completeInstallation()
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("KELB-XML-Dududozid"));
     QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML: "));
     QCOMPARE(Control<QLabel>(window, "panelXMLSTATUSBAR")->text(), QStringLiteral(" Z: 1 / S: 1 "));
-    QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(), QStringLiteral("Programmhilfe."));
+    QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(), QStringLiteral("Programmhilfe. (F1)"));
     QCOMPARE(window.StatusPanelText(1), inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
     QCOMPARE(window.StatusPanelText(0), QString());
     QVERIFY(window.Ready());
@@ -157,7 +157,7 @@ void TestFormMain::incompleteInstallation()
     QCOMPARE(window.geometry(), QRect(0, 0, 880, 450));
     if (!parts[0])
         QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(),
-            QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
+            QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden. (F1)"));
 }
 
 void TestFormMain::unreadableFirstSchema()
@@ -651,7 +651,7 @@ void TestFormMain::helpPageOpensInBrowser()
     {
         TformMain window(inst.AppDir());
         auto *button = Control<QToolButton>(window, "speedButtonHELP");
-        QCOMPARE(button->toolTip(), QStringLiteral("Programmhilfe."));
+        QCOMPARE(button->toolTip(), QStringLiteral("Programmhilfe. (F1)"));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(opened, QList<QUrl> { QUrl::fromLocalFile(help) });
     }
@@ -660,7 +660,7 @@ void TestFormMain::helpPageOpensInBrowser()
     {
         TformMain window(inst.AppDir());
         auto *button = Control<QToolButton>(window, "speedButtonHELP");
-        QCOMPARE(button->toolTip(), QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden."));
+        QCOMPARE(button->toolTip(), QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden. (F1)"));
         QCOMPARE(button->icon().pixmap(32).toImage(), window.Picture(14).toImage());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);

@@ -80,7 +80,7 @@ void TestInstalled::checkSamples()
         QCOMPARE(boxes.Texts, QStringList());
         QVERIFY(window.Ready());
         QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("speedButtonHELP"))->toolTip(),
-            QStringLiteral("Programmhilfe."));
+            QStringLiteral("Programmhilfe. (F1)"));
         QVERIFY(QFileInfo(window.LicenseFilePath()).isFile());
 
         const qsizetype index = window.SchemaFiles().indexOf(schema);

@@ -392,8 +392,8 @@ void TestLoading::specialFilesNotRead()
     if (kind == QStringLiteral("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
     else
-        QVERIFY(QFile::link(kind == QStringLiteral("zero") ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/null"),
-            special));
+        QVERIFY(QFile::link(
+            kind == QStringLiteral("zero") ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/null"), special));
 
     TBoxes boxes;
     TformMain window(inst.AppDir());

@@ -116,8 +116,7 @@ void TestReload::changedFileIsLoadedAgain_data()
     QTest::addColumn<int>("boxes");
 
     const QByteArray fixed = Declaration + "<r>\n<a>7</a>\n</r>";
-    QTest::newRow("unchanged") << QStringLiteral("none")
-                               << QStringList { QStringLiteral("Validiere gegen XSD: ") }
+    QTest::newRow("unchanged") << QStringLiteral("none") << QStringList { QStringLiteral("Validiere gegen XSD: ") }
                                << Declaration + "<r>\n<a>x</a>\n</r>" << 0;
     QTest::newRow("content changed, same size and time")
         << QStringLiteral("fix")

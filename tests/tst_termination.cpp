@@ -24,8 +24,8 @@ bool ProcessRuns(qint64 pid)
 QStringList Entries(const QString &directory)
 {
     QStringList found;
-    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        directory, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString entry = it.next().mid(directory.size() + 1);
         if (entry.startsWith(CheckFolderPrefix()))
@@ -65,8 +65,8 @@ void TestTermination::endedFromOutside()
     TTestInstallation inst;
     inst.Build(true, true, false);
     const QString pidFile = inst.AppDir() + QStringLiteral("validator.pid");
-    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
-        "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+    inst.WriteFile(
+        QStringLiteral("TOOLS/XML.EXE"), "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
     QFile::setPermissions(
         inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     inst.WriteFile(QStringLiteral("Befund.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>Patient</r>\n");
@@ -79,7 +79,8 @@ void TestTermination::endedFromOutside()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(DUDUDOZID_CHECKCHILD), { inst.AppDir(), inst.AppDir() + QStringLiteral("Befund.xml") });
+    program.start(
+        QStringLiteral(DUDUDOZID_CHECKCHILD), { inst.AppDir(), inst.AppDir() + QStringLiteral("Befund.xml") });
     QVERIFY(program.waitForStarted());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
@@ -90,7 +91,8 @@ void TestTermination::endedFromOutside()
     // The copy with the patient data sits in the program's own folder.
     const QStringList during = Entries(temp.path());
     QCOMPARE(during.size(), 2);
-    QVERIFY2(during.last().startsWith(QStringLiteral("dududozid-%1-").arg(program.processId())), qPrintable(during.last()));
+    QVERIFY2(
+        during.last().startsWith(QStringLiteral("dududozid-%1-").arg(program.processId())), qPrintable(during.last()));
     QVERIFY(during.last().endsWith(QStringLiteral(".XMLRES")));
 
     QCOMPARE(::kill(pid_t(program.processId()), signal), 0);

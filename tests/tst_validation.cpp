@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
-#include <QStatusBar>
 #include <QLabel>
 #include <QListView>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -368,25 +368,26 @@ void TestValidation::fakeValidators_data()
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
                QStringLiteral("0002-0003: kaputt") }
         << 0;
-    const QString segv = QStringLiteral(
-        "Der Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).");
-    QTest::newRow("crash after a finding")
-        << QByteArray("#!/bin/sh\necho 'f:1.1: vorher' >&2\nkill -SEGV $$\n")
-        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
-               QStringLiteral("0001-0001: vorher"), segv }
-        << 1;
+    const QString segv
+        = QStringLiteral("Der Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).");
+    QTest::newRow("crash after a finding") << QByteArray("#!/bin/sh\necho 'f:1.1: vorher' >&2\nkill -SEGV $$\n")
+                                           << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+                                                  QStringLiteral("0001-0001: vorher"), segv }
+                                           << 1;
     QTest::newRow("crash before writing") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << QStringList { segv } << 1;
     QTest::newRow("killed as for want of memory")
         << QByteArray("#!/bin/sh\nkill -KILL $$\n")
-        << QStringList { QStringLiteral("Der Validator wurde unerwartet beendet (Signal 9, SIGKILL: zwangsweise beendet, "
-                                        "zum Beispiel wegen Speichermangels).") }
+        << QStringList { QStringLiteral(
+               "Der Validator wurde unerwartet beendet (Signal 9, SIGKILL: zwangsweise beendet, "
+               "zum Beispiel wegen Speichermangels).") }
         << 1;
     QTest::newRow("failure status without a finding")
         << QByteArray("#!/bin/sh\nexit 2\n")
         << QStringList { QStringLiteral("Der Validator wurde unerwartet beendet (Beendigungsstatus 2).") } << 1;
     QTest::newRow("findings with a failure status")
         << QByteArray("#!/bin/sh\necho 'f:4.2: falsch' >&2\nexit 3\n")
-        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."), QStringLiteral("0004-0002: falsch") }
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+               QStringLiteral("0004-0002: falsch") }
         << 0;
     QTest::newRow("NUL first on standard error")
         << QByteArray("#!/bin/sh\nprintf '\\000f.XMLRES:1.2: m\\n' >&2\nexit 1\n")
@@ -452,8 +453,8 @@ void TestValidation::floodIsBounded()
     QCOMPARE(list.Line(1), QStringLiteral("Die Validierung von p.xml ergab mehr als 1000000 Fehler."));
     QCOMPARE(list.Line(2), QStringLiteral("0003-0004: m"));
     QCOMPARE(list.Line(1000001), QStringLiteral("0003-0004: m"));
-    const QString tooMuch = QStringLiteral(
-        "Die Ausgabe des Validators war zu umfangreich; die ersten 1000000 Zeilen werden angezeigt.");
+    const QString tooMuch
+        = QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten 1000000 Zeilen werden angezeigt.");
     QCOMPARE(list.Line(1000002), tooMuch);
     QCOMPARE(list.Line(1000003), QStringLiteral("Validierung beendet"));
     QCOMPARE(shown.Texts, QStringList { tooMuch });
@@ -478,8 +479,8 @@ void TestValidation::stopDuringCheck()
     TTestInstallation inst;
     inst.Build(true, true, false);
     const QString pidFile = inst.AppDir() + QStringLiteral("validator.pid");
-    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
-        "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+    inst.WriteFile(
+        QStringLiteral("TOOLS/XML.EXE"), "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
     MakeExecutable(inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"));
     inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
     TBoxes shown;
@@ -565,7 +566,8 @@ void TestValidation::missingTempDirectory()
     qputenv("TMPDIR", previous);
 
     QCOMPARE(shown.Texts.size(), 1);
-    QVERIFY2(shown.Texts.first().startsWith(QStringLiteral("Datei \"%1/").arg(missing)), qPrintable(shown.Texts.first()));
+    QVERIFY2(
+        shown.Texts.first().startsWith(QStringLiteral("Datei \"%1/").arg(missing)), qPrintable(shown.Texts.first()));
     QVERIFY(shown.Texts.first().contains(QStringLiteral(".XMLRES\" kann nicht erstellt werden. ")));
     QVERIFY(Items(window).isEmpty());
     QVERIFY(QDir(inst.AppDir()).entryList({ QStringLiteral("*.XMLRES") }).isEmpty());

@@ -496,9 +496,9 @@ void TestValidationRules::checkResultLines_data()
                                         << (CheckLines { summary(5), findings } + closing);
     QTest::newRow("status 1, nothing written")
         << true << false << 1 << false << false << 0 << (CheckLines { ended("Beendigungsstatus 1") } + closing);
-    QTest::newRow("crash, nothing written") << true << true << 11 << false << false << 0
-                                            << (CheckLines { ended("Signal 11, SIGSEGV: Speicherzugriffsfehler") }
-                                                   + closing);
+    QTest::newRow("crash, nothing written")
+        << true << true << 11 << false << false << 0
+        << (CheckLines { ended("Signal 11, SIGSEGV: Speicherzugriffsfehler") } + closing);
     QTest::newRow("crash after findings")
         << true << true << 6 << false << false << 1
         << (CheckLines { summary(1), findings, ended("Signal 6, SIGABRT: Programm hat sich selbst abgebrochen") }
@@ -536,7 +536,8 @@ void TestValidationRules::checkResultLines()
     status.Code = code;
     status.Cancelled = cancelled;
     status.Limited = limited;
-    const CheckLines lines = CheckResultLines(status, errorLines, QStringLiteral("b.xml"), QStringLiteral("/p/TOOLS/XML.EXE"));
+    const CheckLines lines
+        = CheckResultLines(status, errorLines, QStringLiteral("b.xml"), QStringLiteral("/p/TOOLS/XML.EXE"));
     QCOMPARE(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QCOMPARE(lines.at(i).Text, expected.at(i).Text);
@@ -544,8 +545,8 @@ void TestValidationRules::checkResultLines()
         QCOMPARE(lines.at(i).Findings, expected.at(i).Findings);
     }
     // Only a normal end with status 0 and no line at all is a pass.
-    const bool passes = lines.contains(
-        TCheckLine { rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
+    const bool passes
+        = lines.contains(TCheckLine { rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
     QCOMPARE(passes, started && !signalled && code == 0 && !cancelled && !limited && errorLines == 0);
 }
 
@@ -566,7 +567,9 @@ void TestValidationRules::checkFolder()
         QVERIFY(path.startsWith(dir.path() + QStringLiteral("/dududozid-%1-").arg(QCoreApplication::applicationPid())));
         QVERIFY(path.endsWith(u'/'));
 #ifdef Q_OS_UNIX
-        struct stat info {};
+        struct stat info
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0700));
 #endif

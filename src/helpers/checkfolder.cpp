@@ -33,8 +33,8 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
     QString directory = tempDirectory;
     if (!directory.endsWith(u'/'))
         directory += u'/';
-    const QString pattern
-        = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+    const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-XXXXXX");
 #ifdef Q_OS_UNIX
     // mkdtemp creates the folder exclusively with mode 0700.
     QByteArray name = QFile::encodeName(pattern);
@@ -77,7 +77,9 @@ int RemoveStaleCheckFolders(const QString &tempDirectory)
         if (!match.hasMatch())
             continue;
         const QString path = directory.filePath(name);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
             || info.st_uid != ::getuid())
             continue; // not ours, or a link

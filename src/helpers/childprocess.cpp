@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 
 #ifdef Q_OS_WIN
 #include <windows.h>

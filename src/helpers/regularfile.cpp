@@ -31,7 +31,9 @@ TFileIdentity IdentityOf(const struct stat &info)
 bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error)
 {
 #ifdef Q_OS_UNIX
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         if (error)
             *error = SystemErrorText(errno);
@@ -69,7 +71,9 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
             *error = SystemErrorText(errno);
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         if (error)

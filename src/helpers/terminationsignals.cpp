@@ -48,7 +48,9 @@ TTerminationSignals::TTerminationSignals(std::function<void(int)> handler, QObje
     connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::Deliver);
     Pending.store(0);
     for (int signal : CaughtSignals) {
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

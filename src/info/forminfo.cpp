@@ -7,6 +7,7 @@
 #include "uifonts.h"
 #include "version.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -100,8 +101,22 @@ TformInfo::TformInfo(QWidget *parent)
         link->setFont(StyledFont(13, false, false, true));
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
+        // Reached with Tab, opened with Enter or Space; the focused link is marked.
+        link->setFocusPolicy(Qt::TabFocus);
+        link->setStyleSheet(QStringLiteral("QLabel:focus { background-color: #cce4f7; }"));
     }
     imageXMLSTARLICENSE->installEventFilter(this);
+    imageXMLSTARLICENSE->setFocusPolicy(Qt::TabFocus);
+    imageXMLSTARLICENSE->setStyleSheet(QStringLiteral("QLabel:focus { border: 1px dotted black; }"));
+    memoXMLSTARLICENSE->installEventFilter(this);
+    // The order of reading: the maker's links, then the programs' ones, then OK.
+    setTabOrder(labelKELBLNK, labelSUPPORTMAILTO);
+    setTabOrder(labelSUPPORTMAILTO, labelXMLSTARTLNK);
+    setTabOrder(labelXMLSTARTLNK, imageXMLSTARLICENSE);
+    setTabOrder(imageXMLSTARLICENSE, memoXMLSTARLICENSE);
+    setTabOrder(memoXMLSTARLICENSE, labelSYNEDITLNK);
+    setTabOrder(labelSYNEDITLNK, buttonOK);
+    setTabOrder(buttonOK, labelKELBLNK);
 
     // A missing picture leaves its place empty; the dialog works without it.
     imageKELB->setPixmap(QPixmap(QStringLiteral(":/pictures/logo_kelb.png")));
@@ -147,7 +162,15 @@ void TformInfo::imageXMLSTARLICENSEMouseEnter()
 
 void TformInfo::imageXMLSTARLICENSEMouseLeave()
 {
-    panelXMLSTARLIZENZ->hide();
+    // While the picture or the text has the keyboard focus, the text stays.
+    if (!LicenceHasFocus())
+        panelXMLSTARLIZENZ->hide();
+}
+
+bool TformInfo::LicenceHasFocus() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == imageXMLSTARLICENSE || focus == memoXMLSTARLICENSE);
 }
 
 // The address opened is the text the user sees, whatever it says now.
@@ -158,11 +181,15 @@ void TformInfo::OpenLink(const QLabel *link)
 
 bool TformInfo::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == imageXMLSTARLICENSE) {
-        if (event->type() == QEvent::Enter)
+    if (watched == imageXMLSTARLICENSE || watched == memoXMLSTARLICENSE) {
+        if (watched == imageXMLSTARLICENSE && event->type() == QEvent::Enter)
             imageXMLSTARLICENSEMouseEnter();
-        else if (event->type() == QEvent::Leave)
+        else if (watched == imageXMLSTARLICENSE && event->type() == QEvent::Leave)
             imageXMLSTARLICENSEMouseLeave();
+        else if (watched == imageXMLSTARLICENSE && event->type() == QEvent::FocusIn)
+            panelXMLSTARLIZENZ->show();
+        else if (event->type() == QEvent::FocusOut && !LicenceHasFocus() && !imageXMLSTARLICENSE->underMouse())
+            panelXMLSTARLIZENZ->hide();
         return QDialog::eventFilter(watched, event);
     }
 
@@ -175,7 +202,13 @@ bool TformInfo::eventFilter(QObject *watched, QEvent *event)
     for (const auto &[link, click] : links) {
         if (watched != link)
             continue;
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                (this->*click)();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonPress) {
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
                 FPressedLink = link;
         } else if (event->type() == QEvent::MouseButtonRelease) {

@@ -57,6 +57,7 @@ protected:
 
 private:
     void CentreOverMainWindow();
+    bool LicenceHasFocus() const;
     void OpenLink(const QLabel *link);
 
     // The link label the left button went down on; a click needs press and

@@ -42,6 +42,7 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -139,6 +140,8 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     connect(ui->speedButtonEXIT, &QToolButton::clicked, this, &TformMain::speedButtonEXITClick);
     connect(ui->splitterXML_VALIDATE, &QSplitter::splitterMoved, this, &TformMain::splitterXML_VALIDATEMoved);
 
+    CreateShortcuts();
+
     FAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : appDir;
     // Design bounds: client area 880 x 450 at the screen's origin.
     setGeometry(0, 0, 880, 450);
@@ -187,11 +190,72 @@ void TformMain::InitMainWindow()
     FStatusPanel1->setToolTip(FStatusPanel1->text());
 
     FReady = CheckInstallation();
+    ShowKeysInHints();
     if (FReady) {
         RestoreSettings();
         ui->speedButtonLOAD->setEnabled(FReady);
         ShowDocumentName(QString());
     }
+}
+
+// Every button has its key; a key does exactly what a click does, and does
+// nothing while its button is disabled.
+void TformMain::CreateShortcuts()
+{
+    for (const TButtonKey &key : ButtonKeys()) {
+        auto *shortcut = new QShortcut(key.Sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        QToolButton *button = findChild<QToolButton *>(key.Button);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+        if (button == ui->speedButtonEXIT)
+            FExitShortcut = shortcut;
+    }
+    auto *next = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    connect(next, &QShortcut::activated, this, [this] { GoToNeighbourFinding(+1); });
+    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
+    connect(previous, &QShortcut::activated, this, [this] { GoToNeighbourFinding(-1); });
+}
+
+const QList<TformMain::TButtonKey> &TformMain::ButtonKeys()
+{
+    // The German key names as the desktop shows them, whatever language Qt speaks.
+    static const QList<TButtonKey> keys {
+        { "speedButtonLOAD", QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("Strg+O") },
+        { "speedButtonVALIDATE", QKeySequence(Qt::Key_F5), QStringLiteral("F5") },
+        { "speedButtonCOPYTOCLIPBOARD", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+            QStringLiteral("Strg+Umschalt+C") },
+        { "speedButtonHELP", QKeySequence(Qt::Key_F1), QStringLiteral("F1") },
+        { "speedButtonINFO", QKeySequence(Qt::CTRL | Qt::Key_I), QStringLiteral("Strg+I") },
+        { "speedButtonEXIT", QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("Strg+Q") },
+    };
+    return keys;
+}
+
+void TformMain::ShowKeysInHints()
+{
+    for (const TButtonKey &key : ButtonKeys()) {
+        QToolButton *button = findChild<QToolButton *>(key.Button);
+        button->setToolTip(button->toolTip() + QStringLiteral(" (") + key.Name + u')');
+        button->setAccessibleName(button->toolTip());
+    }
+}
+
+void TformMain::GoToNeighbourFinding(int step)
+{
+    const int row = FResultList.NeighbourFinding(CurrentResultRow(), step);
+    if (row < 0)
+        return;
+    QListView *list = ui->listBoxVALRESULT;
+    list->setCurrentIndex(FResultList.index(row));
+    list->scrollTo(FResultList.index(row));
+    GoToFinding(row);
+}
+
+void TformMain::CopySelectedResultLine()
+{
+    const int row = CurrentResultRow();
+    if (row >= 0)
+        QGuiApplication::clipboard()->setText(FResultList.Line(row) + QStringLiteral("\r\n"));
 }
 
 bool TformMain::CheckInstallation()
@@ -487,6 +551,10 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
         xmlShowStatus();
     } else if (watched == ui->listBoxVALRESULT && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            CopySelectedResultLine(); // the whole line, also where the list shows it cut
+            return true;
+        }
         const int before = CurrentResultRow();
         // A character key acts like a click on the selected line, before the list sees it.
         if (!key->text().isEmpty() && key->text().at(0).isPrint())
@@ -759,8 +827,8 @@ void TformMain::RunCheckSteps(const QString &schema)
     options.TakeUserInput = true;
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
     outputLines.clear();
-    ReportCheckLines(CheckResultLines(status, errorLines.size(), FileNamePart(FDocumentPath), ValidatorExePath()),
-        errorLines);
+    ReportCheckLines(
+        CheckResultLines(status, errorLines.size(), FileNamePart(FDocumentPath), ValidatorExePath()), errorLines);
 }
 
 void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines)
@@ -775,8 +843,8 @@ void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QBy
 
 void TformMain::ShowCheckProgress()
 {
-    statusBar()->showMessage(QStringLiteral("Validierung läuft seit %1 s – Abbrechen mit Esc")
-                                 .arg(FCheckClock.elapsed() / 1000));
+    statusBar()->showMessage(
+        QStringLiteral("Validierung läuft seit %1 s – Abbrechen mit Esc").arg(FCheckClock.elapsed() / 1000));
 }
 
 void TformMain::CancelCheck()
@@ -800,6 +868,9 @@ void TformMain::Terminate()
 
 bool TformMain::FilterInputDuringCheck(QObject *watched, QEvent *event)
 {
+    // Of the keys, only the exit button's stops the check (and then ends the program).
+    if (event->type() == QEvent::Shortcut)
+        return watched != FExitShortcut;
     if (!watched->isWidgetType())
         return false; // input reaches the widgets through their window; decided there
     switch (event->type()) {

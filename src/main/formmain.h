@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -83,6 +84,9 @@ public:
     void ReportFindings(const QList<QByteArray> &errorLines);
     void ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines);
     void GoToFinding(int index);
+    // Selects the next (step 1) or previous (step -1) finding line and goes
+    // there as a click would; at the last (first) one it stays there.
+    void GoToNeighbourFinding(int step);
 
     // Schema catalogue
     bool ScanSchemas();
@@ -127,6 +131,16 @@ private:
     void LoadPictures();
     int CurrentResultRow() const;
     void RunCheckSteps(const QString &schema);
+    struct TButtonKey
+    {
+        const char *Button;
+        QKeySequence Sequence;
+        QString Name;
+    };
+    static const QList<TButtonKey> &ButtonKeys();
+    void CreateShortcuts();
+    void ShowKeysInHints();
+    void CopySelectedResultLine();
     bool FilterInputDuringCheck(QObject *watched, QEvent *event);
     void ShowCheckProgress();
 
@@ -139,6 +153,7 @@ private:
     bool FCloseAfterCheck = false; // the window was asked to close while a check ran
     TCancelFlag FCheckCancel;
     QElapsedTimer FCheckClock;
+    QObject *FExitShortcut = nullptr;
     TXmlLines FLines; // the shown document, in step with the view
     TDocumentStamp FDocumentStamp; // the file as it was read, to notice changes
     bool FDocumentAccepted = false;

@@ -69,3 +69,27 @@ QVariant TResultList::data(const QModelIndex &index, int role) const
         return QSize(int(std::min<qsizetype>(FLongest + 2, 100000)) * FCharacterWidth, FLineHeight);
     return QVariant();
 }
+
+bool TResultList::IsFinding(int index) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    const TLine &line = FLines.at(index);
+    // A validator line without a position is listed as it came and is no finding line.
+    return line.Finding && FormatFinding(line.Bytes) != line.Bytes;
+}
+
+int TResultList::NeighbourFinding(int from, int step) const
+{
+    if (step == 0)
+        return IsFinding(from) ? from : -1;
+    step = step > 0 ? 1 : -1;
+    int row = from;
+    if (row < 0 || row >= Count())
+        row = step > 0 ? -1 : Count();
+    for (int i = row + step; i >= 0 && i < Count(); i += step) {
+        if (IsFinding(i))
+            return i;
+    }
+    return IsFinding(from) ? from : -1;
+}

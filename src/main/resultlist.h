@@ -26,6 +26,12 @@ public:
     // sideways instead of cutting messages off.
     void SetCellSize(int characterWidth, int lineHeight);
     QString Line(int index) const;
+    // Whether line `index` is a finding line: a validator line in the finding form.
+    bool IsFinding(int index) const;
+    // The finding line after (step 1) or before (step -1) line `from`; from
+    // -1 forward starts at the top, backward at the end. At the last (first)
+    // finding it is `from` itself; -1 when there is none.
+    int NeighbourFinding(int from, int step) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

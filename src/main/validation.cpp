@@ -133,27 +133,31 @@ QList<TCheckLine> CheckResultLines(
     const TCheckLine findings { rkPlain, QString(), true };
     if (!status.Started) {
         lines.append({ rkError,
-            QStringLiteral("Der Validator %1 konnte nicht gestartet werden.").arg(QDir::toNativeSeparators(validatorPath)) });
+            QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
+                .arg(QDir::toNativeSeparators(validatorPath)) });
     } else if (status.Cancelled) {
         lines.append({ rkNote, QStringLiteral("Validierung abgebrochen.") });
     } else if (status.OutOfMemory) {
         return OutOfMemoryLines();
     } else if (status.Limited) {
         // What was kept is listed, but it is not the whole verdict.
-        lines.append({ rkPlain, QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(errorLines) });
+        lines.append({ rkPlain,
+            QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(errorLines) });
         lines.append(findings);
         lines.append({ rkError,
             QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten %1 Zeilen werden angezeigt.")
                 .arg(errorLines) });
     } else {
         if (errorLines > 0) {
-            lines.append({ rkPlain, QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(errorLines) });
+            lines.append({ rkPlain,
+                QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(errorLines) });
             lines.append(findings);
         }
         // A crash, or a failure that left no finding, is never a pass.
         const bool abnormal = status.Signalled || (status.Code != 0 && errorLines == 0);
         if (abnormal)
-            lines.append({ rkError, QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
+            lines.append(
+                { rkError, QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
         else if (errorLines == 0)
             lines.append({ rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
     }

@@ -1,0 +1,218 @@
+#include "errorboxes.h"
+#include "formmain.h"
+#include "installation.h"
+#include "resultitems.h"
+#include "shell.h"
+#include "xmlview.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QListView>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Document
+    = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a>eins</a>\n<a>zwei</a>\n<a>drei</a>\n</r>\n";
+
+// A validator with two findings and a line without a position between them.
+const QByteArray TwoFindings = "#!/bin/sh\n"
+                               "printf 'f.XMLRES:2.3: erster\\nohne Position\\nf.XMLRES:4.2: zweiter\\n' >&2\n";
+
+struct TKeyWindow
+{
+    TTestInstallation Inst;
+    std::unique_ptr<TformMain> Window;
+
+    explicit TKeyWindow(const QByteArray &validator = QByteArray())
+    {
+        Inst.Build(true, true, validator.isEmpty());
+        if (!validator.isEmpty()) {
+            Inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"), validator);
+            QFile::setPermissions(Inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"),
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        Inst.WriteFile(QStringLiteral("p.xml"), Document);
+        Window = std::make_unique<TformMain>(Inst.AppDir());
+        Window->show();
+        Window->activateWindow();
+    }
+    QListView *List() const { return Window->findChild<QListView *>(QStringLiteral("listBoxVALRESULT")); }
+    TXmlView *View() const { return Window->findChild<TXmlView *>(QStringLiteral("synEditXML")); }
+    int Row() const { return List()->currentIndex().isValid() ? List()->currentIndex().row() : -1; }
+};
+
+} // namespace
+
+// Every button can be worked from the keyboard, and findings one after the other.
+class TestKeys : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FTemp;
+
+private slots:
+    void initTestCase();
+    void hintsNameTheKeys();
+    void keysDoWhatButtonsDo();
+    void nextAndPreviousFinding();
+    void noFindingsNoMove();
+    void copySelectedLine();
+};
+
+void TestKeys::initTestCase()
+{
+    QVERIFY(FTemp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(FTemp.path()));
+}
+
+void TestKeys::hintsNameTheKeys()
+{
+    TKeyWindow w;
+    const QList<QPair<const char *, QString>> expected {
+        { "speedButtonLOAD", QStringLiteral("XML-Datei laden. (Strg+O)") },
+        { "speedButtonVALIDATE", QStringLiteral("XML-Datei validieren. (F5)") },
+        { "speedButtonCOPYTOCLIPBOARD", QStringLiteral("Ergebnisse in Zwischenablage kopieren. (Strg+Umschalt+C)") },
+        { "speedButtonHELP", QStringLiteral("Programmhilfe. (F1)") },
+        { "speedButtonINFO", QStringLiteral("Programminformationen. (Strg+I)") },
+        { "speedButtonEXIT", QStringLiteral("Dududozid beenden. (Strg+Q)") },
+    };
+    for (const auto &[name, hint] : expected) {
+        auto *button = w.Window->findChild<QToolButton *>(QString::fromLatin1(name));
+        QCOMPARE(button->toolTip(), hint);
+        QCOMPARE(button->accessibleName(), hint);
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus); // flat, out of the Tab order as designed
+    }
+}
+
+void TestKeys::keysDoWhatButtonsDo()
+{
+    TKeyWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    TBoxes boxes;
+    QWidget *target = w.View();
+
+    // F5 without a document: its button is disabled, so nothing happens.
+    QTest::keyClick(target, Qt::Key_F5);
+    QVERIFY(Items(*w.Window).isEmpty());
+
+    int dialogs = 0;
+    TformMain::SetDialogRunner([&](QFileDialog &dialog) {
+        ++dialogs;
+        dialog.selectFile(w.Inst.AppDir() + QStringLiteral("p.xml"));
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
+    TformMain::SetDialogRunner({});
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(w.Window->DocumentPath(), w.Inst.AppDir() + QStringLiteral("p.xml"));
+
+    QTest::keyClick(target, Qt::Key_F5);
+    QVERIFY(Items(*w.Window).value(0).startsWith(QStringLiteral("Validiere gegen XSD: ")));
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(
+        QGuiApplication::clipboard()->text(), Items(*w.Window).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+
+    QList<QUrl> opened;
+    const TShellHandler previous = SetShellHandler([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    QTest::keyClick(target, Qt::Key_F1);
+    SetShellHandler(previous);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first().toLocalFile().startsWith(w.Inst.AppDir() + QStringLiteral("TOOLS/")));
+
+    QString shownDialog;
+    QTimer::singleShot(0, this, [&shownDialog] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            shownDialog = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    QTest::keyClick(target, Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(shownDialog, QStringLiteral("TformInfo"));
+
+    w.Window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!w.Window->isVisible());
+    QVERIFY(boxes.Texts.isEmpty());
+}
+
+void TestKeys::nextAndPreviousFinding()
+{
+    TKeyWindow w(TwoFindings);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + QStringLiteral("p.xml")));
+    w.Window->ValidateDocument();
+    QCOMPARE(Items(*w.Window).value(2), QStringLiteral("0002-0003: erster"));
+    QCOMPARE(Items(*w.Window).value(3), QStringLiteral("ohne Position"));
+    QCOMPARE(Items(*w.Window).value(4), QStringLiteral("0004-0002: zweiter"));
+
+    // From anywhere in the window: the view has the focus after each step.
+    struct TStep
+    {
+        Qt::KeyboardModifiers modifiers;
+        int row;
+        int line;
+        int column;
+    };
+    const TStep steps[] = {
+        { Qt::NoModifier, 2, 2, 3 }, // from nothing selected: the first finding
+        { Qt::NoModifier, 4, 4, 2 }, // the line without a position is passed over
+        { Qt::NoModifier, 4, 4, 2 }, // the last one stays
+        { Qt::ShiftModifier, 2, 2, 3 }, { Qt::ShiftModifier, 2, 2, 3 }, // the first one stays
+    };
+    for (const TStep &step : steps) {
+        w.View()->SetCaret(1, 1);
+        QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.Window.get();
+        QTest::keyClick(focus, Qt::Key_F8, step.modifiers);
+        QCOMPARE(w.Row(), step.row);
+        QCOMPARE(w.View()->CaretLine(), step.line);
+        QCOMPARE(w.View()->CaretColumn(), step.column);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.View()));
+
+    // From the list as well, and with nothing selected Umschalt+F8 takes the last one.
+    w.List()->setCurrentIndex(QModelIndex());
+    w.List()->setFocus();
+    QTest::keyClick(w.List(), Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(w.Row(), 4);
+}
+
+void TestKeys::noFindingsNoMove()
+{
+    TKeyWindow w("#!/bin/sh\nexit 0\n");
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + QStringLiteral("p.xml")));
+    w.Window->ValidateDocument();
+    QCOMPARE(Items(*w.Window).value(1), QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."));
+    w.View()->SetCaret(3, 4);
+    for (Qt::KeyboardModifiers modifiers : { Qt::NoModifier, Qt::ShiftModifier }) {
+        QTest::keyClick(w.View(), Qt::Key_F8, modifiers);
+        QCOMPARE(w.Row(), -1);
+        QCOMPARE(w.View()->CaretLine(), 3);
+        QCOMPARE(w.View()->CaretColumn(), 4);
+    }
+}
+
+void TestKeys::copySelectedLine()
+{
+    TKeyWindow w(TwoFindings);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + QStringLiteral("p.xml")));
+    w.Window->ValidateDocument();
+    w.List()->setCurrentIndex(w.List()->model()->index(4, 0));
+    w.List()->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.List(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0004-0002: zweiter\r\n"));
+    QCOMPARE(w.Row(), 4); // copying moves nothing
+}
+
+QTEST_MAIN(TestKeys)
+#include "tst_keys.moc"
