@@ -67,3 +67,19 @@ TCaretTarget CaretTarget(qint32 line, qint32 column, qint32 lineCount)
     target.Column = std::clamp(column, 1, MaxCaretColumn);
     return target;
 }
+
+QList<TFindingMark> FindingMarks(const QList<QByteArray> &validatorLines)
+{
+    QList<TFindingMark> marks;
+    for (const QByteArray &line : validatorLines) {
+        const QByteArray finding = FormatFinding(line);
+        if (finding == line)
+            continue; // no position: listed as it came, nothing to mark
+        const TFindingPosition position = ReadFindingPosition(QString::fromLatin1(finding.left(9)));
+        if (!position.HasLine || !position.HasColumn)
+            continue;
+        const qsizetype colon = finding.indexOf(':');
+        marks.append({ position.Line, position.Column, QString::fromUtf8(finding.mid(colon + 1)).trimmed() });
+    }
+    return marks;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The validator names each finding as "FILE:LINE.COLUMN: message" on standard
@@ -34,3 +35,16 @@ struct TCaretTarget
 constexpr qint32 MaxCaretColumn = 1025;
 
 TCaretTarget CaretTarget(qint32 line, qint32 column, qint32 lineCount);
+
+// A finding as the view marks it: its line and column as the finding line
+// reads them, and its message.
+struct TFindingMark
+{
+    qint32 Line = 0;
+    qint32 Column = 0;
+    QString Message;
+    bool operator==(const TFindingMark &) const = default;
+};
+
+// The marks of the validator's lines that are finding lines, in their order.
+QList<TFindingMark> FindingMarks(const QList<QByteArray> &validatorLines);

@@ -753,6 +753,7 @@ void TformMain::RunCheck(const QString &schema, const QString &note)
     if (FValidating)
         return;
     FResultList.Clear();
+    ui->synEditXML->ClearFindingMarks();
     if (!note.isEmpty())
         Report(note, rkNote);
     if (schema.isEmpty()) {
@@ -834,9 +835,10 @@ void TformMain::RunCheckSteps(const QString &schema)
 void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines)
 {
     for (const TCheckLine &line : lines) {
-        if (line.Findings)
+        if (line.Findings) {
             ReportFindings(errorLines);
-        else
+            ui->synEditXML->SetFindingMarks(FindingMarks(errorLines));
+        } else
             Report(line.Text, line.Kind);
     }
 }

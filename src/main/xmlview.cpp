@@ -56,10 +56,16 @@ TXmlView::TXmlView(QWidget *parent)
     for (int m = 1; m < 5; ++m)
         setMarginWidth(m, 0);
     UpdateNumberMargin();
+    SetUpFindingMarks();
+    // Going to a finding keeps a few lines around the caret and scrolls
+    // sideways no further than the caret needs.
+    SendScintilla(SCI_SETYCARETPOLICY, CARET_SLOP | CARET_STRICT | CARET_EVEN, 3);
+    SendScintilla(SCI_SETXCARETPOLICY, CARET_SLOP | CARET_EVEN, 24);
 }
 
 void TXmlView::SetDocumentText(const QByteArray &lfText)
 {
+    ClearFindingMarks();
     // For each modification event QScintilla decodes the whole inserted or
     // removed text into a QString for its accessibility event, whether or not
     // anything listens: for a large file that is a third of the load time and

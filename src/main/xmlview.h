@@ -2,7 +2,13 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "findings.h"
+
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QStringList>
 
 class QsciLexerXML;
 
@@ -29,12 +35,27 @@ public:
     // end of a line the caret stands in virtual space).
     void SetCaret(int line, int column);
 
+    // Marks the findings of a check: a bar in the margin of each line with a
+    // finding, a squiggle under the character of its column (under the line's
+    // last character when the column lies beyond it), and the messages as a
+    // tool tip on the line. Loading a document removes them.
+    void SetFindingMarks(const QList<TFindingMark> &marks);
+    void ClearFindingMarks();
+    // What the tool tip of line `line` (from 1) says; empty for a line without findings.
+    QString FindingTip(int line) const;
+    // The lines (from 1) with a bar, and each underlined character as (line, column).
+    QList<int> MarkedLines() const;
+    QList<QPair<int, int>> UnderlinedCharacters() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void UpdateNumberMargin();
+    void SetUpFindingMarks();
 
     QsciLexerXML *FLexer = nullptr;
     int FMarginDigits = 0;
+    QHash<int, QStringList> FFindingMessages; // line (from 1) -> messages
 };

@@ -1,0 +1,154 @@
+// The marks a check leaves in the XML view.
+#include "xmlview.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int FindingMarker = 0; // drawn in the line-number margin
+constexpr int FindingIndicator = 8; // the first indicator number free for programs
+// A line of a machine-written file can carry thousands of findings: the tool
+// tip names the first ones.
+constexpr int MaxTipMessages = 20;
+
+} // namespace
+
+void TXmlView::SetUpFindingMarks()
+{
+    markerDefine(QsciScintilla::LeftRectangle, FindingMarker);
+    setMarkerBackgroundColor(QColor(208, 32, 32), FindingMarker);
+    setMarkerForegroundColor(QColor(208, 32, 32), FindingMarker);
+    setMarginMarkerMask(0, 1 << FindingMarker);
+    SendScintilla(SCI_INDICSETSTYLE, FindingIndicator, INDIC_SQUIGGLE);
+    SendScintilla(SCI_INDICSETFORE, FindingIndicator, QColor(208, 32, 32));
+    SendScintilla(SCI_INDICSETUNDER, FindingIndicator, 1L);
+    viewport()->installEventFilter(this);
+}
+
+void TXmlView::ClearFindingMarks()
+{
+    if (FFindingMessages.isEmpty())
+        return;
+    FFindingMessages.clear();
+    SendScintilla(SCI_MARKERDELETEALL, FindingMarker);
+    SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
+}
+
+void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
+{
+    ClearFindingMarks();
+    const int lineCount = LineCount();
+    // In line and column order the character positions are found walking
+    // forward through each line once, however many findings it has.
+    QList<const TFindingMark *> sorted;
+    sorted.reserve(marks.size());
+    for (const TFindingMark &mark : marks) {
+        if (mark.Line >= 1 && mark.Line <= lineCount)
+            sorted.append(&mark);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TFindingMark *a, const TFindingMark *b) {
+        return a->Line != b->Line ? a->Line < b->Line : a->Column < b->Column;
+    });
+
+    SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
+    int line = 0;
+    long lineStart = 0;
+    long lineEnd = 0;
+    long characters = 0;
+    long position = 0; // of character `column`
+    long column = 1;
+    for (const TFindingMark *mark : sorted) {
+        if (mark->Line != line) {
+            line = mark->Line;
+            lineStart = SendScintilla(SCI_POSITIONFROMLINE, line - 1);
+            lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line - 1);
+            characters = SendScintilla(SCI_COUNTCHARACTERS, lineStart, lineEnd);
+            position = lineStart;
+            column = 1;
+            SendScintilla(SCI_MARKERADD, line - 1, FindingMarker);
+        }
+        QStringList &messages = FFindingMessages[line];
+        if (messages.size() <= MaxTipMessages)
+            messages.append(mark->Message);
+        if (characters == 0)
+            continue; // an empty line has only its bar
+        // Beyond the line's end the last character stands for it.
+        const long target = std::clamp<long>(mark->Column, 1, characters);
+        if (target != column) {
+            position = SendScintilla(SCI_POSITIONRELATIVE, position, target - column);
+            column = target;
+        }
+        const long next = SendScintilla(SCI_POSITIONAFTER, position);
+        SendScintilla(SCI_INDICATORFILLRANGE, position, std::max(1L, next - position));
+    }
+}
+
+QString TXmlView::FindingTip(int line) const
+{
+    const auto found = FFindingMessages.constFind(line);
+    if (found == FFindingMessages.constEnd())
+        return QString();
+    QStringList shown = found.value();
+    if (shown.size() > MaxTipMessages) {
+        shown.resize(MaxTipMessages);
+        shown.append(QStringLiteral("…"));
+    }
+    return shown.join(u'\n');
+}
+
+QList<int> TXmlView::MarkedLines() const
+{
+    QList<int> lines;
+    long line = SendScintilla(SCI_MARKERNEXT, 0L, 1L << FindingMarker);
+    while (line >= 0) {
+        lines.append(int(line) + 1);
+        line = SendScintilla(SCI_MARKERNEXT, line + 1, 1L << FindingMarker);
+    }
+    return lines;
+}
+
+QList<QPair<int, int>> TXmlView::UnderlinedCharacters() const
+{
+    QList<QPair<int, int>> found;
+    const long length = SendScintilla(SCI_GETLENGTH);
+    long position = 0;
+    while (position < length) {
+        if (SendScintilla(SCI_INDICATORVALUEAT, FindingIndicator, position) == 0) {
+            const long next = SendScintilla(SCI_INDICATOREND, FindingIndicator, position);
+            if (next <= position)
+                break;
+            position = next;
+            continue;
+        }
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+        found.append({ int(line) + 1, int(SendScintilla(SCI_COUNTCHARACTERS, start, position)) + 1 });
+        position = SendScintilla(SCI_POSITIONAFTER, position);
+    }
+    return found;
+}
+
+bool TXmlView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const long height = SendScintilla(SCI_TEXTHEIGHT, 0UL);
+        QString tip;
+        if (height > 0 && !FFindingMessages.isEmpty()) {
+            const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE) + help->pos().y() / height;
+            const long line = SendScintilla(SCI_DOCLINEFROMVISIBLE, visible);
+            if (line < LineCount())
+                tip = FindingTip(int(line) + 1);
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QsciScintilla::eventFilter(watched, event);
+}

@@ -1,0 +1,179 @@
+#include "errorboxes.h"
+#include "findings.h"
+#include "formmain.h"
+#include "installation.h"
+#include "resultitems.h"
+#include "xmlview.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                            "<r>\n"
+                            "<a>eins</a>\n"
+                            "<a>zwei</a>\n"
+                            "<a>\xc3\xa4\xf0\x9f\x98\x80x</a>\n"
+                            "</r>\n";
+
+using Cells = QList<QPair<int, int>>;
+
+} // namespace
+
+// After a check the view shows where the findings are: a bar at each line,
+// a squiggle at each column, the messages as a tool tip.
+class TestMarks : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FTemp;
+
+private slots:
+    void initTestCase();
+    void findingMarks_data();
+    void findingMarks();
+    void marksAfterACheck();
+    void contextAroundTheCaret();
+};
+
+void TestMarks::initTestCase()
+{
+    QVERIFY(FTemp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(FTemp.path()));
+}
+
+void TestMarks::findingMarks_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("expectedLine"); // 0: no mark
+    QTest::addColumn<int>("expectedColumn");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("finding") << QByteArray("/tmp/x/20250302_090507.XMLRES:12.5: Element 'a': nicht erwartet.") << 12
+                             << 5 << QStringLiteral("Element 'a': nicht erwartet.");
+    QTest::newRow("umlauts in the message") << QByteArray("f.XMLRES:3.17:Gr\xc3\xb6\xc3\x9f"
+                                                          "e")
+                                            << 3 << 17 << QStringLiteral("Größe");
+    QTest::newRow("no position") << QByteArray("f.XMLRES fails to validate") << 0 << 0 << QString();
+    QTest::newRow("letters as numbers") << QByteArray("x:1a2:y") << 0 << 0 << QStringLiteral("y");
+}
+
+void TestMarks::findingMarks()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, expectedLine);
+    QFETCH(int, expectedColumn);
+    QFETCH(QString, message);
+    const QList<TFindingMark> marks = FindingMarks({ line });
+    if (expectedLine == 0 && message.isEmpty()) {
+        QVERIFY(marks.isEmpty());
+        return;
+    }
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.first().Line, expectedLine);
+    QCOMPARE(marks.first().Column, expectedColumn);
+    QCOMPARE(marks.first().Message, message);
+}
+
+void TestMarks::marksAfterACheck()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    const QString output = inst.AppDir() + QStringLiteral("ausgabe.txt");
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
+        "#!/bin/sh\ncat '" + QFile::encodeName(output) + "' >&2\ntest ! -s '" + QFile::encodeName(output) + "'\n");
+    QFile::setPermissions(
+        inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    inst.WriteFile(QStringLiteral("ausgabe.txt"),
+        "f.XMLRES:3.5: zweite\n"
+        "f.XMLRES:3.2: erste\n"
+        "f.XMLRES:4.200: hinter dem Zeilenende\n"
+        "ohne Position\n"
+        "f.XMLRES:5.6: nach Umlaut und Emoji\n"
+        "f.XMLRES:99.1: hinter dem Dokument\n");
+    inst.WriteFile(QStringLiteral("p.xml"), Document);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.ValidateDocument();
+
+    QCOMPARE(view->MarkedLines(), (QList<int> { 3, 4, 5 }));
+    // Column 200 of an eleven-character line: its last character.
+    QCOMPARE(view->UnderlinedCharacters(), (Cells { { 3, 2 }, { 3, 5 }, { 4, 11 }, { 5, 6 } }));
+    QCOMPARE(view->FindingTip(3), QStringLiteral("erste\nzweite"));
+    QCOMPARE(view->FindingTip(4), QStringLiteral("hinter dem Zeilenende"));
+    QCOMPARE(view->FindingTip(2), QString());
+
+    // The pointer resting on line 3 shows its messages.
+    const int lineHeight = int(view->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+    const QPoint onLine3(60, 2 * lineHeight + lineHeight / 2);
+    QHelpEvent help(QEvent::ToolTip, onLine3, view->viewport()->mapToGlobal(onLine3));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("erste\nzweite"));
+    QToolTip::hideText();
+
+    // The next check starts without them; this one finds nothing.
+    QFile::resize(output, 0);
+    window.ValidateDocument();
+    QCOMPARE(Items(window).value(1), QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."));
+    QVERIFY(view->MarkedLines().isEmpty());
+    QVERIFY(view->UnderlinedCharacters().isEmpty());
+    QCOMPARE(view->FindingTip(3), QString());
+
+    // Loading a document removes them too.
+    inst.WriteFile(QStringLiteral("ausgabe.txt"), "f.XMLRES:4.1: wieder\n");
+    window.ValidateDocument();
+    QCOMPARE(view->MarkedLines(), QList<int> { 4 });
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    QVERIFY(view->MarkedLines().isEmpty());
+    QVERIFY(view->UnderlinedCharacters().isEmpty());
+    QCOMPARE(boxes.Texts, QStringList());
+}
+
+// Going to a finding leaves a few lines above and below the caret, and
+// scrolls sideways only as far as the caret needs.
+void TestMarks::contextAroundTheCaret()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
+        "#!/bin/sh\nprintf 'f.XMLRES:150.3: unten\\nf.XMLRES:2.900: rechts\\nf.XMLRES:1.1: oben\\n' >&2\n");
+    QFile::setPermissions(
+        inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"" + QByteArray(2000, 'x') + "\">\n";
+    for (int i = 0; i < 300; ++i)
+        document += "<a>" + QByteArray::number(i) + "</a>\n";
+    document += "</r>\n";
+    inst.WriteFile(QStringLiteral("p.xml"), document);
+    TformMain window(inst.AppDir());
+    window.resize(700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.ValidateDocument();
+
+    auto firstVisible = [view] { return int(view->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE)) + 1; };
+    const int onScreen = int(view->SendScintilla(QsciScintilla::SCI_LINESONSCREEN));
+    QVERIFY(onScreen > 8);
+    window.GoToFinding(2); // line 150, below the view
+    QCOMPARE(view->CaretLine(), 150);
+    QVERIFY2(150 - firstVisible() >= 3, qPrintable(QString::number(firstVisible())));
+    QVERIFY(firstVisible() + onScreen - 1 - 150 >= 3);
+
+    window.GoToFinding(3); // column 900 of line 2
+    QCOMPARE(view->CaretColumn(), 900);
+    QCOMPARE(firstVisible(), 1);
+    const long position = view->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int x = int(view->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+    const int width = view->viewport()->width();
+    // In sight, near the right edge rather than in the middle.
+    QVERIFY2(x > width / 2 && x < width, qPrintable(QStringLiteral("%1 of %2").arg(x).arg(width)));
+}
+
+QTEST_MAIN(TestMarks)
+#include "tst_marks.moc"
