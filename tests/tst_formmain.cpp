@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
@@ -40,6 +41,7 @@ private slots:
     void incompleteInstallation_data();
     void incompleteInstallation();
     void unreadableFirstSchema();
+    void schemaEntryOnOneLine();
     void reportAndCopy();
     void errorBoxCentred_data();
     void errorBoxCentred();
@@ -157,6 +159,50 @@ void TestFormMain::unreadableFirstSchema()
                           .arg(inst.AppDir()) });
     QVERIFY(!window.Ready());
     QCOMPARE(Control<QComboBox>(window, "comboBoxXSDList")->count(), 0);
+}
+
+void TestFormMain::schemaEntryOnOneLine()
+{
+    // The same entry once with its documentation over two lines, once on one
+    // line with a blank for the line break: both are drawn alike.
+    TTestInstallation twoLines;
+    twoLines.Build(true, true, true, true, false);
+    twoLines.WriteFile(QStringLiteral("XSD/a.xsd"), TTestInstallation::Schema("Befund", "Zeile eins\n   Zeile zwei"));
+    TTestInstallation oneLine;
+    oneLine.Build(true, true, true, true, false);
+    oneLine.WriteFile(QStringLiteral("XSD/a.xsd"), TTestInstallation::Schema("Befund", "Zeile eins    Zeile zwei"));
+
+    TformMain first(twoLines.AppDir());
+    TformMain second(oneLine.AppDir());
+    QImage images[2][2]; // closed list, pop-up entry
+    int i = 0;
+    for (TformMain *window : { &first, &second }) {
+        window->resize(750, 550);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *combo = Control<QComboBox>(*window, "comboBoxXSDList");
+        images[i][0] = combo->grab().toImage();
+        QStyleOptionViewItem option;
+        option.initFrom(combo->view());
+        option.rect = QRect(0, 0, combo->width(), 24);
+        option.font = combo->font();
+        QImage entry(option.rect.size(), QImage::Format_ARGB32);
+        entry.fill(Qt::white);
+        QPainter painter(&entry);
+        combo->view()->itemDelegate()->paint(&painter, option, combo->model()->index(0, 0));
+        painter.end();
+        images[i][1] = entry;
+        ++i;
+    }
+    // The entry keeps its text as the schema gives it.
+    QCOMPARE(Control<QComboBox>(first, "comboBoxXSDList")->itemText(0),
+        QStringLiteral("Befund - Zeile eins\r\n   Zeile zwei"));
+    QCOMPARE(images[0][0], images[1][0]);
+    QCOMPARE(images[0][1], images[1][1]);
+    // Something is drawn at all.
+    QImage blank(images[0][1].size(), images[0][1].format());
+    blank.fill(Qt::white);
+    QVERIFY(images[0][1] != blank);
 }
 
 void TestFormMain::reportAndCopy()
