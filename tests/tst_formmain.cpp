@@ -15,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -43,6 +44,8 @@ private slots:
     void unreadableFirstSchema();
     void schemaEntryOnOneLine();
     void reportAndCopy();
+    void resultLineAsShown_data();
+    void resultLineAsShown();
     void errorBoxCentred_data();
     void errorBoxCentred();
     void documentName();
@@ -122,7 +125,8 @@ void TestFormMain::incompleteInstallation()
 
     const QString expected = message.arg(inst.AppDir());
     QCOMPARE(boxes.Texts, QStringList { QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) });
-    QCOMPARE(Items(window), QStringList { expected });
+    QCOMPARE(Lines(window), QStringList { expected });
+    QCOMPARE(Items(window), QStringList { QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) });
     QVERIFY(!window.Ready());
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("Tarvik"));
     QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML"));
@@ -153,7 +157,7 @@ void TestFormMain::unreadableFirstSchema()
         QStringList {
             QStringLiteral("Datei %1 kann nicht geöffnet werden. Systemfehler: Input/output error").arg(path) });
     // The list says what it means for the installation.
-    QCOMPARE(Items(window),
+    QCOMPARE(Lines(window),
         QStringList { QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD/ ist nicht vorhanden.\r\n\r\nBitte "
                                      "installieren Sie das Programm erneut.")
                           .arg(inst.AppDir()) });
@@ -220,7 +224,8 @@ void TestFormMain::reportAndCopy()
     window.Report(QStringLiteral("b\r\nzweite Zeile"), rkError);
     QCOMPARE(boxes.Texts, QStringList { QStringLiteral("b\nzweite Zeile") });
     QCOMPARE(boxes.Captions, QStringList { QStringLiteral("Fehler") });
-    QCOMPARE(Items(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b\r\nzweite Zeile") }));
+    QCOMPARE(Lines(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b\r\nzweite Zeile") }));
+    QCOMPARE(Items(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b zweite Zeile") }));
 
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\na\r\nb\r\nzweite Zeile\r\n"));
@@ -232,6 +237,52 @@ void TestFormMain::reportAndCopy()
     QVERIFY(copy->isEnabled());
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void TestFormMain::resultLineAsShown_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line breaks") << QStringLiteral("Kurz.\r\n\r\nNoch kürzer.")
+                                 << QStringLiteral("Kurz.  Noch kürzer.");
+    QTest::newRow("a break before a long rest") << QStringLiteral("Kurz.\n") + QString(300, QLatin1Char('z'))
+                                                << QStringLiteral("Kurz. ") + QString(300, QLatin1Char('z'));
+    QTest::newRow("umlauts count once") << QString(90, QChar(0xE4)) << QString(90, QChar(0xE4));
+    QTest::newRow("characters beyond U+FFFF count once")
+        << QStringLiteral("\U0001F600").repeated(90) << QStringLiteral("\U0001F600").repeated(90);
+    QTest::newRow("more than 10,000 characters")
+        << QString(300000, QLatin1Char('y')) << QString(10000, QLatin1Char('y')) + QChar(0x2026);
+    QTest::newRow("exactly 10,000 characters") << QString(10000, QLatin1Char('y')) << QString(10000, QLatin1Char('y'));
+}
+
+void TestFormMain::resultLineAsShown()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Report(message, rkPlain);
+    auto *list = Control<QListView>(window, "listBoxVALRESULT");
+    QCOMPARE(Items(window), QStringList { shown });
+    QVERIFY(!list->grab().isNull());
+
+    // The list scrolls sideways exactly as far as the shown line needs.
+    QCoreApplication::processEvents();
+    const int characterWidth = list->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int shownWidth = list->fontMetrics().horizontalAdvance(shown);
+    const int scrollWidth = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+    if (shownWidth + 2 * characterWidth <= list->viewport()->width())
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    else
+        QVERIFY2(scrollWidth >= shownWidth && scrollWidth <= shownWidth + 3 * characterWidth,
+            qPrintable(QStringLiteral("%1 for %2").arg(scrollWidth).arg(shownWidth)));
+
+    // Copying gives the whole line.
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), message + QStringLiteral("\r\n"));
 }
 
 void TestFormMain::errorBoxCentred_data()
