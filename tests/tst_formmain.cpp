@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
@@ -44,7 +46,10 @@ private slots:
     void incompleteInstallation_data();
     void incompleteInstallation();
     void unreadableFirstSchema();
+    void schemaEntryOnOneLine();
     void reportAndCopy();
+    void resultLineAsShown_data();
+    void resultLineAsShown();
     void errorBoxCentred_data();
     void errorBoxCentred();
     void documentName();
@@ -145,7 +150,8 @@ void TestFormMain::incompleteInstallation()
 
     const QString expected = message.arg(inst.AppDir());
     QCOMPARE(boxes.Texts, QStringList { QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) });
-    QCOMPARE(Items(window), QStringList { expected });
+    QCOMPARE(Lines(window), QStringList { expected });
+    QCOMPARE(Items(window), QStringList { QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) });
     QVERIFY(!window.Ready());
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("Tarvik"));
     QCOMPARE(Control<QLabel>(window, "staticTextXML")->text(), QStringLiteral(" XML"));
@@ -176,12 +182,56 @@ void TestFormMain::unreadableFirstSchema()
         QStringList {
             QStringLiteral("Datei %1 kann nicht geöffnet werden. Systemfehler: Input/output error").arg(path) });
     // The list says what it means for the installation.
-    QCOMPARE(Items(window),
+    QCOMPARE(Lines(window),
         QStringList { QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD/ ist nicht vorhanden.\r\n\r\nBitte "
                                      "installieren Sie das Programm erneut.")
                           .arg(inst.AppDir()) });
     QVERIFY(!window.Ready());
     QCOMPARE(Control<QComboBox>(window, "comboBoxXSDList")->count(), 0);
+}
+
+void TestFormMain::schemaEntryOnOneLine()
+{
+    // The same entry once with its documentation over two lines, once on one
+    // line with a blank for the line break: both are drawn alike.
+    TTestInstallation twoLines;
+    twoLines.Build(true, true, true, true, false);
+    twoLines.WriteFile(QStringLiteral("XSD/a.xsd"), TTestInstallation::Schema("Befund", "Zeile eins\n   Zeile zwei"));
+    TTestInstallation oneLine;
+    oneLine.Build(true, true, true, true, false);
+    oneLine.WriteFile(QStringLiteral("XSD/a.xsd"), TTestInstallation::Schema("Befund", "Zeile eins    Zeile zwei"));
+
+    TformMain first(twoLines.AppDir());
+    TformMain second(oneLine.AppDir());
+    QImage images[2][2]; // closed list, pop-up entry
+    int i = 0;
+    for (TformMain *window : { &first, &second }) {
+        window->resize(750, 550);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *combo = Control<QComboBox>(*window, "comboBoxXSDList");
+        images[i][0] = combo->grab().toImage();
+        QStyleOptionViewItem option;
+        option.initFrom(combo->view());
+        option.rect = QRect(0, 0, combo->width(), 24);
+        option.font = combo->font();
+        QImage entry(option.rect.size(), QImage::Format_ARGB32);
+        entry.fill(Qt::white);
+        QPainter painter(&entry);
+        combo->view()->itemDelegate()->paint(&painter, option, combo->model()->index(0, 0));
+        painter.end();
+        images[i][1] = entry;
+        ++i;
+    }
+    // The entry keeps its text as the schema gives it.
+    QCOMPARE(Control<QComboBox>(first, "comboBoxXSDList")->itemText(0),
+        QStringLiteral("Befund - Zeile eins\r\n   Zeile zwei"));
+    QCOMPARE(images[0][0], images[1][0]);
+    QCOMPARE(images[0][1], images[1][1]);
+    // Something is drawn at all.
+    QImage blank(images[0][1].size(), images[0][1].format());
+    blank.fill(Qt::white);
+    QVERIFY(images[0][1] != blank);
 }
 
 void TestFormMain::reportAndCopy()
@@ -199,7 +249,8 @@ void TestFormMain::reportAndCopy()
     window.Report(QStringLiteral("b\r\nzweite Zeile"), rkError);
     QCOMPARE(boxes.Texts, QStringList { QStringLiteral("b\nzweite Zeile") });
     QCOMPARE(boxes.Captions, QStringList { QStringLiteral("Fehler") });
-    QCOMPARE(Items(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b\r\nzweite Zeile") }));
+    QCOMPARE(Lines(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b\r\nzweite Zeile") }));
+    QCOMPARE(Items(window), (QStringList { QString(), QStringLiteral("a"), QStringLiteral("b zweite Zeile") }));
 
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\na\r\nb\r\nzweite Zeile\r\n"));
@@ -211,6 +262,52 @@ void TestFormMain::reportAndCopy()
     QVERIFY(copy->isEnabled());
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+void TestFormMain::resultLineAsShown_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line breaks") << QStringLiteral("Kurz.\r\n\r\nNoch kürzer.")
+                                 << QStringLiteral("Kurz.  Noch kürzer.");
+    QTest::newRow("a break before a long rest") << QStringLiteral("Kurz.\n") + QString(300, QLatin1Char('z'))
+                                                << QStringLiteral("Kurz. ") + QString(300, QLatin1Char('z'));
+    QTest::newRow("umlauts count once") << QString(90, QChar(0xE4)) << QString(90, QChar(0xE4));
+    QTest::newRow("characters beyond U+FFFF count once")
+        << QStringLiteral("\U0001F600").repeated(90) << QStringLiteral("\U0001F600").repeated(90);
+    QTest::newRow("more than 10,000 characters")
+        << QString(300000, QLatin1Char('y')) << QString(10000, QLatin1Char('y')) + QChar(0x2026);
+    QTest::newRow("exactly 10,000 characters") << QString(10000, QLatin1Char('y')) << QString(10000, QLatin1Char('y'));
+}
+
+void TestFormMain::resultLineAsShown()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    TTestInstallation inst;
+    inst.Build();
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Report(message, rkPlain);
+    auto *list = Control<QListView>(window, "listBoxVALRESULT");
+    QCOMPARE(Items(window), QStringList { shown });
+    QVERIFY(!list->grab().isNull());
+
+    // The list scrolls sideways exactly as far as the shown line needs.
+    QCoreApplication::processEvents();
+    const int characterWidth = list->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int shownWidth = list->fontMetrics().horizontalAdvance(shown);
+    const int scrollWidth = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+    if (shownWidth + 2 * characterWidth <= list->viewport()->width())
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    else
+        QVERIFY2(scrollWidth >= shownWidth && scrollWidth <= shownWidth + 3 * characterWidth,
+            qPrintable(QStringLiteral("%1 for %2").arg(scrollWidth).arg(shownWidth)));
+
+    // Copying gives the whole line.
+    QTest::mouseClick(Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), message + QStringLiteral("\r\n"));
 }
 
 void TestFormMain::errorBoxCentred_data()

@@ -22,6 +22,8 @@ private slots:
     void choosePaths();
     void pathsFromFileSystem();
     void saveMakesUserFolder();
+    void largeFileReadToItsLimit_data();
+    void largeFileReadToItsLimit();
 };
 
 void TestSettings::parse_data()
@@ -279,6 +281,43 @@ void TestSettings::saveMakesUserFolder()
     QVERIFY2(error.startsWith(QStringLiteral("Datei \"") + blocked + QStringLiteral("\" kann nicht erstellt werden.")),
         qPrintable(error));
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void TestSettings::largeFileReadToItsLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("ltrb");
+    QTest::addColumn<QByteArray>("schema");
+    using R = QList<int>;
+    const QByteArray entries("default.rect=10:20:500:700;\r\ndefault.xsd=b.xsd;\r\n");
+    const QByteArray filler(20 * 1024 * 1024, 'x');
+    QTest::newRow("entries, then 20 MiB of other text")
+        << entries + filler << R { 20, 10, 700, 500 } << QByteArray("b.xsd");
+    QTest::newRow("entries behind the first 16 MiB")
+        << filler + "\r\n" + entries << R { 50, 50, 800, 600 } << QByteArray("FALLBACK");
+    QTest::newRow("an entry cut at 16 MiB") << QByteArray(16 * 1024 * 1024 - 16, 'x') + "\r\n" + entries
+                                            << R { 50, 50, 800, 600 } << QByteArray("FALLBACK");
+}
+
+void TestSettings::largeFileReadToItsLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, ltrb);
+    QFETCH(QByteArray, schema);
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + '/');
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+
+    // The first 16 MiB are the settings text.
+    const TSettingsRead read = LoadSettingsText(path);
+    QVERIFY(read.ok);
+    QVERIFY(read.exists);
+    const TAppConf conf = ParseSettings(read.text, "FALLBACK");
+    QCOMPARE((QList<int> { conf.Bounds.Left, conf.Bounds.Top, conf.Bounds.Right, conf.Bounds.Bottom }), ltrb);
+    QCOMPARE(conf.SchemaFile, schema);
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

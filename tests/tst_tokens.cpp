@@ -17,6 +17,8 @@ private slots:
     void countZeroStopsAt65536();
     void programPatterns_data();
     void programPatterns();
+    void longMatches_data();
+    void longMatches();
     void splitLines_data();
     void splitLines();
 };
@@ -160,6 +162,40 @@ void TestTokens::programPatterns()
     QFETCH(QByteArray, pattern);
     QFETCH(QByteArray, expected);
     QCOMPARE(RegExFirstMatch(text, pattern), expected);
+}
+
+void TestTokens::longMatches_data()
+{
+    // Matches and texts beyond the engine's default limits of ten million steps.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<qsizetype>("start"); // of the expected match in the text
+    QTest::addColumn<qsizetype>("length");
+    const qsizetype big = 24 * 1024 * 1024;
+    const QByteArray body(big, 'a');
+    QTest::newRow("documentation of 24 MiB")
+        << "<xs:schema><xs:annotation><xs:documentation>" + body + "</xs:documentation></xs:annotation></xs:schema>"
+        << QByteArray("(?i)<xs:annotation>.+?</xs:annotation>") << qsizetype(11) << big + 68;
+    QTest::newRow("settings value across 24 MiB")
+        << "default.rect=" + body + ";" << QByteArray("(?i)default.rect=.+?;") << qsizetype(0) << big + 14;
+    QTest::newRow("element name after 24 MiB of other text")
+        << body + "<xs:element name=\"Befund\"" << QByteArray("(?i)<xs:element\\x20{1,2}name=\".+?\"") << big
+        << qsizetype(25);
+    QTest::newRow("position after 24 MiB of a line")
+        << body + ":12.5: x" << QByteArray(":[0-9]{1,4}.[0-9]{1,4}:") << big << qsizetype(6);
+    QTest::newRow("lazy run of 24 MiB of line breaks")
+        << "\"" + QByteArray(big, '\n') + "\"" << QByteArray("\".+?\"") << qsizetype(0) << big + 2;
+}
+
+void TestTokens::longMatches()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, pattern);
+    QFETCH(qsizetype, start);
+    QFETCH(qsizetype, length);
+    const QByteArray match = RegExFirstMatch(text, pattern);
+    QCOMPARE(match.size(), length);
+    QVERIFY(match == QByteArrayView(text).sliced(start, length));
 }
 
 void TestTokens::splitLines_data()

@@ -393,10 +393,16 @@ void TestValidation::fakeValidators_data()
         << QByteArray("#!/bin/sh\nprintf '\\000f.XMLRES:1.2: m\\n' >&2\nexit 1\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."), QStringLiteral("0001-0002: m") }
         << 0;
-    QTest::newRow("bytes that are not UTF-8")
-        << QByteArray("#!/bin/sh\nprintf 'f:1.2: Gr\\374\\337e\\n' >&2\n")
+    QTest::newRow("bytes that are not UTF-8: Windows-1252")
+        << QByteArray("#!/bin/sh\nprintf 'f:1.2: Gr\\366\\337e \\200\\n' >&2\nprintf 'f:1.3: "
+                      "Gr\\303\\266\\303\\237e\\n' >&2\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 2 Fehler."),
+               QStringLiteral("0001-0002: Größe €"), QStringLiteral("0001-0003: Größe") }
+        << 0;
+    QTest::newRow("a finding longer than the list shows")
+        << QByteArray("#!/bin/sh\nprintf 'f:1.2: ' >&2\nhead -c 50000 /dev/zero | tr '\\0' 'x' >&2\necho >&2\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
-               QStringLiteral("0001-0002: Gr\uFFFD\uFFFDe") }
+               QStringLiteral("0001-0002: ") + QString(9989, QLatin1Char('x')) + QChar(0x2026) }
         << 0;
     QTest::newRow("writes nothing") << QByteArray("#!/bin/sh\necho valid\n")
                                     << QStringList { QStringLiteral(
@@ -430,6 +436,15 @@ void TestValidation::fakeValidators()
     expected << QStringLiteral("Validierung beendet") << QString() << QString();
     QCOMPARE(Items(window), expected);
     QCOMPARE(shown.Texts.size(), boxes);
+    // A line the list cuts is whole where it is copied from.
+    const QStringList whole = Lines(window);
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const QString item = Items(window).at(i);
+        if (item.endsWith(QChar(0x2026)))
+            QVERIFY(whole.at(i).size() > item.size() && whole.at(i).startsWith(item.chopped(1)));
+        else
+            QCOMPARE(whole.at(i), item);
+    }
     QVERIFY(LeftoverCopies().isEmpty());
     QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
 }

@@ -3,6 +3,7 @@
 
 #include <pcre2.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,37 @@ pcre2_code *CompiledPattern(const QByteArray &pattern)
     return cache.emplace(key, CodePtr(code)).first->second.get();
 }
 
+struct MatchContextDeleter
+{
+    void operator()(pcre2_match_context *context) const { pcre2_match_context_free(context); }
+};
+struct JitStackDeleter
+{
+    void operator()(pcre2_jit_stack *stack) const { pcre2_jit_stack_free(stack); }
+};
+
+// The engine's default limits give up after ten million steps, so that a
+// lazy run over a longer text (a documentation or a settings value of some
+// megabytes) would count as no match. Every text the program loads is
+// searched to its end: the limits are as high as the engine allows.
+pcre2_match_context *UnlimitedMatchContext()
+{
+    thread_local const std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jitStack(
+        pcre2_jit_stack_create(32 * 1024, 64 * 1024 * 1024, nullptr));
+    thread_local const std::unique_ptr<pcre2_match_context, MatchContextDeleter> context([] {
+        pcre2_match_context *c = pcre2_match_context_create(nullptr);
+        if (c) {
+            pcre2_set_match_limit(c, UINT32_MAX);
+            pcre2_set_depth_limit(c, UINT32_MAX);
+            pcre2_set_heap_limit(c, UINT32_MAX);
+        }
+        return c;
+    }());
+    if (context && jitStack)
+        pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
+    return context.get();
+}
+
 } // namespace
 
 QList<QByteArray> RegExMatches(const QByteArray &text, const QByteArray &pattern, quint16 count, bool keepRaw)
@@ -88,7 +120,7 @@ QList<QByteArray> RegExMatches(const QByteArray &text, const QByteArray &pattern
     PCRE2_SIZE offset = 0;
     quint16 entries = 0;
     while (offset <= length) {
-        const int rc = pcre2_match(code, subject, length, offset, 0, data.get(), nullptr);
+        const int rc = pcre2_match(code, subject, length, offset, 0, data.get(), UnlimitedMatchContext());
         if (rc < 0)
             break; // no further match (or the engine gave up, which counts the same)
         const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());

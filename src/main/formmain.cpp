@@ -112,7 +112,8 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     ui->synEditXML->viewport()->installEventFilter(this);
     ui->listBoxVALRESULT->setModel(&FResultList);
     const QFontMetrics listMetrics(ui->listBoxVALRESULT->font());
-    FResultList.SetCellSize(listMetrics.horizontalAdvance(QLatin1Char('0')), std::max(14, listMetrics.height()));
+    FResultList.SetCellSize(listMetrics.horizontalAdvance(QLatin1Char('0')), std::max(14, listMetrics.height()),
+        [listMetrics](const QString &text) { return listMetrics.horizontalAdvance(text); });
     ui->listBoxVALRESULT->setTextElideMode(Qt::ElideNone);
     ui->listBoxVALRESULT->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->listBoxVALRESULT->installEventFilter(this);
@@ -923,7 +924,8 @@ void TformMain::GoToFinding(int index)
 {
     if (index <= 0 || index >= FResultList.Count())
         return;
-    const TFindingPosition position = ReadFindingPosition(FResultList.Line(index));
+    // Line and column stand in the first nine characters.
+    const TFindingPosition position = ReadFindingPosition(FResultList.LineStart(index, 9));
     if (position.HasLine) {
         // Setting only the line keeps the caret's column.
         const int column = position.HasColumn ? position.Column : ui->synEditXML->CaretColumn();

@@ -1,17 +1,33 @@
 #include "resultlist.h"
 
+#include "displaytext.h"
 #include "findings.h"
 
 #include <QSize>
 
 #include <algorithm>
 
+namespace {
+
+// Lines of more bytes than this may be cut when shown; their shown form is kept.
+constexpr qsizetype LongLineBytes = 4 * (MaxShownCharacters + 1);
+
+} // namespace
+
 void TResultList::Append(const QString &message)
 {
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
     FLines.append({ message.toUtf8(), false });
-    FLongest = std::max(FLongest, FLines.constLast().Bytes.size());
+    const QString shown = ShownListLine(FLines.constLast().Bytes);
+    if (FLines.constLast().Bytes.size() > LongLineBytes)
+        FShownLong.insert(row, shown);
+    const qsizetype length = CodePoints(shown);
+    if (length > FLongestMessage || FLongestMessageRow < 0) {
+        FLongestMessage = length;
+        FLongestMessageRow = row;
+        FWidth = -1;
+    }
     endInsertRows();
 }
 
@@ -24,7 +40,14 @@ void TResultList::AppendFindings(const QList<QByteArray> &validatorLines)
     FLines.reserve(FLines.size() + validatorLines.size());
     for (const QByteArray &line : validatorLines) {
         FLines.append({ line, true });
-        FLongest = std::max(FLongest, line.size()); // the finding form is never longer
+        // The finding form puts ten characters in place of the file's name
+        // and the position, which take at least two; a line of more bytes
+        // than are shown is cut.
+        const qsizetype bound = std::min<qsizetype>(line.size() + 8, MaxShownCharacters + 1);
+        if (bound > FLongestFinding) {
+            FLongestFinding = bound;
+            FWidth = -1;
+        }
     }
     endInsertRows();
 }
@@ -35,16 +58,46 @@ void TResultList::Clear()
         return;
     beginResetModel();
     FLines.clear();
-    FLongest = 0;
+    FShownLong.clear();
+    FLongestMessage = 0;
+    FLongestMessageRow = -1;
+    FLongestFinding = 0;
+    FWidth = -1;
     endResetModel();
+}
+
+QByteArray TResultList::LineBytes(int index) const
+{
+    const TLine &line = FLines.at(index);
+    return line.Finding ? FormatFinding(line.Bytes) : line.Bytes;
 }
 
 QString TResultList::Line(int index) const
 {
     if (index < 0 || index >= Count())
         return QString();
-    const TLine &line = FLines.at(index);
-    return QString::fromUtf8(line.Finding ? FormatFinding(line.Bytes) : line.Bytes);
+    return DecodeOutsideText(LineBytes(index));
+}
+
+QString TResultList::ShownLine(int index) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    const auto cached = FShownLong.constFind(index);
+    if (cached != FShownLong.constEnd())
+        return *cached;
+    const QByteArray bytes = LineBytes(index);
+    const QString shown = ShownListLine(bytes);
+    if (bytes.size() > LongLineBytes)
+        FShownLong.insert(index, shown);
+    return shown;
+}
+
+QString TResultList::LineStart(int index, int characters) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    return OutsideTextStart(LineBytes(index), characters);
 }
 
 int TResultList::rowCount(const QModelIndex &parent) const
@@ -52,10 +105,12 @@ int TResultList::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : Count();
 }
 
-void TResultList::SetCellSize(int characterWidth, int lineHeight)
+void TResultList::SetCellSize(int characterWidth, int lineHeight, std::function<int(const QString &)> textWidth)
 {
     FCharacterWidth = characterWidth;
     FLineHeight = lineHeight;
+    FTextWidth = std::move(textWidth);
+    FWidth = -1;
 }
 
 QVariant TResultList::data(const QModelIndex &index, int role) const
@@ -63,10 +118,19 @@ QVariant TResultList::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return Line(index.row());
+        return ShownLine(index.row());
     // A list of lines of one height takes every line's size from the first.
-    if (role == Qt::SizeHintRole && FLineHeight > 0)
-        return QSize(int(std::min<qsizetype>(FLongest + 2, 100000)) * FCharacterWidth, FLineHeight);
+    if (role == Qt::SizeHintRole && FLineHeight > 0) {
+        // Measured once after each change, with a margin of two characters.
+        if (FWidth < 0) {
+            const QString message = ShownLine(FLongestMessageRow);
+            const QString finding(FLongestFinding, QLatin1Char('0'));
+            FWidth = FTextWidth ? std::max(FTextWidth(message), FTextWidth(finding))
+                                : int(std::max(FLongestMessage, FLongestFinding)) * FCharacterWidth;
+            FWidth += 2 * FCharacterWidth;
+        }
+        return QSize(FWidth, FLineHeight);
+    }
     return QVariant();
 }
 

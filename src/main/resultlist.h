@@ -2,8 +2,11 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // The lines of the result list. A check may report a hundred thousand
 // findings: they are kept as the validator wrote them and put into the
@@ -22,9 +25,11 @@ public:
 
     int Count() const { return int(FLines.size()); }
     // The size of one line of the monospace list font: every line gets the
-    // height, and the list is as wide as its longest line, so that it scrolls
-    // sideways instead of cutting messages off.
-    void SetCellSize(int characterWidth, int lineHeight);
+    // height, and the list is as wide as its longest shown line (measured by
+    // `textWidth`, in pixels), so that it scrolls sideways as far as the
+    // shown text needs and no further.
+    void SetCellSize(int characterWidth, int lineHeight, std::function<int(const QString &)> textWidth = {});
+    // The whole line, as copied.
     QString Line(int index) const;
     // Whether line `index` is a finding line: a validator line in the finding form.
     bool IsFinding(int index) const;
@@ -32,6 +37,11 @@ public:
     // -1 forward starts at the top, backward at the end. At the last (first)
     // finding it is `from` itself; -1 when there is none.
     int NeighbourFinding(int from, int step) const;
+    // What the list draws: the line on one line, cut after its first
+    // MaxShownCharacters characters.
+    QString ShownLine(int index) const;
+    // The line's first characters, without forming a long line whole.
+    QString LineStart(int index, int characters) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -39,11 +49,22 @@ public:
 private:
     struct TLine
     {
-        QByteArray Bytes; // UTF-8
+        QByteArray Bytes; // UTF-8, or the validator's bytes
         bool Finding = false;
     };
+    QByteArray LineBytes(int index) const;
+
     QList<TLine> FLines;
-    qsizetype FLongest = 0; // bytes of the longest line, at least its characters
+    // The list's width: the longest message as shown, measured exactly, and
+    // for the findings, which are put into their form only when shown, the
+    // characters of the longest validator line (never fewer than shown).
+    qsizetype FLongestMessage = 0; // characters of the longest shown message
+    int FLongestMessageRow = -1;
+    qsizetype FLongestFinding = 0;
+    mutable int FWidth = -1; // pixels; -1 until measured
+    // Shown form of lines too long to form again at every paint.
+    mutable QHash<int, QString> FShownLong;
     int FCharacterWidth = 0;
     int FLineHeight = 0;
+    std::function<int(const QString &)> FTextWidth;
 };

@@ -16,7 +16,8 @@
 
 namespace {
 
-// Files we write hold two short lines; a larger one is not ours and is not read.
+// Files we write hold two short lines; of a larger one, the first 16 MiB are
+// the settings text, which is all the entries of a file of ours need.
 constexpr qint64 MaxSettingsSize = 16 * 1024 * 1024;
 
 TWritableCheck &WritableCheck()
@@ -180,8 +181,6 @@ TSettingsRead LoadSettingsText(const QString &path)
     if ((!info.exists() && !info.isSymLink()) || info.isDir())
         return result;
     result.exists = true;
-    if (info.size() > MaxSettingsSize)
-        return result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.ok = false;

@@ -1,0 +1,95 @@
+#include "displaytext.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+// Windows-1252 from 0x80 to 0x9F; the five bytes without a character stand
+// for the control characters of the same number, as Windows maps them.
+constexpr char16_t Cp1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+    0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+
+QString DecodeCp1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+// The text of a beginning of `bytes`, decoded as the whole decides.
+QString DecodeStart(QByteArrayView bytes, qsizetype length)
+{
+    const QByteArrayView start = bytes.first(std::min(length, bytes.size()));
+    if (!bytes.isValidUtf8())
+        return DecodeCp1252(start);
+    // A character cut at the end of the beginning stays in the decoder's
+    // state instead of being replaced; a byte-order mark stays, as in the whole.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(start);
+}
+
+} // namespace
+
+QString OneLine(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            result += u' ';
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            result += u' ';
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString DecodeOutsideText(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : DecodeCp1252(bytes);
+}
+
+qsizetype CodePoints(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++count;
+    }
+    return count;
+}
+
+QString OutsideTextStart(QByteArrayView bytes, qsizetype characters)
+{
+    // A UTF-16 unit takes at most three bytes of UTF-8, a code point four for two units.
+    return DecodeStart(bytes, 3 * characters + 3).left(characters);
+}
+
+QString ShownListLine(QByteArrayView bytes)
+{
+    // Four bytes at most per shown character (a line break of two bytes is
+    // one blank): enough of the beginning to know whether it is cut.
+    QString text = OneLine(DecodeStart(bytes, 4 * (MaxShownCharacters + 1)));
+    qsizetype units = 0;
+    for (qsizetype shown = 0; units < text.size(); ++shown) {
+        if (shown == MaxShownCharacters) {
+            text.truncate(units);
+            text += QChar(0x2026);
+            return text;
+        }
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate() ? 2
+                                                                                                                    : 1;
+    }
+    return text;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// How texts are drawn in controls of one line height (the schema list, the
+// result list): the text itself stays as it is; these give what is drawn.
+
+// Every line break (CR LF, CR, LF, or the Unicode line and paragraph
+// separators, which Qt draws as breaks) drawn as one blank.
+QString OneLine(const QString &text);
+
+// Bytes from outside (the validator's output) as text: UTF-8 when they are
+// valid UTF-8, otherwise Windows-1252, the code page such lines were made for.
+QString DecodeOutsideText(QByteArrayView bytes);
+
+// The result list shows at most this many characters of a line, followed
+// by "…"; a line of hundreds of megabytes cannot be laid out for drawing.
+constexpr qsizetype MaxShownCharacters = 10000;
+
+// What the result list draws for a line given as UTF-8 or as outside bytes
+// (see DecodeOutsideText): on one line, cut after MaxShownCharacters
+// characters. Only the beginning of a long line is decoded.
+QString ShownListLine(QByteArrayView bytes);
+
+// The first `characters` UTF-16 units of the text of `bytes`, decoded as
+// DecodeOutsideText does, without decoding the rest.
+QString OutsideTextStart(QByteArrayView bytes, qsizetype characters);
+
+// Characters (Unicode code points) of a text.
+qsizetype CodePoints(const QString &text);

@@ -1,0 +1,95 @@
+#include "displaytext.h"
+
+#include <QtTest>
+
+class TestDisplayText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneLine_data();
+    void oneLine();
+    void outsideText_data();
+    void outsideText();
+    void shownListLine_data();
+    void shownListLine();
+};
+
+void TestDisplayText::oneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no break") << QStringLiteral("Befund - Laborwerte") << QStringLiteral("Befund - Laborwerte");
+    QTest::newRow("CR LF and the next line's blanks")
+        << QStringLiteral("Zeile eins\r\n   Zeile zwei") << QStringLiteral("Zeile eins    Zeile zwei");
+    QTest::newRow("LF, CR, LF CR") << QStringLiteral("a\nb\rc\n\rd") << QStringLiteral("a b c  d");
+    QTest::newRow("breaks at both ends") << QStringLiteral("\r\n\r\nx\r") << QStringLiteral("  x ");
+    QTest::newRow("Unicode separators") << QStringLiteral("a\u2028b\r\u2029c") << QStringLiteral("a b  c");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestDisplayText::oneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(OneLine(text), shown);
+}
+
+void TestDisplayText::outsideText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("f:1.2: Element 'a'") << QStringLiteral("f:1.2: Element 'a'");
+    QTest::newRow("UTF-8 stays") << QByteArray("Gr\xc3\xb6\xc3\x9f"
+                                               "e \xe2\x82\xac \xf0\x9f\x98\x80")
+                                 << QStringLiteral("Größe € \U0001F600");
+    QTest::newRow("Windows-1252") << QByteArray("Gr\xf6\xdf"
+                                                "e \x80 \x84"
+                                                "a\x93 \x96 \x9f")
+                                  << QStringLiteral("Größe € „a“ – Ÿ");
+    QTest::newRow("bytes 1252 has no character for")
+        << QByteArray("\x81\x8d\x8f\x90\x9d") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
+    QTest::newRow("one bad byte makes the whole line 1252") << QByteArray("\xc3\xa4 \xe4") << QStringLiteral("Ã¤ ä");
+    QTest::newRow("UTF-8 cut in a character") << QByteArray("ab\xc3") << QStringLiteral("abÃ");
+    QTest::newRow("surrogate half encoded") << QByteArray("\xed\xa0\x80") << QStringLiteral("í\u00A0€");
+    QTest::newRow("NUL stays") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+}
+
+void TestDisplayText::outsideText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(DecodeOutsideText(bytes), text);
+    QCOMPARE(ShownListLine(bytes), text);
+    for (qsizetype n = 0; n <= text.size(); ++n)
+        QCOMPARE(OutsideTextStart(bytes, n), text.left(n));
+}
+
+void TestDisplayText::shownListLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    const QString cut(QChar(0x2026));
+    QTest::newRow("line breaks as blanks") << QByteArray("a\r\nb\nc") << QStringLiteral("a b c");
+    QTest::newRow("10,000 characters whole") << QByteArray(10000, 'x') << QString(10000, QLatin1Char('x'));
+    QTest::newRow("10,001 cut") << QByteArray(10001, 'x') << QString(10000, QLatin1Char('x')) + cut;
+    QTest::newRow("a line of 20 MB") << QByteArray(20 * 1024 * 1024, 'x') << QString(10000, QLatin1Char('x')) + cut;
+    QTest::newRow("4-byte characters count once")
+        << QByteArray("\xf0\x9f\x98\x80").repeated(10001) << QStringLiteral("\U0001F600").repeated(10000) + cut;
+    QTest::newRow("3-byte characters") << QByteArray("\xe2\x82\xac").repeated(10000) << QString(10000, QChar(0x20AC));
+    QTest::newRow("line breaks count once they are blanks")
+        << QByteArray("\r\n").repeated(10001) << QString(10000, QLatin1Char(' ')) + cut;
+    QTest::newRow("1252, long") << QByteArray("\xe4").repeated(12000) << QString(10000, QChar(0xE4)) + cut;
+    QTest::newRow("1252 decided by a byte far behind the cut")
+        << QByteArray("\xc3\xa4").repeated(10000) + "\xff" << QStringLiteral("Ã¤").repeated(5000) + cut;
+}
+
+void TestDisplayText::shownListLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownListLine(bytes), shown);
+}
+
+QTEST_APPLESS_MAIN(TestDisplayText)
+#include "tst_displaytext.moc"
