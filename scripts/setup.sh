@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, only
-# those that are missing.
+# those that are missing; package names given as arguments are added to them.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libqscintilla2-qt6-dev libpcre2-dev
   xmlstarlet fonts-liberation
+  "$@"
 )
 
 missing=()
