@@ -59,11 +59,9 @@ void CheckCaretTarget(qint32 line, qint32 column, qint32 lineCount)
     FUZZ_CHECK(target.Column == (column < 1 ? 1 : (column > MaxCaretColumn ? MaxCaretColumn : column)));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// The finding line made of one validator line, and what the list reads back.
+QByteArray CheckFinding(const QByteArray &line)
 {
-    const QByteArray line = FuzzBytes(data, size);
     const QByteArray finding = FormatFinding(line);
 
     const QByteArray match = ReferencePosition(line);
@@ -95,6 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(read.HasColumn && read.Column == columnNumber);
         }
     }
+    return finding;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray line = FuzzBytes(data, size);
+    const QByteArray finding = CheckFinding(line);
+    // The capture hands lines over with every NUL as a blank, so that nothing
+    // behind a NUL is lost: the search then runs over the whole line.
+    if (line.contains('\0'))
+        CheckFinding(QByteArray(line).replace('\0', ' '));
 
     // Any line of the list: line and column are characters 1-4 and 6-9 in the
     // program's integer syntax, and there is no column without a line.

@@ -92,13 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = FuzzBytes(data, size);
 
     // The check in place agrees with a plain decoder, wherever the bytes
-    // begin and end (the fast path reads eight bytes at a time).
+    // begin and end: the fast path reads 16 bytes at a time, so the input's
+    // last and first byte also choose a start and an end within such a block.
     const bool valid = ReferenceValidUtf8(bytes);
     FUZZ_CHECK(IsValidUtf8(bytes) == valid);
-    const QByteArrayView view(bytes);
-    for (qsizetype cut = 1; cut <= 9 && cut <= view.size(); ++cut) {
-        FUZZ_CHECK(IsValidUtf8(view.sliced(cut)) == ReferenceValidUtf8(view.sliced(cut)));
-        FUZZ_CHECK(IsValidUtf8(view.chopped(cut)) == ReferenceValidUtf8(view.chopped(cut)));
+    if (size > 0) {
+        const QByteArrayView view(bytes);
+        const qsizetype start = qMin(qsizetype(data[size - 1] % 16), view.size());
+        const qsizetype end = qMin(qsizetype(data[0] % 16), view.size() - start);
+        const QByteArrayView part = view.sliced(start).chopped(end);
+        FUZZ_CHECK(IsValidUtf8(part) == ReferenceValidUtf8(part));
     }
 
     const QByteArray declaration = ReferenceDeclaration(bytes);

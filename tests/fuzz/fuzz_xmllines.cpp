@@ -10,6 +10,7 @@ namespace {
 QByteArray ReferenceLf(QByteArrayView bytes)
 {
     QByteArray text;
+    text.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r') {
             text += '\n';
@@ -102,11 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TXmlLines set;
     set.LoadFromBytes("a\rb");
     set.SetText(bytes);
-    CheckLines(set, ReferenceLines(bytes, false));
+    const QList<QByteArray> setLines = ReferenceLines(bytes, false);
+    CheckLines(set, setLines);
     FUZZ_CHECK(set.LineBreak() == lbCr);
     // Its own text gives the same lines again, unless the last one is empty:
     // the text has no break behind it, so the break in front becomes the final one.
-    const QList<QByteArray> setLines = ReferenceLines(bytes, false);
     set.SetText(set.Text());
     if (setLines.isEmpty() || !setLines.constLast().isEmpty())
         CheckLines(set, setLines);
