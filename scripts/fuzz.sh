@@ -4,7 +4,6 @@
 #   scripts/fuzz.sh                                    every target for 60 seconds
 #   scripts/fuzz.sh 1800                               every target for 30 minutes
 #   scripts/fuzz.sh 600 fuzz_labcheck fuzz_findings    only these targets
-# FUZZ_JOBS=N runs N targets at once; each may take up to 2 GiB of memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,11 +23,6 @@ for t in "${targets[@]}"; do
     exit 2
   fi
 done
-jobs=${FUZZ_JOBS:-1}
-if [[ ! $jobs =~ ^[1-9][0-9]*$ ]]; then
-  echo "FUZZ_JOBS must be a positive number" >&2
-  exit 2
-fi
 
 # The build's own packages and, for the fuzzers, clang with its sanitizer and
 # libFuzzer runtimes and llvm-symbolizer for readable stack traces.
@@ -96,41 +90,34 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 logs=$dir/logs
 rm -rf "$logs"
 mkdir -p "$logs" "$dir/findings"
-run_target() { # run_target TARGET: the log and the exit status go to $logs
-  local t=$1
-  local name=${t#fuzz_}
-  mkdir -p "$dir/corpus/$name"
-  # The first folder collects what the run finds new, so that a later run in
-  # the same build folder goes on from there.
-  local status=0
-  "$dir/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=16384 -timeout=10 \
-    -print_final_stats=1 -dict="tests/fuzz/$name.dict" -artifact_prefix="$dir/findings/$name-" \
-    "$dir/corpus/$name" "tests/fuzz/seeds/$name" "$seeds/$name" >"$logs/$t.log" 2>&1 || status=$?
-  echo "$status" >"$logs/$t.status"
-}
+# Ctrl-C or a termination ends the running fuzzer and the script.
+fuzzer=
+trap '[[ -z $fuzzer ]] || kill "$fuzzer" 2>/dev/null; exit 130' INT
+trap '[[ -z $fuzzer ]] || kill "$fuzzer" 2>/dev/null; exit 143' TERM
 
-echo "Fuzzing ${#targets[@]} target(s) for $seconds s each, $jobs at a time."
-running=0
-for t in "${targets[@]}"; do
-  if ((running >= jobs)); then
-    wait -n || true
-    running=$((running - 1))
-  fi
-  run_target "$t" &
-  running=$((running + 1))
-done
-wait
-
+echo "Fuzzing ${#targets[@]} target(s) for $seconds s each, one after the other."
 failed=0
 for t in "${targets[@]}"; do
-  status=$(cat "$logs/$t.status" 2>/dev/null || echo "none")
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/$t.log" | grep -o '[0-9]*$' || true)
-  if [[ $status == 0 ]]; then
+  name=${t#fuzz_}
+  log=$logs/$t.log
+  echo "$t: running (log: $log)"
+  # The first folder collects what the run finds new, so that a later run in
+  # the same build folder goes on from there.
+  mkdir -p "$dir/corpus/$name"
+  status=0
+  "$dir/tests/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=16384 -timeout=10 \
+    -print_final_stats=1 -dict="tests/fuzz/$name.dict" -artifact_prefix="$dir/findings/$name-" \
+    "$dir/corpus/$name" "tests/fuzz/seeds/$name" "$seeds/$name" >"$log" 2>&1 &
+  fuzzer=$!
+  wait "$fuzzer" || status=$?
+  fuzzer=
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  if ((status == 0)); then
     echo "$t: no finding in ${runs:-?} runs"
   else
     failed=1
     echo "$t: FAILED (exit status $status); the input is in $dir/findings/, the end of the log follows:"
-    tail -n 60 "$logs/$t.log"
+    tail -n 60 "$log"
   fi
 done
 exit "$failed"
