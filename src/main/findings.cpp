@@ -1,4 +1,5 @@
 #include "findings.h"
+#include "displaytext.h"
 #include "integers.h"
 #include "tokens.h"
 
@@ -79,7 +80,7 @@ QList<TFindingMark> FindingMarks(const QList<QByteArray> &validatorLines)
         if (!position.HasLine || !position.HasColumn)
             continue;
         const qsizetype colon = finding.indexOf(':');
-        marks.append({ position.Line, position.Column, QString::fromUtf8(finding.mid(colon + 1)).trimmed() });
+        marks.append({ position.Line, position.Column, DecodeOutsideText(finding.mid(colon + 1)).trimmed() });
     }
     return marks;
 }
