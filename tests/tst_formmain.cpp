@@ -617,15 +617,23 @@ void TestFormMain::boundsOffEveryScreen()
     TTestInstallation inst;
     inst.Build();
     inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), "default.rect=" + rect + ";\r\n");
+    QRect shown;
     {
         TformMain window(inst.AppDir());
-        QCOMPARE(window.geometry(), placed);
+        QCOMPARE(window.size(), placed.size());
+        // A window that stays is where it was; one moved onto the screen has its
+        // frame, title bar included, at the corner of the place it was given.
+        if (rect.startsWith("100:5000"))
+            QCOMPARE(window.frameGeometry().topLeft(), placed.topLeft());
+        else
+            QCOMPARE(window.geometry().topLeft(), placed.topLeft());
+        shown = window.geometry();
     }
     // What the next start reads is where the window was.
     QFile file(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const TBounds saved = ParseSettings(file.readAll(), QByteArray()).Bounds;
-    QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), placed);
+    QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), shown);
 }
 
 void TestFormMain::unreadableSettingsFile()

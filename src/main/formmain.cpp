@@ -158,7 +158,13 @@ TformMain::~TformMain()
 void TformMain::FormCreate()
 {
     setAcceptDrops(true);
+#ifdef Q_OS_WIN
     AllowDropMessages(winId());
+#else
+    // No message filter to lift here. The native window is made when it is
+    // first shown, so that bounds moved onto a screen place its frame.
+    AllowDropMessages(internalWinId());
+#endif
     InitMainWindow();
 }
 
@@ -480,7 +486,15 @@ void TformMain::RestoreSettings()
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append({ screen->geometry(), screen->availableGeometry() });
     const TBounds b = PlaceOnScreen(FConf.Bounds, screens);
-    setGeometry(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
+    const QRect bounds(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
+    if (b.Left == FConf.Bounds.Left && b.Top == FConf.Bounds.Top) {
+        setGeometry(bounds);
+    } else {
+        // Moved onto a screen: there the desktop's frame, title bar included,
+        // starts at the corner, so that the window can be taken by its title.
+        resize(bounds.size());
+        move(bounds.topLeft());
+    }
 }
 
 void TformMain::FormDestroy()

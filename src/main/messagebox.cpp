@@ -49,10 +49,15 @@ protected:
         if (!screen)
             return;
         const QRect area = screen->availableGeometry();
-        QRect frame(QPoint(0, 0), size().grownBy(FrameMargins(this)));
+        const QMargins margins = FrameMargins(this);
+        QRect frame(QPoint(0, 0), size().grownBy(margins));
         frame.moveCenter(area.center());
         // A box wider or higher than the screen keeps its title and left edge on it.
-        move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
+        frame.moveTopLeft(QPoint(std::max(frame.left(), area.left()), std::max(frame.top(), area.top())));
+        // Where the client area goes. move() places the frame once the desktop
+        // has told its size, the client area before that.
+        const QPoint client = frame.topLeft() + QPoint(margins.left(), margins.top());
+        move(client - (geometry().topLeft() - pos()));
     }
 };
 
