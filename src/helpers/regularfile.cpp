@@ -1,4 +1,7 @@
 #include "regularfile.h"
+#include "filemessages.h"
+
+#include <new>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -26,7 +29,9 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error)
             *error = qt_error_string(errno);
         return false;
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         if (error)
@@ -56,4 +61,30 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error)
     }
     return true;
 #endif
+}
+
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message)
+{
+    QFile file;
+    QString openError;
+    if (!OpenRegularFile(file, path, &openError)) {
+        if (message)
+            *message = CannotOpenFileMessage(path, openError);
+        return false;
+    }
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        bytes.clear();
+        if (message)
+            *message = CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher."));
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        if (message)
+            *message = CannotOpenFileMessage(path, file.errorString());
+        return false;
+    }
+    return true;
 }

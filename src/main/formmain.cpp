@@ -6,6 +6,7 @@
 #include "drops.h"
 #include "findings.h"
 #include "forminfo.h"
+#include "installationlayout.h"
 #include "labdocument.h"
 #include "messagebox.h"
 #include "opendialog.h"
@@ -60,11 +61,6 @@ const QString ProgramName = QStringLiteral("KELB-XML-Dududozid");
 
 constexpr int MinClientWidth = 400;
 constexpr int MinClientHeight = 300;
-
-bool DirectoryExists(const QString &path)
-{
-    return QFileInfo(path).isDir();
-}
 
 bool FileExists(const QString &path)
 {
@@ -174,53 +170,31 @@ void TformMain::InitMainWindow()
 
 bool TformMain::CheckInstallation()
 {
-    const QString appDir = QDir::toNativeSeparators(FAppDir);
-    const QString reinstall = QStringLiteral("\r\n\r\nBitte installieren Sie das Programm erneut.");
-    const QString sep = QDir::separator();
-
-    FReady = DirectoryExists(FAppDir + QStringLiteral("TOOLS/"));
-    if (!FReady) {
-        Report(QStringLiteral("Das Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(appDir, sep) + reinstall, rkError);
-    } else {
-        FReady = DirectoryExists(FAppDir + QStringLiteral("XSD/"));
-        if (!FReady) {
-            Report(
-                QStringLiteral("Das Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep) + reinstall, rkError);
-        } else {
-            FReady = FileExists(ValidatorExePath());
-            if (!FReady) {
-                Report(QStringLiteral("XML.EXE im Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(appDir, sep)
-                        + reinstall,
-                    rkError);
-            } else {
-                FReady = ScanSchemas();
-                if (!FReady)
-                    Report(QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
-                            + reinstall,
-                        rkError);
-            }
-        }
-    }
+    TInstallationProblem problem = CheckInstallationFolder(FAppDir);
+    if (problem == TInstallationProblem::None && !ScanSchemas())
+        problem = TInstallationProblem::NoSchemas;
+    FReady = problem == TInstallationProblem::None;
+    if (!FReady)
+        Report(InstallationMessage(problem, FAppDir), rkError);
 
     if (!FileExists(HelpFilePath()))
-        ui->speedButtonHELP->setToolTip(
-            QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS%1 nicht vorhanden.").arg(sep));
+        ui->speedButtonHELP->setToolTip(MissingHelpText());
     return FReady;
 }
 
 QString TformMain::ValidatorExePath() const
 {
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("XML.EXE");
+    return ValidatorPath(FAppDir);
 }
 
 QString TformMain::HelpFilePath() const
 {
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.CHM");
+    return ::HelpFilePath(FAppDir);
 }
 
 QString TformMain::LicenseFilePath() const
 {
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("License.txt");
+    return ::LicenseFilePath(FAppDir);
 }
 
 void TformMain::LoadPictures()
@@ -310,7 +284,7 @@ bool TformMain::ScanSchemas()
 {
     ui->comboBoxXSDList->clear();
     FSchemaFiles.clear();
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(FAppDir + QStringLiteral("XSD/"));
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(SchemaDirectory(FAppDir));
     for (qsizetype i = 0; i < catalogue.Entries.size(); ++i) {
         ui->comboBoxXSDList->addItem(QString::fromUtf8(catalogue.Entries.at(i)));
         FSchemaFiles.append(catalogue.Files.at(i));
@@ -326,7 +300,7 @@ QString TformMain::SchemaFilePath() const
     const int index = ui->comboBoxXSDList->currentIndex();
     if (index < 0 || index >= FSchemaFiles.size())
         return QString();
-    return FAppDir + QStringLiteral("XSD/") + FSchemaFiles.at(index);
+    return SchemaDirectory(FAppDir) + FSchemaFiles.at(index);
 }
 
 // ---- Settings
@@ -356,13 +330,9 @@ void TformMain::RestoreSettings()
         return; // bounds and schema stay as they are
     FConf = conf;
 
-    const QString saved = QFile::decodeName(FConf.SchemaFile);
-    for (qsizetype i = 0; i < FSchemaFiles.size(); ++i) {
-        if (FSchemaFiles.at(i).compare(saved, Qt::CaseInsensitive) == 0) {
-            ui->comboBoxXSDList->setCurrentIndex(int(i));
-            break;
-        }
-    }
+    const int saved = SchemaIndex(FSchemaFiles, QFile::decodeName(FConf.SchemaFile));
+    if (saved >= 0)
+        ui->comboBoxXSDList->setCurrentIndex(saved);
     const TBounds &b = FConf.Bounds;
     setGeometry(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
 }
@@ -484,23 +454,11 @@ bool TformMain::LoadDocument(const QString &path)
     FResultList.Clear();
 
     QByteArray bytes;
-    QFile file;
-    QString openError;
-    if (!OpenRegularFile(file, path, &openError)) {
-        ShowFileError(CannotOpenFileMessage(path, openError));
+    QString readError;
+    if (!ReadRegularFile(path, bytes, &readError)) {
+        ShowFileError(readError);
         return false;
     }
-    try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc &) {
-        ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        ShowFileError(CannotOpenFileMessage(path, file.errorString()));
-        return false;
-    }
-    file.close();
 
     FStatusPanel0->setText(QStringLiteral("ANSI"));
     const TLabCheck check = CheckLabFile(bytes);
@@ -587,10 +545,7 @@ void TformMain::RunCheck(const QString &schema)
         return;
     FResultList.Clear();
     if (schema.isEmpty()) {
-        Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
-                              "Verzeichnis %1 und starten Sie das Programm erneut.")
-                   .arg(QDir::toNativeSeparators(FAppDir + QStringLiteral("XSD/"))),
-            rkError);
+        Report(NoSchemaMessage(SchemaDirectory(FAppDir)), rkError);
         return;
     }
     // Running out of memory ends the check here, not the program; the copy
@@ -619,10 +574,7 @@ void TformMain::RunCheckSteps(const QString &schema)
         ShowFileError(CannotCreateFileMessage(tempDirectory + name, folder.Error()));
         return;
     }
-    // The validator counts lines at LF only: lines that end in CR alone go to the copy with LF,
-    // so that every finding lands on the line the view shows.
-    const TLineBreak lineBreak = FLines.LineBreak() == lbCr ? lbLf : FLines.LineBreak();
-    const TTempCopy copy = WriteTemporaryCopy(folder.Path(), name, FLines.ToBytes(lineBreak));
+    const TTempCopy copy = WriteTemporaryCopy(folder.Path(), name, CopyBytes(FLines));
     if (!copy.Ok) {
         ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
         return;
@@ -630,7 +582,7 @@ void TformMain::RunCheckSteps(const QString &schema)
     ui->synEditXML->SetCaret(1, 1);
     ui->synEditXML->SendScintilla(QsciScintilla::SCI_SETXOFFSET, 0UL);
 
-    Report(QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schema), rkNote);
+    Report(CheckNoteLine(schema), rkNote);
 
     // While the validator runs, the window repaints and takes Esc, its close
     // command and the exit button; other input is dropped, not kept for later.
@@ -658,8 +610,8 @@ void TformMain::RunCheckSteps(const QString &schema)
     options.TakeUserInput = true;
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
     outputLines.clear();
-    ReportCheckLines(CheckResultLines(status, errorLines.size(), FileNamePart(FDocumentPath), ValidatorExePath()),
-        errorLines);
+    ReportCheckLines(
+        CheckResultLines(status, errorLines.size(), FileNamePart(FDocumentPath), ValidatorExePath()), errorLines);
 }
 
 void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines)
@@ -674,8 +626,8 @@ void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QBy
 
 void TformMain::ShowCheckProgress()
 {
-    statusBar()->showMessage(QStringLiteral("Validierung läuft seit %1 s – Abbrechen mit Esc")
-                                 .arg(FCheckClock.elapsed() / 1000));
+    statusBar()->showMessage(
+        QStringLiteral("Validierung läuft seit %1 s – Abbrechen mit Esc").arg(FCheckClock.elapsed() / 1000));
 }
 
 void TformMain::CancelCheck()

@@ -29,14 +29,15 @@ bool NameTaken(const QString &path)
 
 } // namespace
 
-TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, const QByteArray &bytes)
+TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, const QByteArray &bytes, int firstCounter)
 {
     QString folder = directory;
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
 
     TTempCopy copy;
-    for (int counter = 0; counter <= MaxTempCopyCounter; ++counter) {
+    const int first = qMax(0, firstCounter);
+    for (int counter = first; counter <= first + MaxTempCopyCounter; ++counter) {
         copy.Path = folder + CountedName(name, counter);
         QFile file(copy.Path);
         // NewOnly creates with O_EXCL: an existing name, a planted link
@@ -71,6 +72,28 @@ TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, cons
         return copy;
     }
     return copy;
+}
+
+TLineBreak CopyLineBreak(TLineBreak documentLineBreak)
+{
+    return documentLineBreak == lbCr ? lbLf : documentLineBreak;
+}
+
+QByteArray CopyBytes(const TXmlLines &lines)
+{
+    return lines.ToBytes(CopyLineBreak(lines.LineBreak()));
+}
+
+QString CheckNoteLine(const QString &schemaPath)
+{
+    return QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schemaPath);
+}
+
+QString NoSchemaMessage(const QString &schemaDirectory)
+{
+    return QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
+                          "Verzeichnis %1 und starten Sie das Programm erneut.")
+        .arg(QDir::toNativeSeparators(schemaDirectory));
 }
 
 namespace {
@@ -133,27 +156,31 @@ QList<TCheckLine> CheckResultLines(
     const TCheckLine findings { rkPlain, QString(), true };
     if (!status.Started) {
         lines.append({ rkError,
-            QStringLiteral("Der Validator %1 konnte nicht gestartet werden.").arg(QDir::toNativeSeparators(validatorPath)) });
+            QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
+                .arg(QDir::toNativeSeparators(validatorPath)) });
     } else if (status.Cancelled) {
         lines.append({ rkNote, QStringLiteral("Validierung abgebrochen.") });
     } else if (status.OutOfMemory) {
         return OutOfMemoryLines();
     } else if (status.Limited) {
         // What was kept is listed, but it is not the whole verdict.
-        lines.append({ rkPlain, QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(errorLines) });
+        lines.append({ rkPlain,
+            QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(errorLines) });
         lines.append(findings);
         lines.append({ rkError,
             QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten %1 Zeilen werden angezeigt.")
                 .arg(errorLines) });
     } else {
         if (errorLines > 0) {
-            lines.append({ rkPlain, QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(errorLines) });
+            lines.append({ rkPlain,
+                QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(errorLines) });
             lines.append(findings);
         }
         // A crash, or a failure that left no finding, is never a pass.
         const bool abnormal = status.Signalled || (status.Code != 0 && errorLines == 0);
         if (abnormal)
-            lines.append({ rkError, QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
+            lines.append(
+                { rkError, QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
         else if (errorLines == 0)
             lines.append({ rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
     }
