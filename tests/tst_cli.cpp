@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -210,6 +211,7 @@ private slots:
     void interrupted_data();
     void interrupted();
     void helpAndVersion();
+    void progressOnTerminalOnly();
 
 private:
     QList<TCorpusPair> FPairs;
@@ -742,6 +744,26 @@ void TestCli::helpAndVersion()
             .match(QString::fromUtf8(version.Out))
             .hasMatch(),
         version.Out.constData());
+}
+
+// The progress line goes to a terminal only, and is gone before the summary.
+void TestCli::progressOnTerminalOnly()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("no script(1) to give the program a terminal");
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString command = QStringLiteral("'%1' -j 1 --format gnu '%2' '%3' > /dev/null")
+                                .arg(Cli, samples + "Laborbefund_gueltig.xml", samples + "Laborbefund_fehlerhaft.xml");
+    const TRun run = RunCli({ "-qec", command, "/dev/null" }, QString(), script);
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains("\r\x1b[KGeprüft: 2 von 2 Dateien"), qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains("\r\x1b[KGeprüft: 2 Dateien, konform: 1, mit Fehlern: 1 (8 Fehler)"),
+        qPrintable(Describe(run)));
+
+    const TRun plain = RunCli({ "--format", "gnu", samples + "Laborbefund_gueltig.xml" });
+    QCOMPARE(plain.Err,
+        QByteArray("Geprüft: 1 Datei, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

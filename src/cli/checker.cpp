@@ -76,7 +76,11 @@ QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, 
         const QFileInfo info(argument);
         if (info.isDir()) {
             QSet<QString> visited;
+            const qsizetype before = files.size();
             ExpandFolder(argument, recursive, visited, files, notes);
+            if (files.size() == before)
+                notes.append(
+                    QStringLiteral("Im Ordner %1 gibt es keine XML-Dateien.").arg(QDir::toNativeSeparators(argument)));
         } else if (info.exists()) {
             files.append({ argument, QString(), info.size() });
         } else if (info.isSymLink()) {
