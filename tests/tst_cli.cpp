@@ -67,9 +67,12 @@ TRun RunCli(const QStringList &arguments, const QString &workDir = QString(), co
     run.Exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.Out = process.readAllStandardOutput();
     run.Err = process.readAllStandardError();
+    // Whatever a test expects of the exit status, nothing may stay behind.
     const QStringList left = Leftovers(tmp.path());
-    if (!left.isEmpty())
+    if (!left.isEmpty()) {
+        run.Exit = -2;
         run.Err += "LEFT IN THE TEMPORARY DIRECTORY: " + left.join(u' ').toUtf8();
+    }
     return run;
 }
 
