@@ -128,7 +128,7 @@ void Measure(const TSet &set, const QString &folder, const QString &schema, int 
     }
     const double ratio = PairedRatio(oursTimes, fastTimes);
     const qint64 memoryGoal = 64 * 1024 + largest / 1024;
-    std::printf("| %-26s | %7.3f s | %7.3f s | %7.3f s | %5.2f × (≤ %.2f %s) | %6.1f × | %6s MiB (≤ %s %s) |\n",
+    std::printf("| %-26s | %7.3f s | %7.3f s | %7.3f s | %5.2f x (<= %.2f %s) | %6.1f x | %6s MiB (<= %s %s) |\n",
         qPrintable(set.Name), Median(oursTimes), Median(fastTimes), Median(slowTimes), ratio, set.Goal,
         ratio <= set.Goal ? "ok" : "MISSED", PairedRatio(slowTimes, oursTimes), qPrintable(Mib(peak)),
         qPrintable(Mib(memoryGoal)), peak <= memoryGoal ? "ok" : "MISSED");
@@ -169,7 +169,9 @@ int main(int argc, char *argv[])
                 "checker | checker's peak memory      |\n"
                 "|----------------------------|-----------|-----------|-----------|-----------------------|------------"
                 "----|----------------------------|\n");
-    Measure({ QStringLiteral("1,000 × 8 KiB"), 1000, 8 * 1024, 1.3 }, dir.filePath("small"), schema, jobs, rounds);
-    Measure({ QStringLiteral("20 × 5 MiB"), 20, 5 * 1024 * 1024, 1.05 }, dir.filePath("large"), schema, jobs, rounds);
+    Measure(
+        { QStringLiteral("1,000 files of 8 KiB"), 1000, 8 * 1024, 1.3 }, dir.filePath("small"), schema, jobs, rounds);
+    Measure({ QStringLiteral("20 files of 5 MiB"), 20, 5 * 1024 * 1024, 1.05 }, dir.filePath("large"), schema, jobs,
+        rounds);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
@@ -46,16 +47,17 @@ void ExpandFolder(
         return;
     }
     const QDir dir(folder);
-    QStringList names = dir.entryList(
-        { QStringLiteral("*.xml") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    SortFileNames(names);
-    for (const QString &name : names) {
-        const QString path = JoinPath(folder, name);
-        const QFileInfo entry(path);
-        if (entry.isDir())
-            continue;
-        files.append({ path, QString(), entry.size() });
+    // The listing's own file information: no second look at each file.
+    QHash<QString, qint64> sizes;
+    for (const QFileInfo &entry : dir.entryInfoList({ QStringLiteral("*.xml") },
+             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (!entry.isDir())
+            sizes.insert(entry.fileName(), entry.size());
     }
+    QStringList names = sizes.keys();
+    SortFileNames(names);
+    for (const QString &name : names)
+        files.append({ JoinPath(folder, name), QString(), sizes.value(name) });
     if (!recursive)
         return;
     QStringList folders = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -119,7 +121,8 @@ void SetOutcome(TFileResult &result, const TFileOutcome &outcome)
 
 // Reads the file and writes its copy by the window's rules; false when the
 // file is done with (rejected, unreadable, or no copy could be made).
-bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, int index, TFileResult &result)
+bool PrepareCopy(
+    const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index, TFileResult &result)
 {
     result.Path = file.Path;
     QByteArray bytes;
@@ -140,8 +143,7 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, int index, TF
         TXmlLines lines;
         lines.SetAcceptedText(std::move(bytes), check.textStart);
         // Each file's own counter: copies made in the same second get different names at once.
-        copy = WriteTemporaryCopy(
-            setup.CopyFolder, TimestampedName(QStringLiteral(".XMLRES")), CopyBytes(lines), index + 1);
+        copy = WriteTemporaryCopy(setup.CopyFolder, copyName, CopyBytes(lines), index + 1);
     }
     if (!copy.Ok) {
         result.State = TFileState::Findings;
@@ -179,13 +181,15 @@ QList<TFileResult> CheckBatch(
         ~TRemover()
         {
             for (const QString &copy : Copies)
-                QFile::remove(copy);
+                RemoveTemporaryCopy(copy);
         }
     } remover { copies };
 
+    // The run's copies are named after the moment it starts; each file's own counter keeps them apart.
+    const QString copyName = TimestampedName(QStringLiteral(".XMLRES"));
     for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
         try {
-            if (PrepareCopy(setup, files.at(i), firstIndex + int(i), results[i])) {
+            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i])) {
                 copies.append(results.at(i).CopyPath);
                 copied.append(i);
             }

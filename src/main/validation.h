@@ -35,6 +35,9 @@ constexpr int MaxTempCopyCounter = 99;
 TTempCopy WriteTemporaryCopy(
     const QString &directory, const QString &name, const QByteArray &bytes, int firstCounter = 0);
 
+// Removes a copy written by WriteTemporaryCopy; a failure is not reported.
+void RemoveTemporaryCopy(const QString &path);
+
 // The line break the copy is written with. The validator counts lines at LF
 // only: lines that end in CR alone go to the copy with LF, so that every
 // finding lands on the line the view shows.
