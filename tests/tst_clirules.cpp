@@ -7,6 +7,9 @@
 #include "options.h"
 #include "output.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TOutputFormat)
@@ -31,6 +34,8 @@ private slots:
     void validatorLine_data();
     void validatorLine();
     void summaryLine();
+    void checkBatch();
+    void checkBatchCancelled();
 };
 
 void TestCliRules::options_data()
@@ -337,6 +342,95 @@ void TestCliRules::summaryLine()
     QVERIFY(one.AllConform());
     QCOMPARE(SummaryLine(one),
         QStringLiteral("Geprüft: 1 Datei, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0"));
+}
+
+namespace {
+
+struct TBatchFixture
+{
+    QTemporaryDir Files;
+    QTemporaryDir Copies;
+    TCheckSetup Setup;
+    QList<TInputFile> Inputs;
+
+    TBatchFixture()
+    {
+        Setup.ValidatorPath = QStringLiteral(DUDUDOZID_XMLSTARLET);
+        Setup.SchemaPath = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/XSD/Laborbefund.xsd");
+        Setup.CopyFolder = Copies.path() + u'/';
+        const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+        Add(samples + "Laborbefund_gueltig.xml");
+        Add(Files.filePath("verschwunden.xml")); // named, then gone before its check
+        Add(Write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a/>\n"));
+        Add(samples + "Laborbefund_fehlerhaft.xml");
+        Add(Write("kaputt.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n<b></a>"));
+    }
+
+    void Add(const QString &path) { Inputs.append({ path, QString(), QFileInfo(path).size() }); }
+
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(Files.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return file.fileName();
+    }
+
+    qsizetype CopiesLeft() const
+    {
+        return QDir(Copies.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    }
+};
+
+} // namespace
+
+// One shared run: each file ends its own way, the copies are gone afterwards.
+void TestCliRules::checkBatch()
+{
+    TBatchFixture fixture;
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(fixture.Setup, fixture.Inputs, 40, cancel);
+    QCOMPARE(results.size(), 5);
+    QCOMPARE(fixture.CopiesLeft(), 0);
+
+    QCOMPARE(results.at(0).State, TFileState::Conforming);
+    QVERIFY(results.at(0).ErrorLines.isEmpty());
+    QVERIFY(results.at(0).CopyPath.startsWith(fixture.Setup.CopyFolder));
+    QVERIFY(results.at(0).CopyPath.endsWith(QStringLiteral("_41.XMLRES")));
+
+    QCOMPARE(results.at(1).State, TFileState::Unreadable);
+    QVERIFY(!results.at(1).Validated);
+    QVERIFY2(
+        results.at(1).Message.startsWith(
+            QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(fixture.Files.filePath("verschwunden.xml"))),
+        qPrintable(results.at(1).Message));
+
+    QCOMPARE(results.at(2).State, TFileState::Rejected);
+    QCOMPARE(results.at(2).Message, QStringLiteral("XML muss UTF-8 codiert sein."));
+
+    QCOMPARE(results.at(3).State, TFileState::Findings);
+    QCOMPARE(results.at(3).Status.Code, 1);
+    QCOMPARE(results.at(3).ErrorLines.size(), 8);
+    for (const QByteArray &line : results.at(3).ErrorLines)
+        QVERIFY(line.startsWith(QFile::encodeName(results.at(3).CopyPath) + ':'));
+
+    // The finding, then its source and caret lines.
+    QCOMPARE(results.at(4).State, TFileState::Findings);
+    const QList<QByteArray> &malformed = results.at(4).ErrorLines;
+    QVERIFY(malformed.size() >= 3);
+    QCOMPARE(malformed.at(malformed.size() - 2), QByteArray("<b></a>"));
+    QVERIFY(malformed.last().trimmed() == "^");
+}
+
+void TestCliRules::checkBatchCancelled()
+{
+    TBatchFixture fixture;
+    TCancelFlag cancel;
+    cancel.Cancel();
+    QVERIFY(CheckBatch(fixture.Setup, fixture.Inputs, 0, cancel).isEmpty());
+    QCOMPARE(fixture.CopiesLeft(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)

@@ -219,6 +219,11 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
 
+    QStringList notes;
+    const QList<TInputFile> files = ExpandArguments(options.Paths, options.Recursive, notes);
+    for (const QString &note : notes)
+        Error(note);
+
     // Copies of lab files left behind by a run that was killed; then our own private folder.
     const QString tempDirectory = TempDirectory().isEmpty() ? NamedTempDirectory() : TempDirectory();
     RemoveStaleCheckFolders(tempDirectory);
@@ -228,11 +233,6 @@ int main(int argc, char *argv[])
         Error(CannotCreateFileMessage(tempDirectory + TimestampedName(QStringLiteral(".XMLRES")), folder->Error()));
         return ExitUsage;
     }
-
-    QStringList notes;
-    const QList<TInputFile> files = ExpandArguments(options.Paths, options.Recursive, notes);
-    for (const QString &note : notes)
-        Error(note);
 
     // The files to check go to the checker; names that are neither file nor folder are results at once.
     QList<std::optional<TFileResult>> results(files.size());
