@@ -35,7 +35,7 @@ add_custom_target(installation_folder ALL
   DEPENDS ${_dist_outputs} ${DUDUDOZID_APPDIR}/${_xmlstarlet_copyright}
   VERBATIM)
 
-install(TARGETS dududozid RUNTIME DESTINATION .)
+install(TARGETS dududozid dududozid-check RUNTIME DESTINATION .)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/dist/TOOLS ${CMAKE_SOURCE_DIR}/dist/XSD DESTINATION .)
 install(FILES ${XMLSTARLET_LICENSE} DESTINATION TOOLS/licenses RENAME xmlstarlet-debian-copyright.txt)
 install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink

@@ -1,6 +1,8 @@
 #include "regularfile.h"
 #include "filemessages.h"
 
+#include <new>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
@@ -103,6 +105,78 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message)
+{
+#ifdef Q_OS_UNIX
+    // A handful of system calls per file: the checker reads thousands of them.
+    auto fail = [&](const QString &reason) {
+        bytes.clear();
+        if (message)
+            *message = CannotOpenFileMessage(path, reason);
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(qt_error_string(errno));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(NotARegularFileText());
+    }
+    try {
+        // One byte more than the size tells at once whether the file grew meanwhile.
+        bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+        qsizetype done = 0;
+        for (;;) {
+            if (done == bytes.size())
+                bytes.resize(bytes.size() + qMax<qsizetype>(bytes.size() / 2, 64 * 1024));
+            const ssize_t count = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                const int error = errno;
+                ::close(fd);
+                return fail(qt_error_string(error));
+            }
+            if (count == 0)
+                break;
+            done += count;
+        }
+        bytes.truncate(done);
+    } catch (const std::bad_alloc &) {
+        ::close(fd);
+        return fail(QStringLiteral("Nicht genügend Arbeitsspeicher."));
+    }
+    ::close(fd);
+    return true;
+#else
+    QFile file;
+    QString openError;
+    if (!OpenRegularFile(file, path, &openError)) {
+        if (message)
+            *message = CannotOpenFileMessage(path, openError);
+        return false;
+    }
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        bytes.clear();
+        if (message)
+            *message = CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher."));
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        bytes.clear();
+        if (message)
+            *message = CannotOpenFileMessage(path, file.errorString());
         return false;
     }
     return true;

@@ -29,3 +29,7 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
 
 // The text for a path that is not a regular file.
 QString NotARegularFileText();
+
+// Reads the whole of a regular file (or a link to one) into `bytes`. On
+// failure `message` holds the German message that names the file.
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message);

@@ -8,6 +8,7 @@
 #include "elidedlabel.h"
 #include "findings.h"
 #include "forminfo.h"
+#include "installationlayout.h"
 #include "labdocument.h"
 #include "messagebox.h"
 #include "opendialog.h"
@@ -67,11 +68,6 @@ const QString ProgramName = QStringLiteral("KELB-XML-Dududozid");
 
 constexpr int MinClientWidth = 400;
 constexpr int MinClientHeight = 300;
-
-bool DirectoryExists(const QString &path)
-{
-    return QFileInfo(path).isDir();
-}
 
 bool FileExists(const QString &path)
 {
@@ -267,66 +263,38 @@ void TformMain::CopySelectedResultLine()
 
 bool TformMain::CheckInstallation()
 {
-    const QString appDir = QDir::toNativeSeparators(FAppDir);
-    const QString reinstall = QStringLiteral("\r\n\r\nBitte installieren Sie das Programm erneut.");
-    const QString sep = QDir::separator();
-
-    FReady = DirectoryExists(FAppDir + QStringLiteral("TOOLS/"));
+    TInstallationProblem problem = CheckInstallationFolder(FAppDir);
+    if (problem == TInstallationProblem::None && !ScanSchemas())
+        problem = TInstallationProblem::NoSchemas;
+    FReady = problem == TInstallationProblem::None;
     if (!FReady) {
-        Report(QStringLiteral("Das Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(appDir, sep) + reinstall, rkError);
-    } else {
-        FReady = DirectoryExists(FAppDir + QStringLiteral("XSD/"));
-        if (!FReady) {
-            Report(
-                QStringLiteral("Das Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep) + reinstall, rkError);
-        } else {
-            FReady = FileExists(ValidatorExePath());
-            if (!FReady) {
-                Report(QStringLiteral("XML.EXE im Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(appDir, sep)
-                        + reinstall,
-                    rkError);
-            } else {
-                FReady = ScanSchemas();
-                if (!FReady) {
-                    const QString message
-                        = QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(appDir, sep)
-                        + reinstall;
-                    // One box at start-up: when a schema could not be read, its
-                    // file error was that box, and the list keeps the reason.
-                    if (FSchemaReadFailed)
-                        AddResultLine(message);
-                    else
-                        Report(message, rkError);
-                }
-            }
-        }
+        const QString message = InstallationMessage(problem, FAppDir);
+        // One box at start-up: when a schema could not be read, its file
+        // error was that box, and the list keeps the reason.
+        if (problem == TInstallationProblem::NoSchemas && FSchemaReadFailed)
+            AddResultLine(message);
+        else
+            Report(message, rkError);
     }
 
     if (!FileExists(HelpFilePath()))
-        ui->speedButtonHELP->setToolTip(
-            QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS%1 nicht vorhanden.").arg(sep));
+        ui->speedButtonHELP->setToolTip(MissingHelpText());
     return FReady;
 }
 
 QString TformMain::ValidatorExePath() const
 {
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("XML.EXE");
+    return ValidatorPath(FAppDir);
 }
 
 QString TformMain::HelpFilePath() const
 {
-    // The desktop here decides a file's type by its extension: the help page
-    // is an HTML file, which it opens in the browser.
-#ifdef Q_OS_WIN
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.CHM");
-#else
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("ZIDEZEROrezavere.html");
-#endif
+    return ::HelpFilePath(FAppDir);
 }
 
 QString TformMain::LicenseFilePath() const
 {
-    return FAppDir + QStringLiteral("TOOLS/") + QStringLiteral("License.txt");
+    return ::LicenseFilePath(FAppDir);
 }
 
 void TformMain::LoadPictures()
@@ -427,7 +395,7 @@ bool TformMain::ScanSchemas()
 {
     ui->comboBoxXSDList->clear();
     FSchemaFiles.clear();
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(FAppDir + QStringLiteral("XSD/"));
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(SchemaDirectory(FAppDir));
     for (qsizetype i = 0; i < catalogue.Entries.size(); ++i) {
         ui->comboBoxXSDList->addItem(QString::fromUtf8(catalogue.Entries.at(i)));
         FSchemaFiles.append(catalogue.Files.at(i));
@@ -444,7 +412,7 @@ QString TformMain::SchemaFilePath() const
     const int index = ui->comboBoxXSDList->currentIndex();
     if (index < 0 || index >= FSchemaFiles.size())
         return QString();
-    return FAppDir + QStringLiteral("XSD/") + FSchemaFiles.at(index);
+    return SchemaDirectory(FAppDir) + FSchemaFiles.at(index);
 }
 
 // ---- Settings
@@ -474,13 +442,9 @@ void TformMain::RestoreSettings()
         return; // bounds and schema stay as they are
     FConf = conf;
 
-    const QString saved = QFile::decodeName(FConf.SchemaFile);
-    for (qsizetype i = 0; i < FSchemaFiles.size(); ++i) {
-        if (FSchemaFiles.at(i).compare(saved, Qt::CaseInsensitive) == 0) {
-            ui->comboBoxXSDList->setCurrentIndex(int(i));
-            break;
-        }
-    }
+    const int saved = SchemaIndex(FSchemaFiles, QFile::decodeName(FConf.SchemaFile));
+    if (saved >= 0)
+        ui->comboBoxXSDList->setCurrentIndex(saved);
     // Bounds from another screen setting must not open the window where no one sees it.
     QList<TScreenArea> screens;
     for (const QScreen *screen : QGuiApplication::screens())
@@ -772,10 +736,7 @@ void TformMain::RunCheck(const QString &schema, const QString &note)
     if (!note.isEmpty())
         Report(note, rkNote);
     if (schema.isEmpty()) {
-        Report(QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
-                              "Verzeichnis %1 und starten Sie das Programm erneut.")
-                   .arg(QDir::toNativeSeparators(FAppDir + QStringLiteral("XSD/"))),
-            rkError);
+        Report(NoSchemaMessage(SchemaDirectory(FAppDir)), rkError);
         return;
     }
     // Running out of memory ends the check here, not the program; the copy
@@ -804,10 +765,7 @@ void TformMain::RunCheckSteps(const QString &schema)
         ShowFileError(CannotCreateFileMessage(tempDirectory + name, folder.Error()));
         return;
     }
-    // The validator counts lines at LF only: lines that end in CR alone go to the copy with LF,
-    // so that every finding lands on the line the view shows.
-    const TLineBreak lineBreak = FLines.LineBreak() == lbCr ? lbLf : FLines.LineBreak();
-    const TTempCopy copy = WriteTemporaryCopy(folder.Path(), name, FLines.ToBytes(lineBreak));
+    const TTempCopy copy = WriteTemporaryCopy(folder.Path(), name, CopyBytes(FLines));
     if (!copy.Ok) {
         ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
         return;
@@ -815,7 +773,7 @@ void TformMain::RunCheckSteps(const QString &schema)
     ui->synEditXML->SetCaret(1, 1);
     ui->synEditXML->SendScintilla(QsciScintilla::SCI_SETXOFFSET, 0UL);
 
-    Report(QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schema), rkNote);
+    Report(CheckNoteLine(schema), rkNote);
 
     // While the validator runs, the window repaints and takes Esc, its close
     // command and the exit button; other input is dropped, not kept for later.

@@ -53,11 +53,16 @@ QStringList ListSchemaFiles(const QString &schemaDir)
     // Regular files and links to them only; a link's target is looked at too.
     names.removeIf([&dir](const QString &name) { return !QFileInfo(dir.filePath(name)).isFile(); });
     // QDir matches name filters ignoring case unless told otherwise.
+    SortFileNames(names);
+    return names;
+}
+
+void SortFileNames(QStringList &names)
+{
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
-    return names;
 }
 
 TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
@@ -85,4 +90,19 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
         }
     }
     return catalogue;
+}
+
+int SchemaIndex(const QStringList &files, const QString &name)
+{
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+int PreselectedSchema(const TSchemaCatalogue &catalogue, const QByteArray &savedSchemaFile)
+{
+    const int saved = SchemaIndex(catalogue.Files, QFile::decodeName(savedSchemaFile));
+    return saved >= 0 ? saved : catalogue.Selected;
 }

@@ -30,6 +30,9 @@ bool DocumentationGreater(const QByteArray &candidate, const QByteArray &best);
 // same order on every machine.
 QStringList ListSchemaFiles(const QString &schemaDir);
 
+// The catalogue's order of file names: ignoring case, then by case.
+void SortFileNames(QStringList &names);
+
 struct TSchemaCatalogue
 {
     QStringList Files; // bare file names, parallel to Entries
@@ -40,3 +43,12 @@ struct TSchemaCatalogue
 
 // Reads every schema of `schemaDir` (with a trailing separator) in listing order.
 TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir);
+
+// The index of `name` in `files`, letter case ignored, the first equal entry
+// counting; -1 when it is not catalogued.
+int SchemaIndex(const QStringList &files, const QString &name);
+
+// The entry a check uses when the user has not chosen: the saved schema (the
+// settings file's schema entry, a bare file name) when it is catalogued, else
+// the catalogue's preselection.
+int PreselectedSchema(const TSchemaCatalogue &catalogue, const QByteArray &savedSchemaFile);

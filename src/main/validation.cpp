@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 QStringList ValidatorArguments(const QString &schemaPath, const QString &copyPath)
 {
     return { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"), schemaPath, copyPath };
@@ -20,24 +26,62 @@ QString CountedName(const QString &name, int counter)
     return dot < 0 ? name + tag : name.left(dot) + tag + name.mid(dot);
 }
 
+#ifndef Q_OS_UNIX
 // Also a dangling link holds its name: QFileInfo::exists() alone follows links.
 bool NameTaken(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
+#endif
 
 } // namespace
 
-TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, const QByteArray &bytes)
+TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, const QByteArray &bytes, int firstCounter)
 {
     QString folder = directory;
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
 
     TTempCopy copy;
-    for (int counter = 0; counter <= MaxTempCopyCounter; ++counter) {
+    const int first = qMax(0, firstCounter);
+    for (int counter = first; counter <= first + MaxTempCopyCounter; ++counter) {
         copy.Path = folder + CountedName(name, counter);
+#ifdef Q_OS_UNIX
+        // Plain system calls: the checker writes thousands of copies. O_EXCL with
+        // O_NOFOLLOW: an existing name, a planted link included, fails instead of
+        // being opened and written through.
+        const QByteArray encoded = QFile::encodeName(copy.Path);
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            copy.Error = qt_error_string(errno);
+            if (errno == EEXIST)
+                continue; // another check this second, or another instance
+            return copy;
+        }
+        qint64 done = 0;
+        int error = 0;
+        while (done < bytes.size()) {
+            const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                error = count < 0 ? errno : ENOSPC;
+                break;
+            }
+            done += count;
+        }
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+        if (error != 0) {
+            copy.Error = qt_error_string(error);
+            ::unlink(encoded.constData()); // no half-written copy is left behind
+            return copy;
+        }
+        copy.Ok = true;
+        copy.Error.clear();
+        return copy;
+#else
         QFile file(copy.Path);
         // NewOnly creates with O_EXCL: an existing name, a planted link
         // included, fails instead of being opened and written through.
@@ -69,8 +113,40 @@ TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, cons
         copy.Ok = true;
         copy.Error.clear();
         return copy;
+#endif
     }
     return copy;
+}
+
+void RemoveTemporaryCopy(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    ::unlink(QFile::encodeName(path).constData());
+#else
+    QFile::remove(path);
+#endif
+}
+
+TLineBreak CopyLineBreak(TLineBreak documentLineBreak)
+{
+    return documentLineBreak == lbCr ? lbLf : documentLineBreak;
+}
+
+QByteArray CopyBytes(const TXmlLines &lines)
+{
+    return lines.ToBytes(CopyLineBreak(lines.LineBreak()));
+}
+
+QString CheckNoteLine(const QString &schemaPath)
+{
+    return QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schemaPath);
+}
+
+QString NoSchemaMessage(const QString &schemaDirectory)
+{
+    return QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
+                          "Verzeichnis %1 und starten Sie das Programm erneut.")
+        .arg(QDir::toNativeSeparators(schemaDirectory));
 }
 
 namespace {

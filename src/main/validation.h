@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 #include "reportkind.h"
+#include "xmllines.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,8 +29,28 @@ constexpr int MaxTempCopyCounter = 99;
 // the user only. The file is created exclusively: an existing file or link of
 // that name is never opened, the next free name "BASE_1.EXT", "BASE_2.EXT", ...
 // (the counter before the last dot) is taken instead. A failed write leaves no
-// file behind.
-TTempCopy WriteTemporaryCopy(const QString &directory, const QString &name, const QByteArray &bytes);
+// file behind. Checks that write many copies at once start their counting at
+// `firstCounter` of their own, so that each finds its free name at once;
+// MaxTempCopyCounter names are tried from there.
+TTempCopy WriteTemporaryCopy(
+    const QString &directory, const QString &name, const QByteArray &bytes, int firstCounter = 0);
+
+// Removes a copy written by WriteTemporaryCopy; a failure is not reported.
+void RemoveTemporaryCopy(const QString &path);
+
+// The line break the copy is written with. The validator counts lines at LF
+// only: lines that end in CR alone go to the copy with LF, so that every
+// finding lands on the line the view shows.
+TLineBreak CopyLineBreak(TLineBreak documentLineBreak);
+
+// The bytes of the copy of an accepted document.
+QByteArray CopyBytes(const TXmlLines &lines);
+
+// The note a check starts with: "Validiere gegen XSD: " and the schema's path.
+QString CheckNoteLine(const QString &schemaPath);
+
+// A check without a schema: none could be catalogued in `schemaDirectory`.
+QString NoSchemaMessage(const QString &schemaDirectory);
 
 // One line a check reports after its note, or the place where the validator's
 // lines are listed as findings.

@@ -1,0 +1,319 @@
+#include "checker.h"
+
+#include "batch.h"
+#include "drops.h"
+#include "filemessages.h"
+#include "labdocument.h"
+#include "regularfile.h"
+#include "schemacatalogue.h"
+#include "tempnames.h"
+#include "xmllines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QThread>
+
+#include <new>
+
+namespace {
+
+QString JoinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString FolderError(const QString &folder)
+{
+    return QStringLiteral("Der Ordner %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(folder));
+}
+
+void ExpandFolder(
+    const QString &folder, bool recursive, QSet<QString> &visited, QList<TInputFile> &files, QStringList &notes)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    if (visited.contains(canonical)) {
+        notes.append(QStringLiteral("Der Ordner %1 führt über eine Verknüpfung in einen schon durchsuchten Ordner "
+                                    "zurück und wird übersprungen.")
+                         .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    visited.insert(canonical);
+    if (!info.isReadable() || !info.isExecutable()) {
+        files.append({ folder, FolderError(folder) });
+        return;
+    }
+    const QDir dir(folder);
+    // The listing's own file information: no second look at each file.
+    QHash<QString, qint64> sizes;
+    for (const QFileInfo &entry : dir.entryInfoList({ QStringLiteral("*.xml") },
+             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (!entry.isDir())
+            sizes.insert(entry.fileName(), entry.size());
+    }
+    QStringList names = sizes.keys();
+    SortFileNames(names);
+    for (const QString &name : names)
+        files.append({ JoinPath(folder, name), QString(), sizes.value(name) });
+    if (!recursive)
+        return;
+    QStringList folders = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    SortFileNames(folders);
+    for (const QString &name : folders) {
+        const QString path = JoinPath(folder, name);
+        if (QFileInfo(path).isDir()) // a link that leads nowhere is listed among the folders too
+            ExpandFolder(path, recursive, visited, files, notes);
+    }
+}
+
+} // namespace
+
+QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, QStringList &notes)
+{
+    QList<TInputFile> files;
+    for (const QString &argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isDir()) {
+            QSet<QString> visited;
+            const qsizetype before = files.size();
+            ExpandFolder(argument, recursive, visited, files, notes);
+            if (files.size() == before)
+                notes.append(
+                    QStringLiteral("Im Ordner %1 gibt es keine XML-Dateien.").arg(QDir::toNativeSeparators(argument)));
+        } else if (info.exists()) {
+            files.append({ argument, QString(), info.size() });
+        } else if (info.isSymLink()) {
+            files.append({ argument,
+                QStringLiteral("Die Verknüpfung %1 führt zu keiner Datei.").arg(QDir::toNativeSeparators(argument)) });
+        } else {
+            files.append({ argument,
+                QStringLiteral("Datei oder Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(argument)) });
+        }
+    }
+    return files;
+}
+
+QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validatorPath)
+{
+    if (!result.Validated)
+        return { { rkError, result.Message } };
+    return CheckResultLines(result.Status, result.ErrorLines.size(), FileNamePart(result.Path), validatorPath);
+}
+
+namespace {
+
+bool Conforms(const TChildStatus &status, qsizetype errorLines)
+{
+    return status.Started && !status.Signalled && !status.Cancelled && !status.Limited && !status.OutOfMemory
+        && status.Code == 0 && errorLines == 0;
+}
+
+void SetOutcome(TFileResult &result, const TFileOutcome &outcome)
+{
+    result.Validated = true;
+    result.Status = outcome.Status;
+    result.ErrorLines = outcome.ErrorLines;
+    result.State = Conforms(result.Status, result.ErrorLines.size()) ? TFileState::Conforming : TFileState::Findings;
+}
+
+// Reads the file and writes its copy by the window's rules; false when the
+// file is done with (rejected, unreadable, or no copy could be made).
+bool PrepareCopy(
+    const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index, TFileResult &result)
+{
+    result.Path = file.Path;
+    QByteArray bytes;
+    QString message;
+    if (!ReadRegularFile(file.Path, bytes, &message)) {
+        result.State = TFileState::Unreadable;
+        result.Message = message;
+        return false;
+    }
+    const TLabCheck check = CheckLabFile(bytes);
+    if (check.verdict != TLabVerdict::Accepted) {
+        result.State = TFileState::Rejected;
+        result.Message = LabVerdictMessage(check.verdict);
+        return false;
+    }
+    TTempCopy copy;
+    {
+        TXmlLines lines;
+        lines.SetAcceptedText(std::move(bytes), check.textStart);
+        // Each file's own counter: copies made in the same second get different names at once.
+        copy = WriteTemporaryCopy(setup.CopyFolder, copyName, CopyBytes(lines), index + 1);
+    }
+    if (!copy.Ok) {
+        result.State = TFileState::Findings;
+        result.Message = CannotCreateFileMessage(copy.Path, copy.Error);
+        return false;
+    }
+    result.CopyPath = copy.Path;
+    return true;
+}
+
+TFileOutcome RunAlone(const TCheckSetup &setup, const QString &copyPath, const TCancelFlag &cancel)
+{
+    TFileOutcome outcome;
+    QList<QByteArray> output;
+    TRunOptions options;
+    options.Cancel = &cancel;
+    options.Limits = setup.Limits;
+    RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), output, outcome.ErrorLines,
+        &outcome.Status, options);
+    return outcome;
+}
+
+} // namespace
+
+QList<TFileResult> CheckBatch(
+    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel)
+{
+    QList<TFileResult> results(files.size());
+    QStringList copies;
+    QList<qsizetype> copied; // which result each copy belongs to
+    // Every copy goes when this function ends, however it ends.
+    struct TRemover
+    {
+        QStringList &Copies;
+        ~TRemover()
+        {
+            for (const QString &copy : Copies)
+                RemoveTemporaryCopy(copy);
+        }
+    } remover { copies };
+
+    // The run's copies are named after the moment it starts; each file's own counter keeps them apart.
+    const QString copyName = TimestampedName(QStringLiteral(".XMLRES"));
+    for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
+        try {
+            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i])) {
+                copies.append(results.at(i).CopyPath);
+                copied.append(i);
+            }
+        } catch (const std::bad_alloc &) {
+            results[i].State = TFileState::Findings;
+            results[i].Message = QStringLiteral("Nicht genügend Arbeitsspeicher.");
+        }
+    }
+    if (cancel.Cancelled())
+        return {};
+
+    QList<TFileOutcome> outcomes;
+    if (copies.size() == 1) {
+        outcomes.append(RunAlone(setup, copies.first(), cancel));
+    } else if (copies.size() > 1) {
+        QList<QByteArray> output;
+        QList<QByteArray> errors;
+        TChildStatus status;
+        TRunOptions options;
+        options.Cancel = &cancel;
+        options.Limits = setup.Limits;
+        RunAndCapture(
+            setup.ValidatorPath, BatchValidatorArguments(setup.SchemaPath, copies), output, errors, &status, options);
+        if (!cancel.Cancelled() && !SplitBatchOutput(copies, status, output, errors, outcomes)) {
+            output.clear();
+            errors.clear();
+            outcomes.clear();
+            for (const QString &copy : copies)
+                outcomes.append(RunAlone(setup, copy, cancel));
+        }
+    }
+    if (cancel.Cancelled())
+        return {};
+    for (qsizetype c = 0; c < copied.size(); ++c)
+        SetOutcome(results[copied.at(c)], outcomes.at(c));
+    return results;
+}
+
+QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes)
+{
+    QList<int> starts;
+    const qsizetype count = files.size();
+    if (count == 0)
+        return starts;
+    const qsizetype share = (count + qMax(1, jobs) - 1) / qMax(1, jobs);
+    const qsizetype perRun = qBound(qsizetype(1), share, qsizetype(qMax(1, maxFiles)));
+    qsizetype start = 0;
+    while (start < count) {
+        starts.append(int(start));
+        qint64 bytes = files.at(start).Size;
+        qsizetype end = start + 1;
+        while (end < count && end - start < perRun && bytes + files.at(end).Size <= maxBytes) {
+            bytes += files.at(end).Size;
+            ++end;
+        }
+        start = end;
+    }
+    return starts;
+}
+
+TParallelChecker::TParallelChecker(
+    const TCheckSetup &setup, QList<TInputFile> files, const QList<int> &batchStarts, int jobs, QObject *parent)
+    : QObject(parent)
+    , FSetup(setup)
+    , FFiles(std::move(files))
+    , FBatchStarts(batchStarts)
+    , FJobs(qMax(1, jobs))
+{
+}
+
+TParallelChecker::~TParallelChecker()
+{
+    FCancel.Cancel();
+    for (QThread *thread : std::as_const(FThreads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void TParallelChecker::Start()
+{
+    const int threads = int(qMin<qsizetype>(FJobs, FBatchStarts.size()));
+    if (threads == 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (OnFinished)
+                    OnFinished();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    FRunning = threads;
+    for (int i = 0; i < threads; ++i) {
+        QThread *thread = QThread::create([this] { Work(); });
+        FThreads.append(thread);
+        connect(thread, &QThread::finished, this, &TParallelChecker::ThreadDone, Qt::QueuedConnection);
+        thread->start();
+    }
+}
+
+void TParallelChecker::Work()
+{
+    while (!FCancel.Cancelled()) {
+        const int batch = FNextBatch.fetch_add(1);
+        if (batch >= FBatchStarts.size())
+            return;
+        const int first = FBatchStarts.at(batch);
+        const int end = batch + 1 < FBatchStarts.size() ? FBatchStarts.at(batch + 1) : int(FFiles.size());
+        QList<TFileResult> results = CheckBatch(FSetup, FFiles.mid(first, end - first), first, FCancel);
+        if (results.isEmpty())
+            return; // cancelled
+        QMetaObject::invokeMethod(
+            this,
+            [this, first, results = std::move(results)] {
+                if (OnResults)
+                    OnResults(first, results);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TParallelChecker::ThreadDone()
+{
+    if (--FRunning == 0 && OnFinished)
+        OnFinished();
+}

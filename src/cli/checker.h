@@ -1,0 +1,102 @@
+#pragma once
+
+#include "childprocess.h"
+#include "validation.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// One file named on the command line, directly or through a folder.
+struct TInputFile
+{
+    QString Path;
+    QString Error; // set when the name is neither a file nor a readable folder
+    qint64 Size = 0;
+};
+
+// The files named by `arguments`, in their order: a folder stands for its
+// *.xml files (extension in any letter case) in the catalogue's order, with
+// `recursive` followed by its subfolders in the same order. `notes` gets a
+// German line for every folder skipped because a link leads back into one
+// already searched.
+QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, QStringList &notes);
+
+enum class TFileState { Conforming, Findings, Rejected, Unreadable };
+
+// What checking one file gave.
+struct TFileResult
+{
+    QString Path;
+    TFileState State = TFileState::Unreadable;
+    QString Message; // why a file was rejected, could not be read, or could not be copied
+    bool Validated = false; // the validator ran on its copy
+    QString CopyPath; // the copy's path, as the validator's lines name it
+    TChildStatus Status;
+    QList<QByteArray> ErrorLines;
+};
+
+// The lines the window lists for a validated file after its note.
+QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validatorPath);
+
+struct TCheckSetup
+{
+    QString ValidatorPath;
+    QString SchemaPath;
+    QString CopyFolder; // with a trailing "/": where the copies are written
+    TCaptureLimits Limits;
+};
+
+// Checks `files` (none with an Error) as the window would, one copy each,
+// all copies in one validator run; a run that cannot be split with certainty
+// is repeated file by file. `firstIndex` makes the copies' names unique
+// among batches. Every copy is removed before it returns. A cancel gives
+// an empty list.
+QList<TFileResult> CheckBatch(
+    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel);
+
+// Splits `files` into runs: `jobs` runs when they are few, more when they
+// are many, so that no run holds more than `maxFiles` files or (beyond its
+// first file) `maxBytes` bytes. Answers the start index of each run.
+QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes);
+
+// Runs the checks in `jobs` threads. Each thread checks one batch at a time
+// and waits for its validator before it takes the next, so it outlives every
+// child it started. Results arrive on the thread that made the object, in
+// any order, through `onResults`; `onFinished` follows the last of them.
+class TParallelChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    TParallelChecker(const TCheckSetup &setup, QList<TInputFile> files, const QList<int> &batchStarts, int jobs,
+        QObject *parent = nullptr);
+    ~TParallelChecker() override;
+
+    std::function<void(int firstIndex, const QList<TFileResult> &results)> OnResults;
+    std::function<void()> OnFinished;
+
+    void Start();
+    // Stops every running validator; the threads end once their copies are removed.
+    void Cancel() { FCancel.Cancel(); }
+    bool Cancelled() const { return FCancel.Cancelled(); }
+
+private:
+    void Work();
+    void ThreadDone();
+
+    TCheckSetup FSetup;
+    QList<TInputFile> FFiles;
+    QList<int> FBatchStarts;
+    int FJobs = 1;
+    TCancelFlag FCancel;
+    std::atomic<int> FNextBatch { 0 };
+    QList<QThread *> FThreads;
+    int FRunning = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The installation folder's layout. `appDir` is the folder of the programs,
+// ending with "/"; every path is a plain concatenation onto it.
+QString ToolsDirectory(const QString &appDir);
+QString SchemaDirectory(const QString &appDir);
+QString ValidatorPath(const QString &appDir);
+QString HelpFilePath(const QString &appDir);
+QString LicenseFilePath(const QString &appDir);
+
+// The installation check, in its order; the first failing step counts.
+enum class TInstallationProblem { None, NoToolsDirectory, NoSchemaDirectory, NoValidator, NoSchemas };
+
+// Steps 1 to 3: the tools folder, the schema folder and the validator.
+// Step 4 needs the catalogue: NoSchemas is the caller's when it holds no entry.
+TInstallationProblem CheckInstallationFolder(const QString &appDir);
+
+// The message of a failed step, naming the folder in native form; empty for None.
+QString InstallationMessage(TInstallationProblem problem, const QString &appDir);
+
+// The help button's hint when the help page is missing.
+QString MissingHelpText();

@@ -1,0 +1,773 @@
+// The command-line checker as a user runs it: the whole corpus file by file
+// and in shared validator runs, exit statuses, folders, options, the four
+// output forms, bad input, and Ctrl+C. Every run gets a temporary directory
+// of its own, which must be empty afterwards.
+
+#include "corpus.h"
+#include "drops.h"
+#include "findings.h"
+#include "installation.h"
+#include "textlines.h"
+#include "validation.h"
+#include "xmllines.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Cli = QStringLiteral(DUDUDOZID_CLI);
+const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+
+struct TRun
+{
+    int Exit = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+// Names of whatever is left in a folder.
+QStringList Leftovers(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+TRun RunCli(const QStringList &arguments, const QString &workDir = QString(), const QString &program = Cli)
+{
+    QTemporaryDir tmp;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    process.setProcessEnvironment(environment);
+    if (!workDir.isEmpty())
+        process.setWorkingDirectory(workDir);
+    process.start(program, arguments);
+    TRun run;
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.Exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    // Whatever a test expects of the exit status, nothing may stay behind.
+    const QStringList left = Leftovers(tmp.path());
+    if (!left.isEmpty()) {
+        run.Exit = -2;
+        run.Err += "LEFT IN THE TEMPORARY DIRECTORY: " + left.join(u' ').toUtf8();
+    }
+    return run;
+}
+
+QString Describe(const TRun &run)
+{
+    return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3")
+        .arg(run.Exit)
+        .arg(QString::fromUtf8(run.Out.left(4000)), QString::fromUtf8(run.Err.left(4000)));
+}
+
+// What the window lists for a file checked by a validator run that ended
+// with `exitCode` and wrote `lines`, headed by the file's path.
+QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArray> &lines)
+{
+    TChildStatus status;
+    status.Started = true;
+    status.Code = exitCode;
+    QByteArray block = QDir::toNativeSeparators(path).toUtf8() + '\n';
+    for (const TCheckLine &line : CheckResultLines(status, lines.size(), FileNamePart(path), QString())) {
+        if (line.Findings) {
+            for (const QByteArray &error : lines)
+                block += FormatFinding(error) + '\n';
+        } else {
+            block += line.Text.toUtf8() + '\n';
+        }
+    }
+    return block;
+}
+
+QByteArray ExpectedRejection(const QString &path, const QString &message)
+{
+    return QDir::toNativeSeparators(path).toUtf8() + '\n' + message.toUtf8() + "\n\n";
+}
+
+// PATH:LINE:COLUMN: Fehler: MESSAGE, the file being the one the validator names.
+QByteArray ExpectedGnu(const QString &path, const QList<QByteArray> &lines)
+{
+    static const QRegularExpression position(QStringLiteral(":([0-9]{1,4}).([0-9]{1,4}):"));
+    QByteArray expected;
+    for (const QByteArray &line : lines) {
+        const QRegularExpressionMatch match = position.match(QString::fromLatin1(line));
+        if (!match.hasMatch()) {
+            expected += path.toUtf8() + ": Fehler: " + line + '\n';
+            continue;
+        }
+        QByteArray file = line.left(match.capturedStart());
+        if (file.isEmpty())
+            file = path.toUtf8();
+        QByteArray message = line.mid(match.capturedEnd());
+        while (message.startsWith(' '))
+            message.remove(0, 1);
+        expected += file + ':' + QByteArray::number(match.captured(1).toInt()) + ':'
+            + QByteArray::number(match.captured(2).toInt()) + ": Fehler: " + message + '\n';
+    }
+    return expected;
+}
+
+// The validator alone on one file, as the corpus was recorded.
+TCorpusPair RunValidatorAlone(const QString &schema, const QString &instance)
+{
+    QProcess process;
+    process.setWorkingDirectory(CorpusLabReadyDirectory());
+    process.start(QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(schema, instance));
+    process.waitForFinished(120000);
+    TCorpusPair pair;
+    pair.Schema = schema;
+    pair.Instance = instance;
+    pair.ExitStatus = process.exitCode();
+    pair.StderrLines = SplitLines(process.readAllStandardError(), { .stopAtNul = false });
+    return pair;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An installation of its own with the checker copied in, for what the built one cannot show.
+struct TCliInstallation : TTestInstallation
+{
+    QString Program() const { return AppDir() + QStringLiteral("dududozid-check"); }
+
+    void CopyProgram() const
+    {
+        QFile::remove(Program());
+        QVERIFY(QFile::copy(Cli, Program()));
+        QFile::setPermissions(Program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A validator of our own in place of the link.
+    void FakeValidator(const QByteArray &script) const
+    {
+        QFile::remove(AppDir() + QStringLiteral("TOOLS/XML.EXE"));
+        ::WriteFile(AppDir() + QStringLiteral("TOOLS/XML.EXE"), script);
+        QFile::setPermissions(
+            AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+QByteArray GammaFile(const QByteArray &content = "x")
+{
+    return Declaration + "\n<Gamma>" + content + "</Gamma>";
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void corpusFileByFile();
+    void corpusInSharedRuns_data();
+    void corpusInSharedRuns();
+    void exitStatus_data();
+    void exitStatus();
+    void installationProblems_data();
+    void installationProblems();
+    void schemaChoice();
+    void schemaList();
+    void folderExpansion();
+    void folderLoop();
+    void json();
+    void junit();
+    void validatorCannotStart();
+    void missingSchema();
+    void validatorCrashes();
+    void thousandFilesWithFindings();
+    void interrupted_data();
+    void interrupted();
+    void helpAndVersion();
+    void progressOnTerminalOnly();
+
+private:
+    QList<TCorpusPair> FPairs;
+    QTemporaryDir FFixtures;
+    QStringList FMalformed;
+    QString FRejected;
+};
+
+void TestCli::initTestCase()
+{
+    QString error;
+    QVERIFY2(ReadCorpusPairs(FPairs, error), qPrintable(error));
+    QVERIFY(FPairs.size() >= 200);
+    QVERIFY(QFileInfo(Cli).isExecutable());
+
+    // Malformed documents whose copy is the file itself (declaration first,
+    // LF, no final break): a run on the file is a run on the window's copy.
+    const QList<QByteArray> malformed {
+        Declaration + "\n<a>\n<b></a>\n<c>",
+        Declaration + "\n<root attr=\"x\">\n  <child>text &undefined; more",
+        Declaration + "\n<doc>\n<x y=\"1\" y=\"2\"/>\n</doc>",
+    };
+    for (qsizetype i = 0; i < malformed.size(); ++i) {
+        const QString path = FFixtures.filePath(QStringLiteral("kaputt_%1.xml").arg(i));
+        WriteFile(path, malformed.at(i));
+        TXmlLines lines;
+        lines.SetAcceptedText(malformed.at(i), 0);
+        QCOMPARE(CopyBytes(lines), malformed.at(i));
+        FMalformed.append(path);
+    }
+    FRejected = FFixtures.filePath(QStringLiteral("latin1.xml"));
+    WriteFile(FRejected, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe4</a>\n");
+}
+
+// Every pair alone: exit status and lines in the text and the gnu forms.
+void TestCli::corpusFileByFile()
+{
+    for (const TCorpusPair &pair : std::as_const(FPairs)) {
+        const int exit = pair.ExitStatus == 0 && pair.StderrLines.isEmpty() ? 0 : 1;
+        const TRun text = RunCli({ QStringLiteral("-s"), pair.Schema, pair.Instance }, CorpusLabReadyDirectory());
+        QVERIFY2(text.Exit == exit, qPrintable(pair.Instance + u'\n' + Describe(text)));
+        QCOMPARE(text.Out, ExpectedText(pair.Instance, pair.ExitStatus, pair.StderrLines));
+        QVERIFY2(text.Err.startsWith("Geprüft: 1 Datei, "), qPrintable(Describe(text)));
+
+        const TRun gnu
+            = RunCli({ QStringLiteral("--format=gnu"), QStringLiteral("--schema"), pair.Schema, pair.Instance },
+                CorpusLabReadyDirectory());
+        QVERIFY2(gnu.Exit == exit, qPrintable(pair.Instance + u'\n' + Describe(gnu)));
+        QCOMPARE(gnu.Out, ExpectedGnu(pair.Instance, pair.StderrLines));
+    }
+}
+
+void TestCli::corpusInSharedRuns_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("one run, text") << "1"
+                                   << "text";
+    QTest::newRow("one run, gnu") << "1"
+                                  << "gnu";
+    QTest::newRow("two jobs, text") << "2"
+                                    << "text";
+}
+
+// Each schema's files together, malformed documents and a rejected file
+// among them: each file's lines are those of a run on it alone.
+void TestCli::corpusInSharedRuns()
+{
+    QFETCH(QString, jobs);
+    QFETCH(QString, format);
+    QStringList schemas;
+    QHash<QString, QList<TCorpusPair>> bySchema;
+    for (const TCorpusPair &pair : std::as_const(FPairs)) {
+        if (!bySchema.contains(pair.Schema))
+            schemas.append(pair.Schema);
+        bySchema[pair.Schema].append(pair);
+    }
+    int runs = 0;
+    for (const QString &schema : std::as_const(schemas)) {
+        QList<TCorpusPair> files;
+        for (const TCorpusPair &pair : bySchema.value(schema)) {
+            files.append(pair);
+            if (files.size() == 1)
+                files.append(RunValidatorAlone(schema, FMalformed.at(0)));
+        }
+        files.append(RunValidatorAlone(schema, FMalformed.at(1)));
+        files.append(RunValidatorAlone(schema, FMalformed.at(2)));
+
+        QStringList arguments { QStringLiteral("-j"), jobs, QStringLiteral("--format"), format, QStringLiteral("-s"),
+            schema };
+        QByteArray expected;
+        bool allConform = true;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const TCorpusPair &file = files.at(i);
+            arguments.append(file.Instance);
+            expected += format == QLatin1String("gnu") ? ExpectedGnu(file.Instance, file.StderrLines)
+                                                       : ExpectedText(file.Instance, file.ExitStatus, file.StderrLines);
+            allConform = allConform && file.ExitStatus == 0 && file.StderrLines.isEmpty();
+            if (i == 1) {
+                arguments.append(FRejected);
+                if (format == QLatin1String("text"))
+                    expected += ExpectedRejection(FRejected, QStringLiteral("XML muss UTF-8 codiert sein."));
+                else
+                    expected += FRejected.toUtf8() + ": Fehler: XML muss UTF-8 codiert sein.\n";
+            }
+        }
+        const TRun run = RunCli(arguments, CorpusLabReadyDirectory());
+        QVERIFY2(run.Exit == 1, qPrintable(schema + u'\n' + Describe(run)));
+        QVERIFY2(!run.Err.contains("LEFT IN"), qPrintable(Describe(run)));
+        if (run.Out != expected) {
+            // Name the first file whose lines differ.
+            const QList<QByteArray> got = run.Out.split('\n');
+            const QList<QByteArray> want = expected.split('\n');
+            for (qsizetype i = 0; i < qMin(got.size(), want.size()); ++i)
+                QVERIFY2(got.at(i) == want.at(i),
+                    qPrintable(QStringLiteral("%1, line %2:\n got  %3\n want %4")
+                                   .arg(schema)
+                                   .arg(i + 1)
+                                   .arg(QString::fromUtf8(got.at(i)), QString::fromUtf8(want.at(i)))));
+            QCOMPARE(got.size(), want.size());
+        }
+        ++runs;
+    }
+    QVERIFY(runs > 100);
+}
+
+void TestCli::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("stderrStart");
+
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString valid = samples + QStringLiteral("Laborbefund_gueltig.xml");
+    const QString invalid = samples + QStringLiteral("Laborbefund_fehlerhaft.xml");
+    QTest::newRow("one conforming file") << QStringList { valid } << 0 << QByteArray("Geprüft: 1 Datei, konform: 1,");
+    QTest::newRow("the same file twice") << QStringList { valid, valid } << 0
+                                         << QByteArray("Geprüft: 2 Dateien, konform: 2,");
+    QTest::newRow("a file with findings") << QStringList { valid, invalid } << 1
+                                          << QByteArray("Geprüft: 2 Dateien, konform: 1, mit Fehlern: 1 (8 Fehler)");
+    QTest::newRow("a name that is nothing")
+        << QStringList { valid, samples + "fehlt.xml" } << 1
+        << QByteArray("Geprüft: 2 Dateien, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 1");
+    QTest::newRow("no arguments") << QStringList() << 2
+                                  << QByteArray(
+                                         "dududozid-check: Es ist keine Datei und kein Ordner angegeben.\nAufruf:");
+    QTest::newRow("unknown option") << QStringList { "--schnell", valid } << 2
+                                    << QByteArray("dududozid-check: Unbekannte Option „--schnell“.\nAufruf:");
+    QTest::newRow("bad job count") << QStringList { "-j", "0", valid } << 2
+                                   << QByteArray("dududozid-check: Die Anzahl der gleichzeitigen Prüfungen");
+    QTest::newRow("bad format") << QStringList { "--format", "html", valid } << 2
+                                << QByteArray("dududozid-check: Unbekanntes Ausgabeformat „html“");
+    QTest::newRow("help") << QStringList { "--hilfe" } << 0 << QByteArray();
+    QTest::newRow("catalogue") << QStringList { "--schemas" } << 0 << QByteArray();
+}
+
+void TestCli::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stderrStart);
+    const TRun run = RunCli(arguments);
+    QTEST(run.Exit, "exit");
+    QVERIFY2(run.Err.startsWith(stderrStart), qPrintable(Describe(run)));
+    if (stderrStart.isEmpty())
+        QVERIFY2(run.Err.isEmpty(), qPrintable(Describe(run)));
+}
+
+void TestCli::installationProblems_data()
+{
+    QTest::addColumn<bool>("schemaDir");
+    QTest::addColumn<bool>("validator");
+    QTest::addColumn<bool>("schemas");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no schema folder") << false << true << true << "Das Verzeichnis %1XSD/ ist nicht vorhanden.";
+    QTest::newRow("no validator") << true << false << true << "XML.EXE im Verzeichnis %1TOOLS/ ist nicht vorhanden.";
+    QTest::newRow("no schema") << true << true << false << "SCHEMA.XSD im Verzeichnis %1XSD/ ist nicht vorhanden.";
+}
+
+// The program's own folder is the installation; the window's messages, exit status 2.
+void TestCli::installationProblems()
+{
+    QFETCH(bool, schemaDir);
+    QFETCH(bool, validator);
+    QFETCH(bool, schemas);
+    QFETCH(QString, message);
+    TCliInstallation installation;
+    installation.Build(true, schemaDir, validator, false, schemas);
+    installation.CopyProgram();
+    WriteFile(installation.AppDir() + "a.xml", GammaFile());
+    const TRun run = RunCli({ installation.AppDir() + "a.xml" }, QString(), installation.Program());
+    QCOMPARE(run.Exit, 2);
+    QCOMPARE(QString::fromUtf8(run.Err),
+        QStringLiteral("dududozid-check: ") + message.arg(installation.AppDir())
+            + QStringLiteral("\n\nBitte installieren Sie das Programm erneut.\n"));
+    QVERIFY(run.Out.isEmpty());
+}
+
+// -s by catalogue name (any letter case) or by path; without it the saved
+// schema when catalogued, else the catalogue's preselection. The settings
+// file is only read.
+void TestCli::schemaChoice()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    const QString lab = installation.AppDir() + QStringLiteral("lab.xml");
+    WriteFile(lab, GammaFile());
+    const QString schemaDir = installation.AppDir() + QStringLiteral("XSD/");
+    auto schemaOf = [&](const QStringList &arguments) {
+        const TRun run = RunCli(QStringList { "--format=json" } + arguments + QStringList { lab },
+            installation.AppDir(), installation.Program());
+        return QJsonDocument::fromJson(run.Out).object().value("schema").toString();
+    };
+    // The catalogue preselects the greatest documentation: Gamma-Schema.
+    QCOMPARE(schemaOf({}), schemaDir + "gamma.xsd");
+    QCOMPARE(schemaOf({ "-s", "BETA.xsd" }), schemaDir + "beta.xsd");
+    QCOMPARE(schemaOf({ "-s", "XSD/alpha.xsd" }), QStringLiteral("XSD/alpha.xsd"));
+    QCOMPARE(schemaOf({ "-s", installation.AppDir() + "XSD/alpha.xsd" }), schemaDir + "alpha.xsd");
+
+    const QString settings = installation.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
+    const QByteArray saved = "default.rect=1:2:3:4;\r\ndefault.xsd=Alpha.XSD;\r\n";
+    WriteFile(settings, saved);
+    QCOMPARE(schemaOf({}), schemaDir + "alpha.xsd");
+    WriteFile(settings, "default.xsd=delta.xsd;\r\n");
+    QCOMPARE(schemaOf({}), schemaDir + "gamma.xsd");
+    QCOMPARE(ReadFile(settings), QByteArray("default.xsd=delta.xsd;\r\n"));
+    QFile::remove(settings);
+    schemaOf({});
+    QVERIFY(!QFileInfo::exists(settings));
+
+    // The chosen schema decides: the file conforms to gamma only.
+    QCOMPARE(RunCli({ "-s", "gamma.xsd", lab }, QString(), installation.Program()).Exit, 0);
+    const TRun alpha = RunCli({ "-s", "alpha.xsd", lab }, QString(), installation.Program());
+    QCOMPARE(alpha.Exit, 1);
+    QVERIFY(alpha.Out.contains("No matching global declaration available for the validation root."));
+}
+
+void TestCli::schemaList()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    WriteFile(installation.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"), "default.xsd=beta.xsd;");
+    const TRun run = RunCli({ "--schemas" }, QString(), installation.Program());
+    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Out,
+        QByteArray(
+            "  alpha.xsd: Alpha - Alpha-Schema\n* beta.xsd: Beta - Beta-Schema\n  gamma.xsd: Gamma - Gamma-Schema\n"));
+}
+
+// Folders stand for their *.xml files in the catalogue's order; -r adds the
+// subfolders; output follows the arguments whatever the parallelism.
+void TestCli::folderExpansion()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    for (const char *name : { "b.XML", "a.xml", "C.xml", "c.xml", "notes.txt", "sub/e.xml", "sub/deeper/f.Xml",
+             "Sub2/g.xml", ".hidden.xml" })
+        WriteFile(root + name, GammaFile(name));
+    QDir().mkpath(root + "folder.xml"); // a folder is never a file to check
+    const QString single = root + "sub/e.xml";
+
+    auto paths = [&](const QStringList &arguments) {
+        const TRun run
+            = RunCli(QStringList { "--format", "json", "-j", "3" } + arguments, QString(), installation.Program());
+        QStringList names;
+        for (const QJsonValue &file : QJsonDocument::fromJson(run.Out).object().value("files").toArray())
+            names.append(file.toObject().value("path").toString().mid(root.size()));
+        return names;
+    };
+    QCOMPARE(paths({ root }), QStringList({ ".hidden.xml", "a.xml", "b.XML", "C.xml", "c.xml" }));
+    QCOMPARE(paths({ single, root }), QStringList({ "sub/e.xml", ".hidden.xml", "a.xml", "b.XML", "C.xml", "c.xml" }));
+    QCOMPARE(paths({ "-r", root }),
+        QStringList(
+            { ".hidden.xml", "a.xml", "b.XML", "C.xml", "c.xml", "sub/e.xml", "sub/deeper/f.Xml", "Sub2/g.xml" }));
+    // A named file is checked whatever its extension.
+    QCOMPARE(paths({ root + "notes.txt" }), QStringList({ "notes.txt" }));
+}
+
+void TestCli::folderLoop()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    WriteFile(root + "a/x.xml", GammaFile());
+    QVERIFY(QFile::link(root + "a", root + "a/zurueck"));
+    QVERIFY(QFile::link(root + "nirgends", root + "a/kaputt.xml"));
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    const TRun run = RunCli({ "-r", "--format=gnu", root + "a" }, QString(), installation.Program());
+    QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Err.contains(QStringLiteral("Der Ordner %1a/zurueck führt über eine Verknüpfung in einen schon "
+                                             "durchsuchten Ordner zurück und wird übersprungen.")
+                                  .arg(root)
+                                  .toUtf8()),
+        qPrintable(Describe(run)));
+    QVERIFY2(
+        run.Err.contains("Geprüft: 2 Dateien, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 1"),
+        qPrintable(Describe(run)));
+    QVERIFY2(run.Out.startsWith(
+                 (root + "a/kaputt.xml: Fehler: Datei " + root + "a/kaputt.xml kann nicht geöffnet werden.").toUtf8()),
+        qPrintable(Describe(run)));
+}
+
+void TestCli::json()
+{
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QStringList files { samples + "Laborbefund_fehlerhaft.xml", samples + "Laborbefund_gueltig.xml", FRejected,
+        samples + "fehlt.xml" };
+    const TRun run = RunCli(QStringList { "--format", "json", "-s", "laborbefund.XSD" } + files);
+    QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Err.isEmpty(), qPrintable(Describe(run)));
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(run.Out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(root.value("schema").toString().endsWith("/XSD/Laborbefund.xsd"));
+    const QJsonArray list = root.value("files").toArray();
+    QCOMPARE(list.size(), 4);
+    QStringList statuses;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QCOMPARE(list.at(i).toObject().value("path").toString(), files.at(i));
+        statuses.append(list.at(i).toObject().value("status").toString());
+    }
+    QCOMPARE(statuses, QStringList({ "findings", "conforming", "rejected", "unreadable" }));
+    const QJsonArray findings = list.at(0).toObject().value("findings").toArray();
+    QCOMPARE(findings.size(), 8);
+    const QJsonObject first = findings.at(0).toObject();
+    QCOMPARE(first.value("line").toInt(), 4);
+    QCOMPARE(first.value("column").toInt(), 41);
+    QCOMPARE(first.value("message").toString(),
+        QStringLiteral("Element 'Befundnummer': [facet 'pattern'] The value 'B-24-4711' is not accepted by the pattern "
+                       "'B-[0-9]{4}-[0-9]{6}'."));
+    QCOMPARE(findings.at(1).toObject().value("message").toString(),
+        QStringLiteral("Element 'Befundstatus': [facet 'enumeration'] The value 'vorlaeufig' is not an element of the "
+                       "set {'vorläufig', 'Endbefund', 'Nachtrag', 'Korrektur'}."));
+    QVERIFY(list.at(1).toObject().value("findings").toArray().isEmpty());
+    QCOMPARE(list.at(2).toObject().value("messages").toArray().at(0).toString(),
+        QStringLiteral("XML muss UTF-8 codiert sein."));
+    QVERIFY(list.at(3).toObject().value("messages").toArray().at(0).toString().contains("ist nicht vorhanden"));
+    const QJsonObject summary = root.value("summary").toObject();
+    QCOMPARE(summary.value("files").toInt(), 4);
+    QCOMPARE(summary.value("conforming").toInt(), 1);
+    QCOMPARE(summary.value("withFindings").toInt(), 1);
+    QCOMPARE(summary.value("findings").toInt(), 8);
+    QCOMPARE(summary.value("rejected").toInt(), 1);
+    QCOMPARE(summary.value("unreadable").toInt(), 1);
+}
+
+void TestCli::junit()
+{
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QStringList files { samples + "Laborbefund_gueltig.xml", samples + "Laborbefund_fehlerhaft.xml",
+        FMalformed.at(0), FRejected, samples + "fehlt.xml" };
+    const TRun run = RunCli(QStringList { "--format=junit", "-s", "Laborbefund.xsd" } + files);
+    QCOMPARE(run.Exit, 1);
+    QXmlStreamReader xml(run.Out);
+    QStringList cases;
+    QStringList outcomes;
+    QString failureText;
+    QXmlStreamAttributes suites;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("testsuites")) {
+            suites = xml.attributes();
+        } else if (xml.name() == QLatin1String("testcase")) {
+            cases.append(xml.attributes().value("name").toString());
+            outcomes.append(QStringLiteral("pass"));
+        } else if (xml.name() == QLatin1String("failure") || xml.name() == QLatin1String("error")) {
+            outcomes.last() = xml.name().toString() + u':' + xml.attributes().value("type").toString();
+            const QString message = xml.attributes().value("message").toString();
+            const QString text = xml.readElementText();
+            if (cases.size() == 2) {
+                QCOMPARE(message, QStringLiteral("Die Validierung von Laborbefund_fehlerhaft.xml ergab 8 Fehler."));
+                failureText = text;
+            }
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(cases, files);
+    QCOMPARE(outcomes,
+        QStringList({ "pass", "failure:findings", "failure:findings", "failure:rejected", "error:unreadable" }));
+    QCOMPARE(suites.value("tests").toString(), QStringLiteral("5"));
+    QCOMPARE(suites.value("failures").toString(), QStringLiteral("3"));
+    QCOMPARE(suites.value("errors").toString(), QStringLiteral("1"));
+    QVERIFY(failureText.contains(QStringLiteral("0066-0015: Element 'Ergebnis': No match found")));
+}
+
+void TestCli::validatorCannotStart()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    installation.FakeValidator("#!/nowhere/sh\n");
+    WriteFile(installation.AppDir() + "a.xml", GammaFile());
+    WriteFile(installation.AppDir() + "b.xml", GammaFile());
+    const TRun run = RunCli(
+        { installation.AppDir() + "a.xml", installation.AppDir() + "b.xml" }, QString(), installation.Program());
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    const QByteArray message = "Der Validator " + installation.AppDir().toUtf8()
+        + "TOOLS/XML.EXE konnte nicht gestartet werden.\nValidierung beendet\n\n\n";
+    QCOMPARE(run.Out,
+        installation.AppDir().toUtf8() + "a.xml\n" + message + installation.AppDir().toUtf8() + "b.xml\n" + message);
+}
+
+// A schema that is not there: the validator's own lines, for every file, as the window shows them.
+void TestCli::missingSchema()
+{
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString schema = FFixtures.filePath(QStringLiteral("fehlt.xsd"));
+    const TCorpusPair alone = RunValidatorAlone(schema, samples + "Laborbefund_gueltig.xml");
+    QCOMPARE(alone.ExitStatus, 2);
+    QVERIFY(!alone.StderrLines.isEmpty());
+    const TRun run = RunCli({ "-s", schema, samples + "Laborbefund_gueltig.xml", samples + "Ringversuch_gueltig.xml" });
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(run.Out,
+        ExpectedText(samples + "Laborbefund_gueltig.xml", 2, alone.StderrLines)
+            + ExpectedText(samples + "Ringversuch_gueltig.xml", 2, alone.StderrLines));
+}
+
+// A validator that crashes in the shared run: each file is checked alone, and a crash is never a pass.
+void TestCli::validatorCrashes()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    // Crashes when given more than one file, or on a file holding "crash".
+    installation.FakeValidator("#!/bin/sh\n"
+                               "if [ $# -gt 5 ]; then kill -SEGV $$; fi\n"
+                               "if grep -q crash \"$5\"; then kill -SEGV $$; fi\n"
+                               "echo \"$5 - valid\"\n");
+    const QString a = installation.AppDir() + "a.xml";
+    const QString b = installation.AppDir() + "b.xml";
+    WriteFile(a, GammaFile());
+    WriteFile(b, GammaFile("crash"));
+    const TRun run = RunCli({ "-j", "1", a, b }, QString(), installation.Program());
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(run.Out,
+        a.toUtf8() + "\nDie XML-Datei ist technisch konform zum XML-Schema.\nValidierung beendet\n\n\n" + b.toUtf8()
+            + "\nDer Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).\n"
+              "Validierung beendet\n\n\n");
+}
+
+void TestCli::thousandFilesWithFindings()
+{
+    QTemporaryDir dir;
+    const QByteArray invalid
+        = ReadFile(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    for (int i = 0; i < 1000; ++i)
+        WriteFile(dir.filePath(QStringLiteral("befund_%1.xml").arg(i, 4, 10, QLatin1Char('0'))), invalid);
+    const TRun single = RunCli({ "-s", "Laborbefund.xsd", dir.filePath("befund_0000.xml") });
+    const TRun run = RunCli({ "-s", "Laborbefund.xsd", "-j", "2", dir.path() });
+    QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Err.endsWith("Geprüft: 1000 Dateien, konform: 0, mit Fehlern: 1000 (8000 Fehler), abgelehnt: 0, nicht "
+                              "lesbar: 0\n"),
+        qPrintable(Describe(run)));
+    QByteArray expected;
+    for (int i = 0; i < 1000; ++i)
+        expected += QByteArray(single.Out)
+                        .replace("befund_0000", QStringLiteral("befund_%1").arg(i, 4, 10, QLatin1Char('0')).toUtf8());
+    QCOMPARE(run.Out, expected);
+}
+
+void TestCli::interrupted_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// Stopped while its validators run: they are ended, every copy is removed, exit status 130.
+void TestCli::interrupted()
+{
+    QFETCH(int, signal);
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    const QString pids = installation.AppDir() + QStringLiteral("pids");
+    installation.FakeValidator("#!/bin/sh\necho $$ >> '" + pids.toUtf8() + "'\nexec sleep 60\n");
+    QTemporaryDir files;
+    for (int i = 0; i < 6; ++i)
+        WriteFile(files.filePath(QStringLiteral("f%1.xml").arg(i)), GammaFile());
+
+    QTemporaryDir tmp;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    process.setProcessEnvironment(environment);
+    process.start(installation.Program(), { "-j", "2", files.path() });
+    QVERIFY(process.waitForStarted());
+    // Both validators run, the copies lie in the program's folder.
+    QElapsedTimer clock;
+    clock.start();
+    while (ReadFile(pids).count('\n') < 2 && clock.elapsed() < 30000)
+        QThread::msleep(20);
+    QCOMPARE(ReadFile(pids).count('\n'), 2);
+    const QStringList folders = Leftovers(tmp.path());
+    QCOMPARE(folders.size(), 1);
+    QCOMPARE(Leftovers(tmp.filePath(folders.first())).size(), 6);
+
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    QVERIFY(process.readAllStandardError().contains("Abgebrochen."));
+    QCOMPARE(Leftovers(tmp.path()), QStringList());
+    for (const QByteArray &pid : ReadFile(pids).split('\n')) {
+        if (pid.isEmpty())
+            continue;
+        // Ended and reaped: no such process any more.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid.toInt()), 0) != 0 && errno == ESRCH, 5000);
+    }
+}
+
+void TestCli::helpAndVersion()
+{
+    const TRun help = RunCli({ "-h" });
+    QCOMPARE(help.Exit, 0);
+    QVERIFY(help.Out.startsWith("Aufruf: dududozid-check [OPTIONEN] DATEI|ORDNER ..."));
+    for (const char *option : { "--schema", "--schemas", "--rekursiv", "--jobs", "--format", "--hilfe", "--version" })
+        QVERIFY2(help.Out.contains(option), option);
+    const TRun version = RunCli({ "--version" });
+    QCOMPARE(version.Exit, 0);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^dududozid-check \\(KELB-XML-Dududozid\\) \\d+\\.\\d+\\.\\d+\\.\\d+\n$"))
+            .match(QString::fromUtf8(version.Out))
+            .hasMatch(),
+        version.Out.constData());
+}
+
+// The progress line goes to a terminal only, and is gone before the summary.
+void TestCli::progressOnTerminalOnly()
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("no script(1) to give the program a terminal");
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString command = QStringLiteral("'%1' -j 1 --format gnu '%2' '%3' > /dev/null")
+                                .arg(Cli, samples + "Laborbefund_gueltig.xml", samples + "Laborbefund_fehlerhaft.xml");
+    const TRun run = RunCli({ "-qec", command, "/dev/null" }, QString(), script);
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains("\r\x1b[KGeprüft: 2 von 2 Dateien"), qPrintable(Describe(run)));
+    QVERIFY2(run.Out.contains("\r\x1b[KGeprüft: 2 Dateien, konform: 1, mit Fehlern: 1 (8 Fehler)"),
+        qPrintable(Describe(run)));
+
+    const TRun plain = RunCli({ "--format", "gnu", samples + "Laborbefund_gueltig.xml" });
+    QCOMPARE(plain.Err,
+        QByteArray("Geprüft: 1 Datei, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,437 @@
+// The command-line checker's own rules: options, splitting one validator run
+// over many copies, planning the runs, reading a validator line for the gnu
+// and json forms.
+
+#include "batch.h"
+#include "checker.h"
+#include "options.h"
+#include "output.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TOutputFormat)
+Q_DECLARE_METATYPE(TChildStatus)
+
+class TestCliRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void options_data();
+    void options();
+    void optionErrors_data();
+    void optionErrors();
+    void splitBatch_data();
+    void splitBatch();
+    void splitRefused_data();
+    void splitRefused();
+    void batchArguments();
+    void planBatches_data();
+    void planBatches();
+    void validatorLine_data();
+    void validatorLine();
+    void summaryLine();
+    void checkBatch();
+    void checkBatchCancelled();
+};
+
+void TestCliRules::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<TOutputFormat>("format");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("paths");
+
+    QTest::newRow("files only") << QStringList { "a.xml", "b" } << QString() << 0 << TOutputFormat::Text << false
+                                << QStringList { "a.xml", "b" };
+    QTest::newRow("short with separate values") << QStringList { "-s", "x.xsd", "-j", "3", "-r", "d" } << "x.xsd" << 3
+                                                << TOutputFormat::Text << true << QStringList { "d" };
+    QTest::newRow("short with attached values")
+        << QStringList { "-sx.xsd", "-j4", "d" } << "x.xsd" << 4 << TOutputFormat::Text << false << QStringList { "d" };
+    QTest::newRow("long with =") << QStringList { "--schema=/p/x.xsd", "--jobs=2", "--format=gnu", "--rekursiv", "d" }
+                                 << "/p/x.xsd" << 2 << TOutputFormat::Gnu << true << QStringList { "d" };
+    QTest::newRow("long with separate values") << QStringList { "--format", "junit", "--schema", "y", "d" } << "y" << 0
+                                               << TOutputFormat::Junit << false << QStringList { "d" };
+    QTest::newRow("json") << QStringList { "--format", "json", "d" } << QString() << 0 << TOutputFormat::Json << false
+                          << QStringList { "d" };
+    QTest::newRow("-- ends the options") << QStringList { "--", "-r", "--format=x" } << QString() << 0
+                                         << TOutputFormat::Text << false << QStringList { "-r", "--format=x" };
+    QTest::newRow("a lone dash is a name")
+        << QStringList { "-" } << QString() << 0 << TOutputFormat::Text << false << QStringList { "-" };
+    QTest::newRow("options after names") << QStringList { "d", "-r", "e" } << QString() << 0 << TOutputFormat::Text
+                                         << true << QStringList { "d", "e" };
+}
+
+void TestCliRules::options()
+{
+    QFETCH(QStringList, arguments);
+    TCliOptions options;
+    QString error;
+    QVERIFY2(ParseCliOptions(arguments, options, error), qPrintable(error));
+    QTEST(options.Schema, "schema");
+    QTEST(options.Jobs, "jobs");
+    QTEST(options.Format, "format");
+    QTEST(options.Recursive, "recursive");
+    QTEST(options.Paths, "paths");
+}
+
+void TestCliRules::optionErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("nothing") << QStringList() << "Es ist keine Datei und kein Ordner angegeben.";
+    QTest::newRow("only options") << QStringList { "-r", "-j", "2" } << "Es ist keine Datei und kein Ordner angegeben.";
+    QTest::newRow("unknown long") << QStringList { "--rekursive", "d" } << "Unbekannte Option „--rekursive“.";
+    QTest::newRow("unknown short") << QStringList { "-x", "d" } << "Unbekannte Option „-x“.";
+    QTest::newRow("flag with a value") << QStringList { "--rekursiv=ja", "d" } << "Unbekannte Option „--rekursiv=ja“.";
+    QTest::newRow("schema without value") << QStringList { "d", "-s" } << "Der Option -s fehlt ihr Wert.";
+    QTest::newRow("empty schema") << QStringList { "--schema=", "d" } << "Der Option --schema fehlt ihr Wert.";
+    QTest::newRow("jobs zero") << QStringList { "-j", "0",
+        "d" } << "Die Anzahl der gleichzeitigen Prüfungen muss eine Zahl von 1 bis 256 sein, nicht „0“.";
+    QTest::newRow("jobs text") << QStringList { "--jobs=viele", "d" }
+                               << "Die Anzahl der gleichzeitigen Prüfungen muss eine Zahl von 1 bis 256 sein, nicht "
+                                  "„viele“.";
+    QTest::newRow("format unknown") << QStringList { "--format", "xml", "d" }
+                                    << "Unbekanntes Ausgabeformat „xml“: erlaubt sind text, gnu, json und junit.";
+    QTest::newRow("format upper case") << QStringList { "--format=JSON", "d" }
+                                       << "Unbekanntes Ausgabeformat „JSON“: erlaubt sind text, gnu, json und junit.";
+}
+
+void TestCliRules::optionErrors()
+{
+    QFETCH(QStringList, arguments);
+    TCliOptions options;
+    QString error;
+    QVERIFY(!ParseCliOptions(arguments, options, error));
+    QTEST(error, "error");
+}
+
+namespace {
+
+const QString A = QStringLiteral("/tmp/dududozid-1-abcdef/20250302_090507_1.XMLRES");
+const QString B = QStringLiteral("/tmp/dududozid-1-abcdef/20250302_090507_2.XMLRES");
+const QString C = QStringLiteral("/tmp/dududozid-1-abcdef/20250302_090507_10.XMLRES");
+
+QByteArray L(const QString &copy, const char *rest)
+{
+    return copy.toUtf8() + rest;
+}
+
+TChildStatus Ended(int code)
+{
+    TChildStatus status;
+    status.Started = true;
+    status.Code = code;
+    return status;
+}
+
+} // namespace
+
+using TLinesList = QList<QList<QByteArray>>;
+
+void TestCliRules::splitBatch_data()
+{
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<QByteArray>>("output");
+    QTest::addColumn<QList<QByteArray>>("errors");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<TLinesList>("lines");
+
+    QTest::newRow("all valid") << QStringList { A, B } << 0 << QList<QByteArray> { L(A, " - valid"), L(B, " - valid") }
+                               << QList<QByteArray>() << QList<int> { 0, 0 } << TLinesList { {}, {} };
+    QTest::newRow("one invalid") << QStringList { A, B } << 1
+                                 << QList<QByteArray> { L(A, " - invalid"), L(B, " - valid") }
+                                 << QList<QByteArray> { L(A, ":3.4: Element 'x': bad."), L(A, ":5.1: Element 'y'.") }
+                                 << QList<int> { 1, 0 }
+                                 << TLinesList { { L(A, ":3.4: Element 'x': bad."), L(A, ":5.1: Element 'y'.") }, {} };
+    // The source and caret lines after a malformed document's finding belong to it.
+    QTest::newRow("malformed with source and caret")
+        << QStringList { A, B, C } << 1
+        << QList<QByteArray> { L(A, " - invalid"), L(B, " - invalid"), L(C, " - valid") }
+        << QList<QByteArray> { L(A, ":3.8: Opening and ending tag mismatch: b line 3 and a"), "<b></a>", "       ^",
+               L(B, ":2.3: Element 'a': No matching global declaration."), "" }
+        << QList<int> { 1, 1, 0 }
+        << TLinesList { { L(A, ":3.8: Opening and ending tag mismatch: b line 3 and a"), "<b></a>", "       ^" },
+               { L(B, ":2.3: Element 'a': No matching global declaration."), "" }, {} };
+    // Copy _1 is a prefix of copy _10: only the colon after the name decides.
+    QTest::newRow("name that begins another")
+        << QStringList { A, C } << 1 << QList<QByteArray> { L(A, " - valid"), L(C, " - invalid") }
+        << QList<QByteArray> { L(C, ":1.1: x") } << QList<int> { 0, 1 } << TLinesList { {}, { L(C, ":1.1: x") } };
+    // The schema's own lines come first; a run on any one file prints them too.
+    QTest::newRow("schema warnings go to every file")
+        << QStringList { A, B } << 1 << QList<QByteArray> { L(A, " - valid"), L(B, " - invalid") }
+        << QList<QByteArray> { "s.xsd:10.0: Skipping attribute use prohibition.", L(B, ":2.2: e") }
+        << QList<int> { 0, 1 }
+        << TLinesList { { "s.xsd:10.0: Skipping attribute use prohibition." },
+               { "s.xsd:10.0: Skipping attribute use prohibition.", L(B, ":2.2: e") } };
+    QTest::newRow("message over several lines")
+        << QStringList { A, B } << 1 << QList<QByteArray> { L(A, " - invalid"), L(B, " - invalid") }
+        << QList<QByteArray> { L(A, ":6.12: Element 'E': '"), "\t5", "' is not a valid value.", L(B, ":1.1: f") }
+        << QList<int> { 1, 1 }
+        << TLinesList { { L(A, ":6.12: Element 'E': '"), "\t5", "' is not a valid value." }, { L(B, ":1.1: f") } };
+    QTest::newRow("schema does not compile")
+        << QStringList { A, B } << 2 << QList<QByteArray>()
+        << QList<QByteArray> { "failed to load external entity \"x.imp\"", "s.xsd:11.0: Failed to locate a schema." }
+        << QList<int> { 2, 2 }
+        << TLinesList { { "failed to load external entity \"x.imp\"", "s.xsd:11.0: Failed to locate a schema." },
+               { "failed to load external entity \"x.imp\"", "s.xsd:11.0: Failed to locate a schema." } };
+}
+
+void TestCliRules::splitBatch()
+{
+    QFETCH(QStringList, copies);
+    QFETCH(int, code);
+    QFETCH(QList<QByteArray>, output);
+    QFETCH(QList<QByteArray>, errors);
+    QFETCH(QList<int>, codes);
+    QFETCH(TLinesList, lines);
+
+    QList<TFileOutcome> outcomes;
+    QVERIFY(SplitBatchOutput(copies, Ended(code), output, errors, outcomes));
+    QCOMPARE(outcomes.size(), copies.size());
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        QVERIFY(outcomes.at(i).Status.Started);
+        QVERIFY(!outcomes.at(i).Status.Signalled);
+        QCOMPARE(outcomes.at(i).Status.Code, codes.at(i));
+        QCOMPARE(outcomes.at(i).ErrorLines, lines.at(i));
+    }
+}
+
+void TestCliRules::splitRefused_data()
+{
+    QTest::addColumn<TChildStatus>("status");
+    QTest::addColumn<QList<QByteArray>>("output");
+    QTest::addColumn<QList<QByteArray>>("errors");
+
+    const QList<QByteArray> bothValid { L(A, " - valid"), L(B, " - valid") };
+    TChildStatus crashed = Ended(11);
+    crashed.Signalled = true;
+    TChildStatus limited = Ended(1);
+    limited.Limited = true;
+    TChildStatus cancelled = Ended(9);
+    cancelled.Cancelled = true;
+    TChildStatus memory = Ended(0);
+    memory.OutOfMemory = true;
+
+    QTest::newRow("not started") << TChildStatus() << QList<QByteArray>() << QList<QByteArray>();
+    QTest::newRow("crashed") << crashed << QList<QByteArray> { L(A, " - valid") } << QList<QByteArray>();
+    QTest::newRow("limited") << limited << bothValid << QList<QByteArray>();
+    QTest::newRow("cancelled") << cancelled << bothValid << QList<QByteArray>();
+    QTest::newRow("out of memory") << memory << bothValid << QList<QByteArray>();
+    QTest::newRow("unknown status") << Ended(3) << bothValid << QList<QByteArray>();
+    QTest::newRow("a verdict missing") << Ended(0) << QList<QByteArray> { L(A, " - valid") } << QList<QByteArray>();
+    QTest::newRow("verdicts out of order")
+        << Ended(0) << QList<QByteArray> { L(B, " - valid"), L(A, " - valid") } << QList<QByteArray>();
+    QTest::newRow("status not that of the verdicts")
+        << Ended(0) << QList<QByteArray> { L(A, " - valid"), L(B, " - invalid") } << QList<QByteArray>();
+    QTest::newRow("an earlier copy speaks again")
+        << Ended(1) << QList<QByteArray> { L(A, " - invalid"), L(B, " - invalid") }
+        << QList<QByteArray> { L(A, ":1.1: a"), L(B, ":1.1: b"), L(A, ":2.1: a") };
+    QTest::newRow("status 2 with a copy's line")
+        << Ended(2) << QList<QByteArray>() << QList<QByteArray> { L(A, ":1.1: a") };
+    QTest::newRow("status 2 with verdicts") << Ended(2) << bothValid << QList<QByteArray> { "s.xsd:1.0: x" };
+}
+
+void TestCliRules::splitRefused()
+{
+    QFETCH(TChildStatus, status);
+    QFETCH(QList<QByteArray>, output);
+    QFETCH(QList<QByteArray>, errors);
+    QList<TFileOutcome> outcomes;
+    QVERIFY(!SplitBatchOutput({ A, B }, status, output, errors, outcomes));
+    QVERIFY(outcomes.isEmpty());
+}
+
+void TestCliRules::batchArguments()
+{
+    QCOMPARE(BatchValidatorArguments(QStringLiteral("/x/s.xsd"), { A, B }),
+        QStringList({ "val", "--err", "--xsd", "/x/s.xsd", A, B }));
+    QCOMPARE(
+        BatchValidatorArguments(QStringLiteral("/x/s.xsd"), { A }), ValidatorArguments(QStringLiteral("/x/s.xsd"), A));
+}
+
+void TestCliRules::planBatches_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("maxFiles");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QList<int>>("starts");
+
+    QTest::newRow("none") << QList<qint64>() << 2 << 500 << qint64(1000) << QList<int>();
+    QTest::newRow("one run per job") << QList<qint64>(10, 1) << 2 << 500 << qint64(1000) << QList<int> { 0, 5 };
+    QTest::newRow("uneven") << QList<qint64>(7, 1) << 3 << 500 << qint64(1000) << QList<int> { 0, 3, 6 };
+    QTest::newRow("more jobs than files") << QList<qint64>(2, 1) << 8 << 500 << qint64(1000) << QList<int> { 0, 1 };
+    QTest::newRow("files per run bounded") << QList<qint64>(10, 1) << 1 << 4 << qint64(1000) << QList<int> { 0, 4, 8 };
+    QTest::newRow("bytes per run bounded")
+        << QList<qint64> { 4, 4, 4, 4 } << 1 << 500 << qint64(8) << QList<int> { 0, 2 };
+    QTest::newRow("a file beyond the bytes runs alone")
+        << QList<qint64> { 1, 20, 1, 1 } << 1 << 500 << qint64(8) << QList<int> { 0, 1, 2 };
+}
+
+void TestCliRules::planBatches()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(int, jobs);
+    QFETCH(int, maxFiles);
+    QFETCH(qint64, maxBytes);
+    QList<TInputFile> files;
+    for (qint64 size : sizes)
+        files.append({ QStringLiteral("f"), QString(), size });
+    QTEST(PlanBatches(files, jobs, maxFiles, maxBytes), "starts");
+}
+
+void TestCliRules::validatorLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("hasPosition");
+    QTest::addColumn<int>("lineNumber");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("the document's finding") << L(A, ":12.5: Element x: not expected.") << true << 12 << 5
+                                            << QByteArray() << QByteArray("Element x: not expected.");
+    QTest::newRow("the schema's line") << QByteArray("/x/s.xsd:9.0: Element 'include': differs.") << true << 9 << 0
+                                       << QByteArray("/x/s.xsd") << QByteArray("Element 'include': differs.");
+    QTest::newRow("no position") << QByteArray("failed to load external entity \"a.imp\"") << false << 0 << 0
+                                 << QByteArray() << QByteArray("failed to load external entity \"a.imp\"");
+    QTest::newRow("source line") << QByteArray("<b></a>") << false << 0 << 0 << QByteArray() << QByteArray("<b></a>");
+    QTest::newRow("separator not a point")
+        << QByteArray("x:1a2:y") << true << 0 << 0 << QByteArray("x") << QByteArray("y");
+    QTest::newRow("five digits have no position")
+        << L(A, ":12345.5: m") << false << 0 << 0 << QByteArray() << L(A, ":12345.5: m");
+}
+
+void TestCliRules::validatorLine()
+{
+    QFETCH(QByteArray, line);
+    const TGnuFinding finding = ReadValidatorLine(line, A);
+    QTEST(finding.HasPosition, "hasPosition");
+    QTEST(finding.Line, "lineNumber");
+    QTEST(finding.Column, "column");
+    QTEST(finding.File, "file");
+    QTEST(finding.Message, "message");
+}
+
+void TestCliRules::summaryLine()
+{
+    TCheckCounts counts;
+    TFileResult conforming;
+    conforming.State = TFileState::Conforming;
+    TFileResult findings;
+    findings.State = TFileState::Findings;
+    findings.ErrorLines = { "a", "b", "c" };
+    TFileResult rejected;
+    rejected.State = TFileState::Rejected;
+    TFileResult unreadable;
+    for (const TFileResult *result : { &conforming, &findings, &findings, &rejected, &unreadable })
+        counts.Add(*result);
+    QVERIFY(!counts.AllConform());
+    QCOMPARE(SummaryLine(counts),
+        QStringLiteral("Geprüft: 5 Dateien, konform: 1, mit Fehlern: 2 (6 Fehler), abgelehnt: 1, nicht lesbar: 1"));
+    TCheckCounts one;
+    one.Add(conforming);
+    QVERIFY(one.AllConform());
+    QCOMPARE(SummaryLine(one),
+        QStringLiteral("Geprüft: 1 Datei, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0"));
+}
+
+namespace {
+
+struct TBatchFixture
+{
+    QTemporaryDir Files;
+    QTemporaryDir Copies;
+    TCheckSetup Setup;
+    QList<TInputFile> Inputs;
+
+    TBatchFixture()
+    {
+        Setup.ValidatorPath = QStringLiteral(DUDUDOZID_XMLSTARLET);
+        Setup.SchemaPath = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/XSD/Laborbefund.xsd");
+        Setup.CopyFolder = Copies.path() + u'/';
+        const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+        Add(samples + "Laborbefund_gueltig.xml");
+        Add(Files.filePath("verschwunden.xml")); // named, then gone before its check
+        Add(Write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a/>\n"));
+        Add(samples + "Laborbefund_fehlerhaft.xml");
+        Add(Write("kaputt.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n<b></a>"));
+    }
+
+    void Add(const QString &path) { Inputs.append({ path, QString(), QFileInfo(path).size() }); }
+
+    QString Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(Files.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return file.fileName();
+    }
+
+    qsizetype CopiesLeft() const
+    {
+        return QDir(Copies.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    }
+};
+
+} // namespace
+
+// One shared run: each file ends its own way, the copies are gone afterwards.
+void TestCliRules::checkBatch()
+{
+    TBatchFixture fixture;
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(fixture.Setup, fixture.Inputs, 40, cancel);
+    QCOMPARE(results.size(), 5);
+    QCOMPARE(fixture.CopiesLeft(), 0);
+
+    QCOMPARE(results.at(0).State, TFileState::Conforming);
+    QVERIFY(results.at(0).ErrorLines.isEmpty());
+    QVERIFY(results.at(0).CopyPath.startsWith(fixture.Setup.CopyFolder));
+    QVERIFY(results.at(0).CopyPath.endsWith(QStringLiteral("_41.XMLRES")));
+
+    QCOMPARE(results.at(1).State, TFileState::Unreadable);
+    QVERIFY(!results.at(1).Validated);
+    QVERIFY2(
+        results.at(1).Message.startsWith(
+            QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(fixture.Files.filePath("verschwunden.xml"))),
+        qPrintable(results.at(1).Message));
+
+    QCOMPARE(results.at(2).State, TFileState::Rejected);
+    QCOMPARE(results.at(2).Message, QStringLiteral("XML muss UTF-8 codiert sein."));
+
+    QCOMPARE(results.at(3).State, TFileState::Findings);
+    QCOMPARE(results.at(3).Status.Code, 1);
+    QCOMPARE(results.at(3).ErrorLines.size(), 8);
+    for (const QByteArray &line : results.at(3).ErrorLines)
+        QVERIFY(line.startsWith(QFile::encodeName(results.at(3).CopyPath) + ':'));
+
+    // The finding, then its source and caret lines.
+    QCOMPARE(results.at(4).State, TFileState::Findings);
+    const QList<QByteArray> &malformed = results.at(4).ErrorLines;
+    QVERIFY(malformed.size() >= 3);
+    QCOMPARE(malformed.at(malformed.size() - 2), QByteArray("<b></a>"));
+    QVERIFY(malformed.last().trimmed() == "^");
+}
+
+void TestCliRules::checkBatchCancelled()
+{
+    TBatchFixture fixture;
+    TCancelFlag cancel;
+    cancel.Cancel();
+    QVERIFY(CheckBatch(fixture.Setup, fixture.Inputs, 0, cancel).isEmpty());
+    QCOMPARE(fixture.CopiesLeft(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCliRules)
+#include "tst_clirules.moc"
