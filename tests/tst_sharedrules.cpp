@@ -58,7 +58,7 @@ void TestSharedRules::layout()
     QCOMPARE(ToolsDirectory(dir), QStringLiteral("/opt/dududozid/TOOLS/"));
     QCOMPARE(SchemaDirectory(dir), QStringLiteral("/opt/dududozid/XSD/"));
     QCOMPARE(ValidatorPath(dir), QStringLiteral("/opt/dududozid/TOOLS/XML.EXE"));
-    QCOMPARE(HelpFilePath(dir), QStringLiteral("/opt/dududozid/TOOLS/ZIDEZEROrezavere.CHM"));
+    QCOMPARE(HelpFilePath(dir), QStringLiteral("/opt/dududozid/TOOLS/ZIDEZEROrezavere.html"));
     QCOMPARE(LicenseFilePath(dir), QStringLiteral("/opt/dududozid/TOOLS/License.txt"));
 }
 
