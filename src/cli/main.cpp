@@ -131,7 +131,8 @@ TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalo
         return choice;
     }
     QByteArray saved;
-    const TSettingsRead read = LoadSettingsText(SettingsFilePath(appDir));
+    // The file the window reads: the user's own in a system-wide installation.
+    const TSettingsRead read = LoadSettingsText(SettingsPaths(appDir, UserSettingsFolder()).Read);
     if (!read.ok)
         warnings.append(read.error);
     else if (read.exists)
@@ -168,6 +169,8 @@ int ListSchemas(const QString &appDir, const TSchemaCatalogue &catalogue)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The window's name, so that both find the same settings folder of the user.
+    QCoreApplication::setApplicationName(QStringLiteral("dududozid"));
 #ifdef Q_OS_UNIX
     // A closed output pipe is a failed write here, not a death that leaves copies behind.
     ::signal(SIGPIPE, SIG_IGN);
