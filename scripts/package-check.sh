@@ -50,6 +50,7 @@ contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 entry() { grep -Eq "$1" <<<"$contents" || fail "not in the package: $1"; }
 entry "^-rwxr-xr-x root/root .* \./$prefix/dududozid$"
+entry "^-rwxr-xr-x root/root .* \./$prefix/dududozid-check$"
 entry " \./$prefix/TOOLS/XML\.EXE -> /usr/bin/xmlstarlet$"
 entry " \./$prefix/TOOLS/License\.txt$"
 entry " \./$prefix/TOOLS/licenses/KELB-XML-Dududozid\.txt$"
