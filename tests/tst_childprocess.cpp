@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "processes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -307,17 +308,6 @@ void TestChildProcess::howItEnded()
     notStarted.Started = true;
     QVERIFY(!RunAndCapture(FDir.filePath(QStringLiteral("missing")), {}, output, errors, &notStarted));
     QVERIFY(!notStarted.Started);
-}
-
-static bool ProcessRuns(qint64 pid)
-{
-    // A zombie has ended; only its entry is left.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
 // A cancel ends the child and what it started, at once; the lines so far

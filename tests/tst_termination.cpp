@@ -1,5 +1,6 @@
 #include "checkfolder.h"
 #include "installation.h"
+#include "processes.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -8,17 +9,6 @@
 #include <csignal>
 
 namespace {
-
-bool ProcessRuns(qint64 pid)
-{
-    // A zombie has ended; only its entry is left.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
-}
 
 // What the program's checks put into the temporary directory (Qt's own runtime folder aside).
 QStringList Entries(const QString &directory)

@@ -3,6 +3,7 @@
 #include "findings.h"
 #include "formmain.h"
 #include "installation.h"
+#include "processes.h"
 #include "resultitems.h"
 #include "xmlview.h"
 
@@ -36,17 +37,6 @@ QStringList LeftoverCopies()
     while (it.hasNext())
         found.append(it.next());
     return found;
-}
-
-bool ProcessRuns(qint64 pid)
-{
-    // A zombie has ended; only its entry is left.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
 void MakeExecutable(const QString &path)

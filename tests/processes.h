@@ -1,0 +1,17 @@
+#pragma once
+
+// Whether a process still runs: a zombie has ended, only its entry is left.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+inline bool ProcessRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
