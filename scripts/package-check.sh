@@ -99,7 +99,12 @@ fi
 echo "== the unpacked installation, run once"
 test_binary=$test_dir/tests/tst_installed
 if [[ ! -x $test_binary ]]; then
-  [[ -f $test_dir/CMakeCache.txt ]] || cmake -S . -B "$test_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # Configured again where it exists: a folder from an older source may lack the test.
+  if [[ -f $test_dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$test_dir" >/dev/null
+  else
+    cmake -S . -B "$test_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
   cmake --build "$test_dir" -j"$(nproc)" --target tst_installed
 fi
 DUDUDOZID_INSTALLED_APPDIR=$root/$prefix QT_QPA_PLATFORM=offscreen "$test_binary"
