@@ -1,10 +1,10 @@
 #include "regularfile.h"
 #include "filemessages.h"
 
+#include <cerrno>
 #include <new>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +111,7 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
 #endif
 }
 
-bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message)
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity)
 {
 #ifdef Q_OS_UNIX
     // A handful of system calls per file: the checker reads thousands of them.
@@ -131,6 +131,8 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message)
         ::close(fd);
         return fail(NotARegularFileText());
     }
+    if (identity)
+        *identity = IdentityOf(info);
     try {
         // One byte more than the size tells at once whether the file grew meanwhile.
         bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
@@ -153,14 +155,14 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message)
         bytes.truncate(done);
     } catch (const std::bad_alloc &) {
         ::close(fd);
-        return fail(QStringLiteral("Nicht genügend Arbeitsspeicher."));
+        return fail(SystemErrorText(ENOMEM));
     }
     ::close(fd);
     return true;
 #else
     QFile file;
     QString openError;
-    if (!OpenRegularFile(file, path, &openError)) {
+    if (!OpenRegularFile(file, path, &openError, identity)) {
         if (message)
             *message = CannotOpenFileMessage(path, openError);
         return false;
@@ -170,7 +172,7 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message)
     } catch (const std::bad_alloc &) {
         bytes.clear();
         if (message)
-            *message = CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher."));
+            *message = CannotOpenFileMessage(path, SystemErrorText(ENOMEM));
         return false;
     }
     if (file.error() != QFileDevice::NoError) {

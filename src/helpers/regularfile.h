@@ -32,4 +32,5 @@ QString NotARegularFileText();
 
 // Reads the whole of a regular file (or a link to one) into `bytes`. On
 // failure `message` holds the German message that names the file.
-bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message);
+// `identity`, when given, is that of the file read, taken before reading.
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity = nullptr);

@@ -1,6 +1,5 @@
 #include "documentstamp.h"
 
-#include <QFile>
 #include <QHashFunctions>
 
 namespace {
@@ -29,12 +28,10 @@ TDocumentChange DocumentChange(const QString &path, TDocumentStamp &stamp, QStri
         return TDocumentChange::Unchanged;
     if (now.Size != stamp.Identity.Size)
         return TDocumentChange::Changed;
-    QFile file;
+    QByteArray bytes;
     TFileIdentity opened;
-    if (!OpenRegularFile(file, path, error, &opened))
-        return TDocumentChange::Changed; // loading it again tells the user why
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || ContentHash(bytes) != stamp.ContentHash)
+    // A file that cannot be read is loaded again, and the loading tells the user why.
+    if (!ReadRegularFile(path, bytes, nullptr, &opened) || ContentHash(bytes) != stamp.ContentHash)
         return TDocumentChange::Changed;
     stamp.Identity = opened;
     return TDocumentChange::Unchanged;

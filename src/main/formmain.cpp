@@ -597,24 +597,12 @@ bool TformMain::LoadDocument(const QString &path)
     FResultList.Clear();
 
     QByteArray bytes;
-    QFile file;
-    QString openError;
+    QString readError;
     TFileIdentity identity;
-    if (!OpenRegularFile(file, path, &openError, &identity)) {
-        ShowFileError(CannotOpenFileMessage(path, openError));
+    if (!ReadRegularFile(path, bytes, &readError, &identity)) {
+        ShowFileError(readError);
         return false;
     }
-    try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc &) {
-        ShowFileError(CannotOpenFileMessage(path, SystemErrorText(ENOMEM)));
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        ShowFileError(CannotOpenFileMessage(path, file.errorString()));
-        return false;
-    }
-    file.close();
     FDocumentStamp = StampDocument(identity, bytes);
 
     FStatusPanel0->setText(QStringLiteral("ANSI"));
