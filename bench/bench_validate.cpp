@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,7 +61,23 @@ int MeasureValidate(const QString &path)
     if (count < FrameLines)
         Fail("the result list is not as expected");
     const bool faulty = list->model()->index(1, 0).data().toString().startsWith(QLatin1String("Die Validierung von"));
-    PrintSample(seconds, base, peak, QString::number(faulty ? count - FrameLines : 0));
+    const int findings = faulty ? count - FrameLines : 0;
+
+    // Going to findings spread over the list (rows 2 .. count - 4 hold them),
+    // each until the view has painted the caret at its place.
+    QList<double> gotoTimes;
+    const int steps = qMin(findings, 25);
+    for (int i = 0; i < steps; ++i) {
+        const int row = 2 + int(qint64(findings - 1) * i / qMax(1, steps - 1));
+        QElapsedTimer step;
+        step.start();
+        window.GoToFinding(row);
+        window.repaint();
+        gotoTimes.append(Seconds(step));
+    }
+    const double gotoMax = gotoTimes.isEmpty() ? 0 : *std::max_element(gotoTimes.cbegin(), gotoTimes.cend());
+    PrintSample(seconds, base, peak,
+        QStringLiteral("%1 %2 %3").arg(findings).arg(Median(gotoTimes), 0, 'f', 6).arg(gotoMax, 0, 'f', 6));
     return 0;
 }
 
@@ -115,9 +132,10 @@ struct TCase
     QString Name;
     qint64 Size;
     int Findings;
+    bool OneLine = false;
 };
 
-int Drive(int runs, bool verbose, bool capturesOnly)
+int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -145,10 +163,20 @@ int Drive(int runs, bool verbose, bool capturesOnly)
         { QStringLiteral("10 MiB, 100000 findings"), 10 << 20, 100000 },
         { QStringLiteral("50 MiB, conforming"), 50LL << 20, 0 },
         { QStringLiteral("50 MiB, 100000 findings"), 50LL << 20, 100000 },
+        { QStringLiteral("1 MiB, 1 line"), 1 << 20, 0, true },
+        { QStringLiteral("10 MiB, 1 line"), 10 << 20, 0, true },
+        { QStringLiteral("50 MiB, 1 line"), 50LL << 20, 0, true },
+        { QStringLiteral("10 MiB, 1 line, 100000 f."), 10 << 20, 100000, true },
+        { QStringLiteral("50 MiB, 1 line, 100000 f."), 50LL << 20, 100000, true },
     };
     QList<QStringList> table;
+    QList<QStringList> gotos;
     for (const TCase &c : cases) {
+        if (oneLineOnly && !c.OneLine)
+            continue;
         TLabFile lab = MakeLabFile(c.Size, c.Findings);
+        if (c.OneLine)
+            lab.Bytes = JoinedIntoOneLine(lab.Bytes);
         const QString path = dir.filePath(QStringLiteral("befund_%1_%2.xml").arg(c.Size).arg(c.Findings));
         if (!WriteBytes(path, lab.Bytes))
             Fail("cannot write the lab file");
@@ -168,14 +196,17 @@ int Drive(int runs, bool verbose, bool capturesOnly)
             static_cast<long long>(fileSize), lab.Results, lab.Findings, static_cast<long long>(validatorFindings));
         std::fflush(stdout);
 
-        QList<double> ourTimes, floorTimes, captureTimes, pipeTimes, ourGrowth, ourPeak;
+        QList<double> ourTimes, floorTimes, captureTimes, pipeTimes, ourGrowth, ourPeak, gotoMedian, gotoMax;
         QString listed = capturesOnly ? QString::number(validatorFindings) : QString();
         const auto measureOurs = [&]() {
             const TSample ours = RunChildSample({ QStringLiteral("--one"), QStringLiteral("validate"), path });
             ourTimes.append(ours.Seconds);
             ourGrowth.append(double(ours.GrowthKib()));
             ourPeak.append(double(ours.PeakKib));
-            listed = ours.Extra;
+            const QStringList extra = ours.Extra.split(u' ');
+            listed = extra.value(0);
+            gotoMedian.append(extra.value(1).toDouble());
+            gotoMax.append(extra.value(2).toDouble());
         };
         const auto measureFloor = [&]() { floorTimes.append(RunFloor(schema, path)); };
         const auto measureCapture = [&]() {
@@ -225,6 +256,10 @@ int Drive(int runs, bool verbose, bool capturesOnly)
             QString::number(ct * 1000, 'f', 0), ratio(captureTimes), QString::number(pt * 1000, 'f', 0),
             ratio(pipeTimes), capturesOnly ? none : Mib(qint64(Median(ourGrowth))),
             capturesOnly ? none : Mib(qint64(Median(ourPeak))) });
+        if (!capturesOnly && listed.toLongLong() > 0) {
+            gotos.append({ c.Name, QString::number(Median(gotoMedian) * 1000, 'f', 1),
+                QString::number(*std::max_element(gotoMax.cbegin(), gotoMax.cend()) * 1000, 'f', 1) });
+        }
     }
 
     const char *format = "%-24s %7s %8s %8s %6s %8s | %8s %6s | %8s %6s | %7s %7s\n";
@@ -237,8 +272,16 @@ int Drive(int runs, bool verbose, bool capturesOnly)
             qPrintable(row[4]), qPrintable(row[5]), qPrintable(row[6]), qPrintable(row[7]), qPrintable(row[8]),
             qPrintable(row[9]), qPrintable(row[10]), qPrintable(row[11]));
     }
+    if (!gotos.isEmpty()) {
+        std::printf("\nGoing to a finding (GoToFinding and the window's paint; 25 findings spread over the list\n"
+                    "per sample): median and the longest of all samples.\n");
+        std::printf("%-24s %10s %10s\n", "case", "median ms", "max ms");
+        for (const QStringList &row : gotos)
+            std::printf("%-24s %10s %10s\n", qPrintable(row[0]), qPrintable(row[1]), qPrintable(row[2]));
+    }
     std::printf("\nGoals: ratio <= 1.10 at 10 MiB and above; 100,000 findings listed within 500 ms beyond the\n"
-                "validator's own time (\"extra ms\").\n");
+                "validator's own time (\"extra ms\"). In one line at 1, 10 and 50 MiB: ratio <= 1.20; going\n"
+                "to a finding at any column within 50 ms.\n");
     return 0;
 }
 
@@ -256,6 +299,7 @@ int main(int argc, char *argv[])
     int runs = 9;
     bool verbose = false;
     bool capturesOnly = false;
+    bool oneLineOnly = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--runs") && i + 1 < arguments.size()) {
             runs = qMax(1, arguments.at(++i).toInt());
@@ -263,13 +307,16 @@ int main(int argc, char *argv[])
             verbose = true;
         } else if (arguments.at(i) == QLatin1String("--captures")) {
             capturesOnly = true;
+        } else if (arguments.at(i) == QLatin1String("--one-line")) {
+            oneLineOnly = true;
         } else {
             std::fprintf(stderr,
-                "usage: %s [--runs N] [--verbose] [--captures]\n"
-                "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed)\n",
+                "usage: %s [--runs N] [--verbose] [--captures] [--one-line]\n"
+                "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed,\n"
+                "                               median and longest seconds of going to a finding)\n",
                 argv[0], argv[0]);
             return 1;
         }
     }
-    return Drive(runs, verbose, capturesOnly);
+    return Drive(runs, verbose, capturesOnly, oneLineOnly);
 }
