@@ -1,21 +1,35 @@
 #pragma once
 
+#include "longlines.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
 
+#include <memory>
+#include <vector>
+
 class QsciLexerXML;
+class TXmlStyler;
 
 // The read-only XML view: UTF-8 text in LF lines, XML colouring, line numbers
 // with at least three digits and leading zeros, and a caret that may stand
 // past the end of its line. Lines and columns are counted from 1, columns in
 // characters (a tab counts one).
+//
+// Lines longer than LongLineBytes are handed to the editor component only in
+// part: the columns of a window around what is in view (the same columns for
+// every long line), behind a tab that reaches to where those columns stand.
+// The window follows the view, the caret and the keys that move it; the view
+// keeps the document's caret and selection itself, colours the part it holds
+// as the whole line would be coloured, and copies the document's text.
 class TXmlView : public QsciScintilla
 {
     Q_OBJECT
 
 public:
     explicit TXmlView(QWidget *parent = nullptr);
+    ~TXmlView() override;
 
     // Replaces the text with `lfText` (all bytes, NUL included) and puts the
     // caret on line 1, column 1 at the top left of the view.
@@ -29,12 +43,106 @@ public:
     // end of a line the caret stands in virtual space).
     void SetCaret(int line, int column);
 
+    // The selected text of the document, as copying gives it.
+    QByteArray SelectedText() const;
+    // Whether some lines are shown through a window.
+    bool HoldsLongLines() const { return !FLong.empty(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
+    // A place in the document: line (from 0), byte offset in the line, and
+    // the columns past the line's end.
+    struct TPlace
+    {
+        int Line = 0;
+        qsizetype Offset = 0;
+        qint64 Virtual = 0;
+        bool operator==(const TPlace &) const = default;
+    };
+    // A line longer than LongLineBytes and the part of it the component holds.
+    struct TLongLine
+    {
+        int Line = 0;
+        qsizetype Start = 0; // in the document's text
+        qsizetype Size = 0;
+        TLineColumns Columns;
+        TColumnWindow Window { -1, -1 }; // what its part was made for
+        qsizetype SliceStart = 0; // the part held: bytes [SliceStart, SliceEnd) of the line
+        qsizetype SliceEnd = 0;
+        bool Pad = false; // a tab in front of the part
+        qint64 PadExtra = 0; // columns between the line's end and the window, when it ends before it
+        bool EndKnown = false; // how the colouring leaves the line
+        char EndStyle = 0;
+        int EndLineState = 0;
+        QByteArrayView Text(const QByteArray &all) const { return QByteArrayView(all).sliced(Start, Size); }
+    };
+    // A caret or anchor as the component shows it.
+    struct TShown
+    {
+        long Position = -1;
+        long Virtual = 0;
+        bool operator==(const TShown &) const = default;
+    };
+
     void UpdateNumberMargin();
+    // ---- long lines
+    void FindLongLines();
+    void LoadWindowed();
+    const TLongLine *LongLine(int line) const;
+    TLongLine *LongLine(int line);
+    long ShownLineStart(int line) const;
+    long ShownLineEnd(int line) const;
+    qsizetype LineStart(int line) const; // in the document's text
+    qsizetype LineSize(int line) const;
+    QByteArrayView LineText(int line) const;
+    qint64 ColumnOf(const TPlace &place) const;
+    TPlace PlaceAt(int line, qint64 column) const;
+    TPlace FromShown(const TShown &shown) const;
+    TShown ToShown(const TPlace &place) const;
+    TShown ShownCaret() const;
+    TShown ShownAnchor() const;
+    TPlace CurrentCaret() const;
+    TPlace CurrentAnchor() const;
+    void TakeSelection();
+    void ShowSelection();
+    void Reslice(TLongLine &line);
+    void ResliceLines(int first, int last);
+    qint64 VisibleColumns() const;
+    qint64 FirstVisibleColumn() const;
+    void MoveWindow(const TColumnWindow &window);
+    void KeepCaretInWindow();
+    void FollowView();
+    void StyleThrough(int lastLine);
+    void ColourLongLine(TLongLine &line);
+    void WidenScroll(const TLongLine &line);
+    bool PrepareKey(QKeyEvent *event);
+    void MoveCaretTo(const TPlace &place, bool extend);
+    void WidenWordSelection();
+    QByteArray TextBetween(const TPlace &from, const TPlace &to) const;
+    qsizetype Absolute(const TPlace &place) const;
+    void ResetScale();
 
     QsciLexerXML *FLexer = nullptr;
     int FMarginDigits = 0;
+
+    QByteArray FText; // the document, lines joined by LF
+    std::vector<TLongLine> FLong; // ordered by line
+    qint64 FLongest = 0;
+    TColumnScale FScale;
+    TColumnWindow FWindow;
+    std::unique_ptr<TXmlRestartPoints> FRestart;
+    std::unique_ptr<TXmlStyler> FStyler;
+    TPlace FCaret;
+    TPlace FAnchor;
+    TShown FShownCaret;
+    TShown FShownAnchor;
+    bool FPreparing = false;
 };
