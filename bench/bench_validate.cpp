@@ -5,8 +5,10 @@
 #include "childprocess.h"
 #include "formmain.h"
 #include "labfile.h"
+#include "longlines.h"
 #include "textlines.h"
 #include "validation.h"
+#include "xmlview.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -63,21 +65,48 @@ int MeasureValidate(const QString &path)
     const bool faulty = list->model()->index(1, 0).data().toString().startsWith(QLatin1String("Die Validierung von"));
     const int findings = faulty ? count - FrameLines : 0;
 
-    // Going to findings spread over the list (rows 2 .. count - 4 hold them),
-    // each until the view has painted the caret at its place.
+    // Going to findings spread over those the list can go to (the finding
+    // form names line and column with up to four digits each), each until the
+    // window has painted the caret at its place; then the caret put straight
+    // at columns spread over the whole first line, as a finding without the
+    // limits of its form would ask.
+    QList<int> rows;
+    for (int row = 2; row < count - 3; ++row) {
+        const QString text = list->model()->index(row, 0).data().toString();
+        if (text.size() > 9 && text.at(4) == u'-' && text.at(9) == u':')
+            rows.append(row);
+    }
     QList<double> gotoTimes;
-    const int steps = qMin(findings, 25);
+    const int steps = int(qMin<qsizetype>(rows.size(), 25));
     for (int i = 0; i < steps; ++i) {
-        const int row = 2 + int(qint64(findings - 1) * i / qMax(1, steps - 1));
         QElapsedTimer step;
         step.start();
-        window.GoToFinding(row);
+        window.GoToFinding(rows.at(int(qint64(rows.size() - 1) * i / qMax(1, steps - 1))));
         window.repaint();
         gotoTimes.append(Seconds(step));
     }
-    const double gotoMax = gotoTimes.isEmpty() ? 0 : *std::max_element(gotoTimes.cbegin(), gotoTimes.cend());
+    QList<double> caretTimes;
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    const QByteArray firstLine = window.Lines().Line(0);
+    const qsizetype columns = CountCharacters(firstLine);
+    for (int i = 0; view && i < 25; ++i) {
+        QElapsedTimer step;
+        step.start();
+        view->SetCaret(1, int(1 + columns * i / 24));
+        window.repaint();
+        caretTimes.append(Seconds(step));
+    }
+    const auto longest = [](const QList<double> &times) {
+        return times.isEmpty() ? 0.0 : *std::max_element(times.cbegin(), times.cend());
+    };
     PrintSample(seconds, base, peak,
-        QStringLiteral("%1 %2 %3").arg(findings).arg(Median(gotoTimes), 0, 'f', 6).arg(gotoMax, 0, 'f', 6));
+        QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(findings)
+            .arg(Median(gotoTimes), 0, 'f', 6)
+            .arg(longest(gotoTimes), 0, 'f', 6)
+            .arg(Median(caretTimes), 0, 'f', 6)
+            .arg(longest(caretTimes), 0, 'f', 6)
+            .arg(steps));
     return 0;
 }
 
@@ -197,6 +226,8 @@ int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
         std::fflush(stdout);
 
         QList<double> ourTimes, floorTimes, captureTimes, pipeTimes, ourGrowth, ourPeak, gotoMedian, gotoMax;
+        QList<double> caretMedian, caretMax;
+        QString gotoCount;
         QString listed = capturesOnly ? QString::number(validatorFindings) : QString();
         const auto measureOurs = [&]() {
             const TSample ours = RunChildSample({ QStringLiteral("--one"), QStringLiteral("validate"), path });
@@ -207,6 +238,9 @@ int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
             listed = extra.value(0);
             gotoMedian.append(extra.value(1).toDouble());
             gotoMax.append(extra.value(2).toDouble());
+            caretMedian.append(extra.value(3).toDouble());
+            caretMax.append(extra.value(4).toDouble());
+            gotoCount = extra.value(5);
         };
         const auto measureFloor = [&]() { floorTimes.append(RunFloor(schema, path)); };
         const auto measureCapture = [&]() {
@@ -256,9 +290,12 @@ int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
             QString::number(ct * 1000, 'f', 0), ratio(captureTimes), QString::number(pt * 1000, 'f', 0),
             ratio(pipeTimes), capturesOnly ? none : Mib(qint64(Median(ourGrowth))),
             capturesOnly ? none : Mib(qint64(Median(ourPeak))) });
-        if (!capturesOnly && listed.toLongLong() > 0) {
-            gotos.append({ c.Name, QString::number(Median(gotoMedian) * 1000, 'f', 1),
-                QString::number(*std::max_element(gotoMax.cbegin(), gotoMax.cend()) * 1000, 'f', 1) });
+        if (!capturesOnly) {
+            const auto most = [](const QList<double> &times) {
+                return QString::number(*std::max_element(times.cbegin(), times.cend()) * 1000, 'f', 1);
+            };
+            gotos.append({ c.Name, gotoCount, QString::number(Median(gotoMedian) * 1000, 'f', 1), most(gotoMax),
+                QString::number(Median(caretMedian) * 1000, 'f', 1), most(caretMax) });
         }
     }
 
@@ -273,15 +310,20 @@ int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
             qPrintable(row[9]), qPrintable(row[10]), qPrintable(row[11]));
     }
     if (!gotos.isEmpty()) {
-        std::printf("\nGoing to a finding (GoToFinding and the window's paint; 25 findings spread over the list\n"
-                    "per sample): median and the longest of all samples.\n");
-        std::printf("%-24s %10s %10s\n", "case", "median ms", "max ms");
-        for (const QStringList &row : gotos)
-            std::printf("%-24s %10s %10s\n", qPrintable(row[0]), qPrintable(row[1]), qPrintable(row[2]));
+        std::printf("\nAfter the check: going to findings (GoToFinding and the window's paint, up to 25 findings\n"
+                    "spread over those whose form names a position) and putting the caret at columns spread\n"
+                    "over the whole first line (SetCaret and the window's paint, 25 columns); medians of the\n"
+                    "samples' medians and the longest of all.\n");
+        const char *gotoFormat = "%-26s %9s %10s %8s | %10s %8s\n";
+        std::printf(gotoFormat, "case", "findings", "median ms", "max ms", "median ms", "max ms");
+        for (const QStringList &row : gotos) {
+            std::printf(gotoFormat, qPrintable(row[0]), qPrintable(row[1]), qPrintable(row[2]), qPrintable(row[3]),
+                qPrintable(row[4]), qPrintable(row[5]));
+        }
     }
     std::printf("\nGoals: ratio <= 1.10 at 10 MiB and above; 100,000 findings listed within 500 ms beyond the\n"
                 "validator's own time (\"extra ms\"). In one line at 1, 10 and 50 MiB: ratio <= 1.20; going\n"
-                "to a finding at any column within 50 ms.\n");
+                "to a finding, and the caret to any column, within 50 ms.\n");
     return 0;
 }
 
@@ -313,7 +355,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr,
                 "usage: %s [--runs N] [--verbose] [--captures] [--one-line]\n"
                 "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed,\n"
-                "                               median and longest seconds of going to a finding)\n",
+                "                               median and longest seconds of going to a finding and of\n"
+                "                               putting the caret at a column, findings gone to)\n",
                 argv[0], argv[0]);
             return 1;
         }

@@ -49,6 +49,19 @@ void CheckRestartPoints(TXmlStyler &styler, const QByteArray &text, qsizetype sa
 {
     const QByteArray whole = styler.Styles(text);
     std::vector<qsizetype> points = TXmlRestartPoints::All(text);
+    // The quicker scan the view uses, which skips runs of text, passes
+    // places among them only, and as many as it can see.
+    const std::vector<qsizetype> quick = TXmlRestartPoints::All(text, true);
+    for (const qsizetype p : quick) {
+        QVERIFY2(std::binary_search(points.cbegin(), points.cend(), p),
+            qPrintable(QStringLiteral("%1: the quick scan stops at %2").arg(what).arg(p)));
+    }
+    for (const qsizetype p : points) {
+        // It stops in front of every markup where the colouring starts afresh.
+        if (text.at(p) == '<')
+            QVERIFY2(std::binary_search(quick.cbegin(), quick.cend(), p),
+                qPrintable(QStringLiteral("%1: the quick scan misses %2").arg(what).arg(p)));
+    }
     if (sample > 0 && qsizetype(points.size()) > sample) {
         std::vector<qsizetype> atMarkup, chosen;
         for (const qsizetype p : points) {

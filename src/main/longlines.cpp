@@ -3,11 +3,22 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 // ---- Characters
+
+namespace {
+
+// How many of the eight bytes of `word` continue a character (top bits 10),
+// summed byte by byte without a population count instruction.
+inline int Continuations(quint64 word)
+{
+    const quint64 marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+    return int((marks * 0x0101010101010101ULL) >> 56);
+}
+
+} // namespace
 
 qsizetype CountCharacters(QByteArrayView bytes)
 {
@@ -17,9 +28,7 @@ qsizetype CountCharacters(QByteArrayView bytes)
     qsizetype i = 0;
     // Eight bytes at a time: a continuation byte has its top bits 10.
     for (; i + 8 <= size; i += 8) {
-        const quint64 word = qFromLittleEndian<quint64>(p + i);
-        const quint64 marks = word & ~(word << 1) & 0x8080808080808080ULL;
-        continuations += std::popcount(marks);
+        continuations += Continuations(qFromLittleEndian<quint64>(p + i));
     }
     for (; i < size; ++i)
         continuations += (p[i] & 0xC0) == 0x80;
@@ -36,9 +45,7 @@ qsizetype SkipCharacters(QByteArrayView bytes, qsizetype characters)
     qsizetype left = characters;
     // Whole words while they surely hold fewer characters than are left.
     while (left > 8 && i + 8 <= size) {
-        const quint64 word = qFromLittleEndian<quint64>(p + i);
-        const quint64 marks = word & ~(word << 1) & 0x8080808080808080ULL;
-        left -= 8 - std::popcount(marks);
+        left -= 8 - Continuations(qFromLittleEndian<quint64>(p + i));
         i += 8;
     }
     // Character by character: i now stands on the start of a character, or
@@ -232,6 +239,9 @@ struct TScan : TXmlRestartPoints::TScanState
     }
 
     void Step();
+    // Past a run of characters that change nothing in the state the scan is
+    // in (inside a name, a value, a comment, ...), up to `end`.
+    void SkipRun(qsizetype end);
     // Past plain text that begins at I (a restart point), up to the
     // character in front of the next markup or entity before `end`; calls
     // `point` for the first character boundary in each block it enters.
@@ -339,12 +349,14 @@ void TScan::Step()
         if (!IsTagChar(ch) && !(ch == '/' && chPrev == '<')) {
             // The element's name decides: "script" opens a script, a name
             // beginning with '!' a declaration.
-            QByteArray name;
-            for (qsizetype k = TagStart; k < i && name.size() < 8; ++k) {
+            char name[8];
+            int length = 0;
+            for (qsizetype k = TagStart; k < i && length < 8; ++k) {
                 if (Text[k] != '<' && Text[k] != '/')
-                    name += char(Lower(Text[k]));
+                    name[length++] = char(Lower(Text[k]));
             }
-            if (name.startsWith('!') || (name == "script" && !TagClosing)) {
+            const bool script = length == 6 && std::memcmp(name, "script", 6) == 0;
+            if ((length > 0 && name[0] == '!') || (script && !TagClosing)) {
                 Stopped = true;
                 return;
             }
@@ -430,6 +442,51 @@ template <typename F> void TScan::SkipText(qsizetype end, qsizetype block, F poi
     ChPrev = stop >= 3 ? Text[stop - 3] : ' ';
 }
 
+void TScan::SkipRun(qsizetype end)
+{
+    // Right after '<' the next character may open a declaration, and inside
+    // a processing instruction "?>" may end it anywhere: no skipping there.
+    if (Ch == '<' || InProcessing || Stopped)
+        return;
+    qsizetype i = I;
+    switch (State) {
+    case stDoubleString:
+        while (i < end && Text[i] != '"' && Text[i] != '<')
+            ++i;
+        break;
+    case stSingleString:
+        while (i < end && Text[i] != '\'' && Text[i] != '<')
+            ++i;
+        break;
+    case stComment:
+    case stCData:
+        while (i < end && Text[i] != '>' && Text[i] != '<')
+            ++i;
+        break;
+    case stTagUnknown:
+    case stAttribute:
+    case stValue:
+        while (i < end && IsWordChar(Text[i]))
+            ++i;
+        break;
+    case stEntity:
+        while (i < end && IsEntityChar(Text[i]))
+            ++i;
+        break;
+    case stOther:
+        while (i < end && Text[i] <= ' ')
+            ++i;
+        break;
+    default:
+        break;
+    }
+    if (i - I >= 2) {
+        ChPrev = Text[i - 2];
+        Ch = Text[i - 1];
+        I = i;
+    }
+}
+
 } // namespace
 
 TXmlRestartPoints::TXmlRestartPoints(QByteArray text)
@@ -451,8 +508,11 @@ void TXmlRestartPoints::ScanTo(qsizetype pos)
         if (scan.AtRestartPoint()) {
             keep(scan.I);
             scan.SkipText(pos, BlockBytes, keep);
+        } else {
+            scan.SkipRun(pos);
         }
-        scan.Step();
+        if (scan.I < pos)
+            scan.Step();
     }
     FScan = scan;
 }
@@ -477,14 +537,21 @@ qsizetype TXmlRestartPoints::After(qsizetype pos)
     }
 }
 
-std::vector<qsizetype> TXmlRestartPoints::All(QByteArrayView text)
+std::vector<qsizetype> TXmlRestartPoints::All(QByteArrayView text, bool quick)
 {
     std::vector<qsizetype> points;
     TScan scan(text, TScanState());
+    const auto keep = [&points](qsizetype point) { points.push_back(point); };
     while (scan.I < scan.Size && !scan.Stopped) {
-        if (scan.AtRestartPoint())
+        if (scan.AtRestartPoint()) {
             points.push_back(scan.I);
-        scan.Step();
+            if (quick)
+                scan.SkipText(scan.Size, 64, keep);
+        } else if (quick) {
+            scan.SkipRun(scan.Size);
+        }
+        if (scan.I < scan.Size)
+            scan.Step();
     }
     return points;
 }

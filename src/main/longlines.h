@@ -102,8 +102,10 @@ public:
     qsizetype Before(qsizetype pos);
     // The first place kept after `pos`, or the end of the text.
     qsizetype After(qsizetype pos);
-    // Every place in `text`, for tests: the colouring must go on alike from each.
-    static std::vector<qsizetype> All(QByteArrayView text);
+    // Every place in `text`, for tests: the colouring must go on alike from
+    // each. `quick` scans as Before and After do, skipping runs of text, and
+    // gives the places it passes.
+    static std::vector<qsizetype> All(QByteArrayView text, bool quick = false);
 
     // Where the scan stands and what the colouring's rules remember there.
     struct TScanState
