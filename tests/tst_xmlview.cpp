@@ -109,6 +109,7 @@ private slots:
     void selectionAndCopy();
     void scrollingFollows();
     void virtualSpace();
+    void nextDocumentStartsAfresh();
 
 private:
     TXmlView *FView = nullptr;
@@ -370,6 +371,32 @@ void TestXmlView::virtualSpace()
     Key(*FView, Qt::Key_Up);
     QCOMPARE(FView->CaretLine(), 1);
     QCOMPARE(FView->CaretColumn(), 30000);
+}
+
+void TestXmlView::nextDocumentStartsAfresh()
+{
+    // A short document after a long one, its window moved away from the
+    // start: nothing of the long line's part is left (neither its tab's stop
+    // nor its colours or scroll width), and the caret starts at the top.
+    const QByteArray shortText = "<a>\t<b x=\"1\"/></a>\n<c/>";
+    TXmlView alone;
+    alone.resize(880, 300);
+    alone.SetDocumentText(shortText);
+    alone.grab();
+    FView->SetDocumentText(OneLine(300000));
+    FView->SetCaret(1, 200000);
+    FView->viewport()->repaint();
+    FView->SetDocumentText(shortText);
+    FView->viewport()->repaint();
+    QVERIFY(!FView->HoldsLongLines());
+    QCOMPARE(ShownLine(*FView, 0), ShownLine(alone, 0));
+    for (const unsigned long pos : { 3UL, 4UL, 10UL })
+        QCOMPARE(FView->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos)),
+            alone.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos)));
+    QCOMPARE(ShownStyles(*FView, 0, shortText.size()), ShownStyles(alone, 0, shortText.size()));
+    QCOMPARE(FView->CaretLine(), 1);
+    QCOMPARE(FView->CaretColumn(), 1);
+    QVERIFY(FView->SendScintilla(QsciScintilla::SCI_GETSCROLLWIDTH) < 2000);
 }
 
 QTEST_MAIN(TestXmlView)

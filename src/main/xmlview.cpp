@@ -125,6 +125,8 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
     FLong.clear();
     FLongest = 0;
     FRestart.reset();
+    FColoured.clear();
+    FColouredFrom = FColouredFinal = 0;
     FindLongLines();
 
     // For each modification event QScintilla decodes the whole inserted or
@@ -619,13 +621,21 @@ void TXmlView::ColourLongLine(TLongLine &line)
     const qsizetype lineEnd = line.Start + line.Size;
     QByteArray styles;
     if (end > first) {
-        // From a place where the colouring starts afresh to one after the
-        // part, so that it sees what follows each of the part's characters.
-        const qsizetype from = FRestart->Before(first);
-        qsizetype to = FRestart->After(end);
-        if (to > lineEnd)
-            to = qMin(FText.size(), qMax(end + 256, lineEnd));
-        styles = FStyler->Styles(QByteArrayView(FText).sliced(from, to - from)).mid(first - from, end - first);
+        if (first < FColouredFrom || end > FColouredFrom + FColouredFinal) {
+            // From a place where the colouring starts afresh to one after the
+            // part, so that it sees what follows each of the part's characters.
+            const qsizetype from = FRestart->Before(first);
+            qsizetype to = FRestart->After(end);
+            qsizetype trusted = to;
+            if (to > lineEnd) {
+                to = qMin(FText.size(), qMax(end + 256, lineEnd));
+                trusted = qMin(to, qMax(end, lineEnd));
+            }
+            FColoured = FStyler->Styles(QByteArrayView(FText).sliced(from, to - from));
+            FColouredFrom = from;
+            FColouredFinal = trusted - from;
+        }
+        styles = FColoured.mid(first - FColouredFrom, end - first);
     }
     const bool last = line.Line + 1 >= LineCount();
     if (!last && !line.EndKnown) {

@@ -140,6 +140,14 @@ private:
     TColumnWindow FWindow;
     std::unique_ptr<TXmlRestartPoints> FRestart;
     std::unique_ptr<TXmlStyler> FStyler;
+    // The colours of the text last coloured on its own, [FColouredFrom,
+    // FColouredFrom + FColoured.size()), of which the first FColouredFinal
+    // bytes are as the whole text has them: the next part held usually lies
+    // elsewhere, but where no restart place comes for long, all of a line
+    // is coloured once and kept.
+    qsizetype FColouredFrom = 0;
+    qsizetype FColouredFinal = 0;
+    QByteArray FColoured;
     TPlace FCaret;
     TPlace FAnchor;
     TShown FShownCaret;
