@@ -5,7 +5,6 @@
 #include "childprocess.h"
 #include "formmain.h"
 #include "labfile.h"
-#include "longlines.h"
 #include "textlines.h"
 #include "validation.h"
 #include "xmlview.h"
@@ -87,8 +86,9 @@ int MeasureValidate(const QString &path)
     }
     QList<double> caretTimes;
     auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
-    const QByteArray firstLine = window.Lines().Line(0);
-    const qsizetype columns = CountCharacters(firstLine);
+    qsizetype columns = 0;
+    for (const char c : window.Lines().Line(0))
+        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // bytes that begin a character
     for (int i = 0; view && i < 25; ++i) {
         QElapsedTimer step;
         step.start();
