@@ -107,6 +107,7 @@ private slots:
     void keysMoveThroughTheLine();
     void wordsLongerThanThePart();
     void selectionAndCopy();
+    void tripleClickSelectsTheLine();
     void scrollingFollows();
     void virtualSpace();
     void nextDocumentStartsAfresh();
@@ -321,6 +322,24 @@ void TestXmlView::selectionAndCopy()
     Key(*FView, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(FView->SelectedText(), text);
     Key(*FView, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), text);
+}
+
+void TestXmlView::tripleClickSelectsTheLine()
+{
+    // A file of one line: three clicks select all of it, and copying gives all of it.
+    const QByteArray text = OneLine(100000);
+    FView->SetDocumentText(text);
+    FView->setFocus();
+    const QPoint point(300, 5);
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, point);
+    QMouseEvent second(QEvent::MouseButtonDblClick, point, FView->viewport()->mapToGlobal(point), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(FView->viewport(), &second);
+    QTest::mouseRelease(FView->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(FView->SelectedText(), text);
+    FView->copy();
     QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), text);
 }
 

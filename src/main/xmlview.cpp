@@ -710,6 +710,12 @@ bool TXmlView::PrepareKey(QKeyEvent *event)
         MoveWindow(WindowAround(qMax<qint64>(0, end - visible), end));
         ResliceLines(line, line);
     } else {
+        // The other keys that move the caret go a step or a page from it;
+        // the rest (modifiers alone, copying) leave the window where it is.
+        static const int steps[] = { Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
+            Qt::Key_PageDown, Qt::Key_BracketLeft, Qt::Key_BracketRight, Qt::Key_Slash, Qt::Key_Backslash };
+        if (std::find(std::cbegin(steps), std::cend(steps), key) == std::cend(steps))
+            return false;
         KeepCaretInWindow();
     }
     const int page = int(SendScintilla(SCI_LINESONSCREEN));
@@ -745,6 +751,22 @@ void TXmlView::WidenWordSelection()
     }
     if (widened)
         ShowSelection();
+}
+
+void TXmlView::WidenLineSelection()
+{
+    // Selecting whole lines (a triple click) reaches the end of the part held
+    // of the last one; the line goes on to its own end.
+    TakeSelection();
+    TShown &high = FShownCaret.Position >= FShownAnchor.Position ? FShownCaret : FShownAnchor;
+    TShown &low = FShownCaret.Position >= FShownAnchor.Position ? FShownAnchor : FShownCaret;
+    TPlace &end = FShownCaret.Position >= FShownAnchor.Position ? FCaret : FAnchor;
+    const int lowLine = int(SendScintilla(SCI_LINEFROMPOSITION, low.Position));
+    const TLongLine *line = LongLine(end.Line);
+    if (!line || line->SliceEnd >= line->Size || low.Position != ShownLineStart(lowLine)
+        || high.Position != ShownLineEnd(end.Line) || end.Offset != line->SliceEnd)
+        return;
+    end.Offset = line->Size;
 }
 
 QByteArray TXmlView::TextBetween(const TPlace &from, const TPlace &to) const
@@ -828,7 +850,7 @@ void TXmlView::mousePressEvent(QMouseEvent *event)
         TakeSelection();
     QsciScintilla::mousePressEvent(event);
     if (HoldsLongLines())
-        TakeSelection();
+        WidenLineSelection();
 }
 
 void TXmlView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -842,7 +864,7 @@ void TXmlView::mouseMoveEvent(QMouseEvent *event)
 {
     QsciScintilla::mouseMoveEvent(event);
     if (HoldsLongLines())
-        TakeSelection();
+        WidenLineSelection();
 }
 
 void TXmlView::mouseReleaseEvent(QMouseEvent *event)

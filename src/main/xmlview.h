@@ -126,6 +126,7 @@ private:
     bool PrepareKey(QKeyEvent *event);
     void MoveCaretTo(const TPlace &place, bool extend);
     void WidenWordSelection();
+    void WidenLineSelection();
     QByteArray TextBetween(const TPlace &from, const TPlace &to) const;
     qsizetype Absolute(const TPlace &place) const;
     void ResetScale();
