@@ -1,9 +1,15 @@
+#include "errorboxes.h"
+#include "findings.h"
+#include "formmain.h"
+#include "installation.h"
 #include "longlines.h"
 #include "xmlstyler.h"
 #include "xmlview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -111,6 +117,7 @@ private slots:
     void scrollingFollows();
     void virtualSpace();
     void nextDocumentStartsAfresh();
+    void findingsInAOneLineFile();
 
 private:
     TXmlView *FView = nullptr;
@@ -416,6 +423,62 @@ void TestXmlView::nextDocumentStartsAfresh()
     QCOMPARE(FView->CaretLine(), 1);
     QCOMPARE(FView->CaretColumn(), 1);
     QVERIFY(FView->SendScintilla(QsciScintilla::SCI_GETSCROLLWIDTH) < 2000);
+}
+
+void TestXmlView::findingsInAOneLineFile()
+{
+    // The faulty sample report written in one line, with a long comment after
+    // it: the real validator's findings lead to their columns on the line.
+    QFile sample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    QFile schema(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/XSD/Laborbefund.xsd"));
+    QVERIFY(sample.open(QIODevice::ReadOnly) && schema.open(QIODevice::ReadOnly));
+    QByteArray text = sample.readAll();
+    text.replace('\n', QByteArray());
+    text += "<!-- " + QByteArray(30000, '-').replace("--", "- ") + " -->";
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("XSD/Laborbefund.xsd"), schema.readAll());
+    inst.WriteFile(QStringLiteral("befund.xml"), text);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("befund.xml")));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QVERIFY(view->HoldsLongLines());
+    window.ValidateDocument();
+    QVERIFY(boxes.Texts.isEmpty());
+
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    const QList<qsizetype> offsets = CharacterOffsets(text);
+    int visited = 0;
+    bool limited = false;
+    for (int row = 2; row < list->model()->rowCount(); ++row) {
+        const QString finding = list->model()->index(row, 0).data().toString();
+        if (!finding.startsWith(QStringLiteral("0001-")))
+            continue;
+        // From the far end of the line, so that the window has to come back.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End);
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        const int column = qMin(finding.mid(5, 4).toInt(), int(MaxCaretColumn));
+        limited = limited || finding.mid(5, 4).toInt() > MaxCaretColumn;
+        QCOMPARE(view->CaretLine(), 1);
+        QCOMPARE(view->CaretColumn(), column);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"))->text(),
+            QStringLiteral(" Z: 1 / S: %1 - %2").arg(column).arg(inst.AppDir() + QStringLiteral("befund.xml")));
+        // The caret stands before that character of the document, and it is in view.
+        view->viewport()->repaint();
+        const long caret = view->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        QCOMPARE(char(view->SendScintilla(QsciScintilla::SCI_GETCHARAT, static_cast<unsigned long>(caret))),
+            text.at(offsets.at(column - 1)));
+        const long x = view->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret);
+        QVERIFY(x >= 0 && x <= view->viewport()->width());
+        ++visited;
+    }
+    QVERIFY(visited >= 5);
+    QVERIFY(limited); // one lies beyond the column the caret may reach
 }
 
 QTEST_MAIN(TestXmlView)
