@@ -194,14 +194,14 @@ void TestLongLines::scale()
     QCOMPARE(small.Column(8000.0), 1000);
     QCOMPARE(small.Column(8007.9), 1000);
 
-    // A line of a billion characters stays within what single precision
-    // resolves; squeezed columns keep their order, and the column found for a
-    // place lies within a character's width of it.
+    // A line of a billion characters, with a window at its end, stays within
+    // the room of 700,000 characters; squeezed columns keep their order, and
+    // the column found for a place lies within a character's width of it.
     for (const qint64 longest : { qint64(600000), qint64(50000000), qint64(1) << 30 }) {
         const TColumnScale scale(8.5, longest);
         QCOMPARE(scale.X(1000), 8500.0);
         QCOMPARE(scale.Column(scale.X(TColumnScale::TrueColumns) - 0.01), TColumnScale::TrueColumns - 1);
-        QVERIFY(scale.X(longest) <= TColumnScale::LastX + 1);
+        QVERIFY(scale.X(longest) + WindowColumns * 8.5 <= TColumnScale::AxisColumns * 8.5);
         double before = -1;
         for (qint64 c = 0; c <= longest; c += longest / 1000 + 1) {
             const double x = scale.X(c);

@@ -116,6 +116,7 @@ private slots:
     void tripleClickSelectsTheLine();
     void scrollingFollows();
     void virtualSpace();
+    void downFromFarRight();
     void nextDocumentStartsAfresh();
     void findingsInAOneLineFile();
 
@@ -397,6 +398,28 @@ void TestXmlView::virtualSpace()
     Key(*FView, Qt::Key_Up);
     QCOMPARE(FView->CaretLine(), 1);
     QCOMPARE(FView->CaretColumn(), 30000);
+}
+
+void TestXmlView::downFromFarRight()
+{
+    // From the far end of a line of a million characters down onto a short
+    // line: the caret lands in virtual space there, with fewer columns of it
+    // than the editor component allows (beyond it, it stops the program).
+    const QByteArray longLine = OneLine(1200000);
+    const int columns = int(CharacterOffsets(longLine).size());
+    QVERIFY(columns > 1000000);
+    FView->SetDocumentText(longLine + "\nkurz");
+    FView->setFocus();
+    FView->SetCaret(1, columns - 10);
+    Key(*FView, Qt::Key_Down);
+    QCOMPARE(FView->CaretLine(), 2);
+    const long main = FView->SendScintilla(QsciScintilla::SCI_GETMAINSELECTION);
+    const long virtualSpace = FView->SendScintilla(QsciScintilla::SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+    QVERIFY2(virtualSpace > 0 && virtualSpace < 800000, qPrintable(QString::number(virtualSpace)));
+    QCOMPARE(FView->CaretColumn(), 5 + int(virtualSpace));
+    Key(*FView, Qt::Key_Up);
+    QCOMPARE(FView->CaretLine(), 1);
+    QVERIFY(qAbs(FView->CaretColumn() - (columns - 10)) < 100);
 }
 
 void TestXmlView::nextDocumentStartsAfresh()

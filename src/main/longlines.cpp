@@ -109,7 +109,8 @@ qint64 TLineColumns::ColumnOf(QByteArrayView line, qsizetype offset) const
 TColumnScale::TColumnScale(double characterWidth, qint64 longestColumns)
     : FWidth(characterWidth > 0 ? characterWidth : 8)
 {
-    const double room = LastX / FWidth - double(TrueColumns);
+    // The window's own columns beyond the last place need room as well.
+    const double room = double(AxisColumns - TrueColumns - WindowColumns);
     const double beyond = double(longestColumns - TrueColumns);
     FSqueeze = beyond > room ? room / beyond : 1.0;
 }

@@ -48,9 +48,11 @@ private:
 // Where on the view's horizontal axis a column of a long line begins. Up to
 // a line's first half million columns this is the column times the width of a
 // character, as the component lays text out. Further right the axis is
-// squeezed, so that no position exceeds what the component's single-precision
-// layout resolves to a fraction of a pixel (about eight million pixels); text
-// there is still drawn at its own width, only the place of the window moves.
+// squeezed into the room of 700,000 characters: the component's single-
+// precision layout still resolves a fraction of a pixel there, and the caret,
+// moved up or down onto a short line, gets fewer columns of virtual space
+// than the 800,000 the component allows (it stops the program beyond). Text
+// there is still drawn at its own width; only the place of the window moves.
 class TColumnScale
 {
 public:
@@ -63,7 +65,7 @@ public:
     double CharacterWidth() const { return FWidth; }
 
     static constexpr qint64 TrueColumns = 524288;
-    static constexpr double LastX = 8.0e6;
+    static constexpr qint64 AxisColumns = 700000;
 
 private:
     double FWidth = 8;

@@ -528,16 +528,20 @@ qint64 TXmlView::VisibleColumns() const
     return qint64(qMax(1, viewport()->width() - margins) / FScale.CharacterWidth()) + 1;
 }
 
-qint64 TXmlView::FirstVisibleColumn() const
+qint64 TXmlView::ColumnAtX(double x) const
 {
     // Inside the window text stands at its own width from the window's
     // place on; elsewhere the scale tells.
-    const double x = double(SendScintilla(SCI_GETXOFFSET));
     const double windowX = FScale.X(FWindow.First);
     const double windowEnd = windowX + double(FWindow.End - FWindow.First) * FScale.CharacterWidth();
     if (x >= windowX && x <= windowEnd)
         return FWindow.First + qint64((x - windowX) / FScale.CharacterWidth());
     return FScale.Column(x);
+}
+
+qint64 TXmlView::FirstVisibleColumn() const
+{
+    return ColumnAtX(double(SendScintilla(SCI_GETXOFFSET)));
 }
 
 void TXmlView::MoveWindow(const TColumnWindow &window)
@@ -547,7 +551,11 @@ void TXmlView::MoveWindow(const TColumnWindow &window)
 
 void TXmlView::KeepCaretInWindow()
 {
-    const qint64 column = ColumnOf(FCaret);
+    // On a short line the caret stands where its column would stand on a
+    // long line at the same place across the view, which in the squeezed
+    // part of the axis is a column further right.
+    const qint64 column
+        = LongLine(FCaret.Line) ? ColumnOf(FCaret) : ColumnAtX(double(ColumnOf(FCaret)) * FScale.CharacterWidth());
     if (WindowHolds(FWindow, column, column + 1, FLongest))
         return;
     const qint64 visible = VisibleColumns();

@@ -116,6 +116,7 @@ private:
     void Reslice(TLongLine &line);
     void ResliceLines(int first, int last);
     qint64 VisibleColumns() const;
+    qint64 ColumnAtX(double x) const;
     qint64 FirstVisibleColumn() const;
     void MoveWindow(const TColumnWindow &window);
     void KeepCaretInWindow();
