@@ -7,6 +7,7 @@
 #include "labfile.h"
 #include "textlines.h"
 #include "validation.h"
+#include "xmlview.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,7 +62,51 @@ int MeasureValidate(const QString &path)
     if (count < FrameLines)
         Fail("the result list is not as expected");
     const bool faulty = list->model()->index(1, 0).data().toString().startsWith(QLatin1String("Die Validierung von"));
-    PrintSample(seconds, base, peak, QString::number(faulty ? count - FrameLines : 0));
+    const int findings = faulty ? count - FrameLines : 0;
+
+    // Going to findings spread over those the list can go to (the finding
+    // form names line and column with up to four digits each), each until the
+    // window has painted the caret at its place; then the caret put straight
+    // at columns spread over the whole first line, as a finding without the
+    // limits of its form would ask.
+    QList<int> rows;
+    for (int row = 2; row < count - 3; ++row) {
+        const QString text = list->model()->index(row, 0).data().toString();
+        if (text.size() > 9 && text.at(4) == u'-' && text.at(9) == u':')
+            rows.append(row);
+    }
+    QList<double> gotoTimes;
+    const int steps = int(qMin<qsizetype>(rows.size(), 25));
+    for (int i = 0; i < steps; ++i) {
+        QElapsedTimer step;
+        step.start();
+        window.GoToFinding(rows.at(int(qint64(rows.size() - 1) * i / qMax(1, steps - 1))));
+        window.repaint();
+        gotoTimes.append(Seconds(step));
+    }
+    QList<double> caretTimes;
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    qsizetype columns = 0;
+    for (const char c : window.Lines().Line(0))
+        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // bytes that begin a character
+    for (int i = 0; view && i < 25; ++i) {
+        QElapsedTimer step;
+        step.start();
+        view->SetCaret(1, int(1 + columns * i / 24));
+        window.repaint();
+        caretTimes.append(Seconds(step));
+    }
+    const auto longest = [](const QList<double> &times) {
+        return times.isEmpty() ? 0.0 : *std::max_element(times.cbegin(), times.cend());
+    };
+    PrintSample(seconds, base, peak,
+        QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(findings)
+            .arg(Median(gotoTimes), 0, 'f', 6)
+            .arg(longest(gotoTimes), 0, 'f', 6)
+            .arg(Median(caretTimes), 0, 'f', 6)
+            .arg(longest(caretTimes), 0, 'f', 6)
+            .arg(steps));
     return 0;
 }
 
@@ -115,9 +161,10 @@ struct TCase
     QString Name;
     qint64 Size;
     int Findings;
+    bool OneLine = false;
 };
 
-int Drive(int runs, bool verbose, bool capturesOnly)
+int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -145,10 +192,20 @@ int Drive(int runs, bool verbose, bool capturesOnly)
         { QStringLiteral("10 MiB, 100000 findings"), 10 << 20, 100000 },
         { QStringLiteral("50 MiB, conforming"), 50LL << 20, 0 },
         { QStringLiteral("50 MiB, 100000 findings"), 50LL << 20, 100000 },
+        { QStringLiteral("1 MiB, 1 line"), 1 << 20, 0, true },
+        { QStringLiteral("10 MiB, 1 line"), 10 << 20, 0, true },
+        { QStringLiteral("50 MiB, 1 line"), 50LL << 20, 0, true },
+        { QStringLiteral("10 MiB, 1 line, 100000 f."), 10 << 20, 100000, true },
+        { QStringLiteral("50 MiB, 1 line, 100000 f."), 50LL << 20, 100000, true },
     };
     QList<QStringList> table;
+    QList<QStringList> gotos;
     for (const TCase &c : cases) {
+        if (oneLineOnly && !c.OneLine)
+            continue;
         TLabFile lab = MakeLabFile(c.Size, c.Findings);
+        if (c.OneLine)
+            lab.Bytes = JoinedIntoOneLine(lab.Bytes);
         const QString path = dir.filePath(QStringLiteral("befund_%1_%2.xml").arg(c.Size).arg(c.Findings));
         if (!WriteBytes(path, lab.Bytes))
             Fail("cannot write the lab file");
@@ -168,14 +225,22 @@ int Drive(int runs, bool verbose, bool capturesOnly)
             static_cast<long long>(fileSize), lab.Results, lab.Findings, static_cast<long long>(validatorFindings));
         std::fflush(stdout);
 
-        QList<double> ourTimes, floorTimes, captureTimes, pipeTimes, ourGrowth, ourPeak;
+        QList<double> ourTimes, floorTimes, captureTimes, pipeTimes, ourGrowth, ourPeak, gotoMedian, gotoMax;
+        QList<double> caretMedian, caretMax;
+        QString gotoCount;
         QString listed = capturesOnly ? QString::number(validatorFindings) : QString();
         const auto measureOurs = [&]() {
             const TSample ours = RunChildSample({ QStringLiteral("--one"), QStringLiteral("validate"), path });
             ourTimes.append(ours.Seconds);
             ourGrowth.append(double(ours.GrowthKib()));
             ourPeak.append(double(ours.PeakKib));
-            listed = ours.Extra;
+            const QStringList extra = ours.Extra.split(u' ');
+            listed = extra.value(0);
+            gotoMedian.append(extra.value(1).toDouble());
+            gotoMax.append(extra.value(2).toDouble());
+            caretMedian.append(extra.value(3).toDouble());
+            caretMax.append(extra.value(4).toDouble());
+            gotoCount = extra.value(5);
         };
         const auto measureFloor = [&]() { floorTimes.append(RunFloor(schema, path)); };
         const auto measureCapture = [&]() {
@@ -225,6 +290,13 @@ int Drive(int runs, bool verbose, bool capturesOnly)
             QString::number(ct * 1000, 'f', 0), ratio(captureTimes), QString::number(pt * 1000, 'f', 0),
             ratio(pipeTimes), capturesOnly ? none : Mib(qint64(Median(ourGrowth))),
             capturesOnly ? none : Mib(qint64(Median(ourPeak))) });
+        if (!capturesOnly) {
+            const auto most = [](const QList<double> &times) {
+                return QString::number(*std::max_element(times.cbegin(), times.cend()) * 1000, 'f', 1);
+            };
+            gotos.append({ c.Name, gotoCount, QString::number(Median(gotoMedian) * 1000, 'f', 1), most(gotoMax),
+                QString::number(Median(caretMedian) * 1000, 'f', 1), most(caretMax) });
+        }
     }
 
     const char *format = "%-24s %7s %8s %8s %6s %8s | %8s %6s | %8s %6s | %7s %7s\n";
@@ -237,8 +309,21 @@ int Drive(int runs, bool verbose, bool capturesOnly)
             qPrintable(row[4]), qPrintable(row[5]), qPrintable(row[6]), qPrintable(row[7]), qPrintable(row[8]),
             qPrintable(row[9]), qPrintable(row[10]), qPrintable(row[11]));
     }
+    if (!gotos.isEmpty()) {
+        std::printf("\nAfter the check: going to findings (GoToFinding and the window's paint, up to 25 findings\n"
+                    "spread over those whose form names a position) and putting the caret at columns spread\n"
+                    "over the whole first line (SetCaret and the window's paint, 25 columns); medians of the\n"
+                    "samples' medians and the longest of all.\n");
+        const char *gotoFormat = "%-26s %9s %10s %8s | %10s %8s\n";
+        std::printf(gotoFormat, "case", "findings", "median ms", "max ms", "median ms", "max ms");
+        for (const QStringList &row : gotos) {
+            std::printf(gotoFormat, qPrintable(row[0]), qPrintable(row[1]), qPrintable(row[2]), qPrintable(row[3]),
+                qPrintable(row[4]), qPrintable(row[5]));
+        }
+    }
     std::printf("\nGoals: ratio <= 1.10 at 10 MiB and above; 100,000 findings listed within 500 ms beyond the\n"
-                "validator's own time (\"extra ms\").\n");
+                "validator's own time (\"extra ms\"). In one line at 1, 10 and 50 MiB: ratio <= 1.20; going\n"
+                "to a finding, and the caret to any column, within 50 ms.\n");
     return 0;
 }
 
@@ -256,6 +341,7 @@ int main(int argc, char *argv[])
     int runs = 9;
     bool verbose = false;
     bool capturesOnly = false;
+    bool oneLineOnly = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--runs") && i + 1 < arguments.size()) {
             runs = qMax(1, arguments.at(++i).toInt());
@@ -263,13 +349,17 @@ int main(int argc, char *argv[])
             verbose = true;
         } else if (arguments.at(i) == QLatin1String("--captures")) {
             capturesOnly = true;
+        } else if (arguments.at(i) == QLatin1String("--one-line")) {
+            oneLineOnly = true;
         } else {
             std::fprintf(stderr,
-                "usage: %s [--runs N] [--verbose] [--captures]\n"
-                "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed)\n",
+                "usage: %s [--runs N] [--verbose] [--captures] [--one-line]\n"
+                "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed,\n"
+                "                               median and longest seconds of going to a finding and of\n"
+                "                               putting the caret at a column, findings gone to)\n",
                 argv[0], argv[0]);
             return 1;
         }
     }
-    return Drive(runs, verbose, capturesOnly);
+    return Drive(runs, verbose, capturesOnly, oneLineOnly);
 }

@@ -193,6 +193,22 @@ TLabFile MakeLabFile(qint64 size, int findings)
     return file;
 }
 
+QByteArray JoinedIntoOneLine(const QByteArray &bytes)
+{
+    QByteArray line;
+    line.reserve(bytes.size());
+    bool lineStart = false;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            lineStart = true;
+        } else if (!(lineStart && c == ' ')) {
+            lineStart = false;
+            line += c;
+        }
+    }
+    return line;
+}
+
 TTextShape MeasureText(const QByteArray &bytes)
 {
     TTextShape shape;
@@ -214,6 +230,12 @@ TTextShape MeasureText(const QByteArray &bytes)
             if (static_cast<unsigned char>(c) >= 0xF0)
                 ++shape.BeyondBmp;
         }
+    }
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) { // a last line without a break counts as well
+        shape.Shortest = qMin(shape.Shortest, characters);
+        shape.Longest = qMax(shape.Longest, characters);
+        total += characters;
+        ++count;
     }
     shape.Mean = count ? double(total) / double(count) : 0;
     return shape;

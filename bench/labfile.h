@@ -19,6 +19,10 @@ struct TLabFile
 // they hold (five per result); Findings says how many there are.
 TLabFile MakeLabFile(qint64 size, int findings);
 
+// The same report as export programs often write it: one line, without the
+// line breaks and the indentation after them.
+QByteArray JoinedIntoOneLine(const QByteArray &bytes);
+
 // What the text is made of: shortest, mean and longest line in characters
 // (code points), and how many characters lie beyond ASCII and beyond U+FFFF.
 struct TTextShape

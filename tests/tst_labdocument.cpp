@@ -63,6 +63,8 @@ private slots:
     void checkLabFile();
     void checkUtf16();
     void verdictMessages();
+    void fitsInMemory_data();
+    void fitsInMemory();
     void fileNamePart_data();
     void fileNamePart();
     void fileExtension_data();
@@ -308,6 +310,33 @@ void TestLabDocument::verdictMessages()
     QCOMPARE(LabVerdictMessage(TLabVerdict::NotUtf8),
         QStringLiteral("XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind."));
     QVERIFY(LabVerdictMessage(TLabVerdict::Accepted).isEmpty());
+}
+
+void TestLabDocument::fitsInMemory_data()
+{
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<bool>("fits");
+
+    constexpr qint64 mib = qint64(1) << 20;
+    constexpr qint64 gib = qint64(1) << 30;
+    QTest::newRow("small file, no memory left") << qint64(80000) << qint64(0) << true;
+    QTest::newRow("just below the size always tried") << 64 * mib - 1 << qint64(0) << true;
+    QTest::newRow("the size always tried, too little memory") << 64 * mib << 100 * mib << false;
+    QTest::newRow("1 GiB, 2 GiB left") << gib << 2 * gib << false;
+    QTest::newRow("1 GiB, a byte short of three times") << gib << 3 * gib - 1 << false;
+    QTest::newRow("1 GiB, three times left") << gib << 3 * gib << true;
+    QTest::newRow("1 GiB, 22 GiB left") << gib << 22 * gib << true;
+    QTest::newRow("1 GiB, memory not known") << gib << qint64(-1) << true;
+    QTest::newRow("beyond any memory") << (qint64(1) << 62) << (qint64(1) << 62) << false;
+}
+
+void TestLabDocument::fitsInMemory()
+{
+    QFETCH(qint64, fileSize);
+    QFETCH(qint64, available);
+    QFETCH(bool, fits);
+    QCOMPARE(LabFileFitsInMemory(fileSize, available), fits);
 }
 
 void TestLabDocument::fileExtension_data()

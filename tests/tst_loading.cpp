@@ -89,6 +89,7 @@ private slots:
     void unreadableFile();
     void specialFilesNotRead_data();
     void specialFilesNotRead();
+    void tooLargeForMemory();
     void positionLineFollowsCaret();
 };
 
@@ -409,6 +410,42 @@ void TestLoading::specialFilesNotRead()
     window.HandleDroppedFiles({ QUrl::fromLocalFile(special) });
     QCOMPARE(boxes.Texts, (QStringList { expected, expected }));
     QCOMPARE(window.Lines().LfText(), shown);
+}
+
+void TestLoading::tooLargeForMemory()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("gut.xml"), Declaration + "\n<r/>\n");
+    // A file of 1 GiB that takes no room on the disk: it is never read.
+    QFile huge(inst.AppDir() + QStringLiteral("gross.xml"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(1) << 30));
+    huge.close();
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("gut.xml")));
+    window.Report(QStringLiteral("Zeile"), rkPlain);
+
+    TformMain::SetMemoryProbe([] { return qint64(2) << 30; });
+    const bool loaded = window.LoadDocument(huge.fileName());
+    TformMain::SetMemoryProbe({});
+    QVERIFY(!loaded);
+    QCOMPARE(boxes.Texts,
+        QStringList { QStringLiteral("Datei %1 kann nicht geöffnet werden. Nicht genügend Arbeitsspeicher.")
+                          .arg(QDir::toNativeSeparators(huge.fileName())) });
+    // Nothing of it is shown: the document before stays, the list is empty as at every load.
+    QCOMPARE(window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"))->model()->rowCount(), 0);
+    QCOMPARE(window.Lines().Count(), 2);
+    QCOMPARE(ViewBytes(window.findChild<TXmlView *>(QStringLiteral("synEditXML"))), Declaration + "\n<r/>");
+    QCOMPARE(window.DocumentPath(), inst.AppDir() + QStringLiteral("gut.xml"));
+
+    // A small file is read however little memory is said to be left.
+    TformMain::SetMemoryProbe([] { return qint64(0); });
+    const bool small = window.LoadDocument(inst.AppDir() + QStringLiteral("gut.xml"));
+    TformMain::SetMemoryProbe({});
+    QVERIFY(small);
+    QCOMPARE(boxes.Texts.size(), 1);
 }
 
 void TestLoading::positionLineFollowsCaret()

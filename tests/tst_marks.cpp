@@ -35,6 +35,7 @@ private slots:
     void findingMarks_data();
     void findingMarks();
     void marksAfterACheck();
+    void marksOnALongLine();
     void contextAroundTheCaret();
 };
 
@@ -132,6 +133,54 @@ void TestMarks::marksAfterACheck()
     QVERIFY(view->MarkedLines().isEmpty());
     QVERIFY(view->UnderlinedCharacters().isEmpty());
     QCOMPARE(boxes.Texts, QStringList());
+}
+
+// A line shown through a window of columns: its squiggles follow the part
+// held, in characters, not bytes; the bar and the tool tip stay.
+void TestMarks::marksOnALongLine()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"),
+        "#!/bin/sh\nprintf 'f.XMLRES:2.5: vorn\\nf.XMLRES:2.9000: mitte\\nf.XMLRES:2.9999: rechts\\n"
+        "f.XMLRES:3.2: kurz\\n' >&2\n");
+    QFile::setPermissions(
+        inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>";
+    for (int i = 0; i < 25000; ++i)
+        document += "<a>\xc3\xa4</a>";
+    document += "\n</r>\n";
+    inst.WriteFile(QStringLiteral("p.xml"), document);
+    TformMain window(inst.AppDir());
+    window.resize(700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    QVERIFY(view->HoldsLongLines());
+    window.ValidateDocument();
+
+    QCOMPARE(view->MarkedLines(), (QList<int> { 2, 3 }));
+    QCOMPARE(view->FindingTip(2), QStringLiteral("vorn\nmitte\nrechts"));
+    Cells shown = view->UnderlinedCharacters();
+    QVERIFY2(shown.contains({ 2, 5 }) && shown.contains({ 3, 2 }) && !shown.contains({ 2, 9999 }),
+        qPrintable(QString::number(shown.size())));
+
+    // A finding takes the caret no further than column 1025; the view goes further.
+    view->SetCaret(2, 9999);
+    QCOMPARE(view->CaretColumn(), 9999);
+    QTRY_VERIFY(view->UnderlinedCharacters().contains({ 2, 9999 }));
+    shown = view->UnderlinedCharacters();
+    QVERIFY(shown.contains({ 2, 9000 }));
+    QVERIFY(!shown.contains({ 2, 5 }));
+    QCOMPARE(shown.count({ 2, 9999 }), 1);
+    QCOMPARE(view->MarkedLines(), (QList<int> { 2, 3 }));
+
+    window.GoToFinding(2);
+    QCOMPARE(view->CaretColumn(), 5);
+    QTRY_VERIFY(view->UnderlinedCharacters().contains({ 2, 5 }));
+    QVERIFY(!view->UnderlinedCharacters().contains({ 2, 9999 }));
+    QCOMPARE(view->MarkedLines(), (QList<int> { 2, 3 }));
 }
 
 // Going to a finding leaves a few lines above and below the caret, and

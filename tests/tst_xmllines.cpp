@@ -62,6 +62,7 @@ private slots:
     void callerBytesStayUnchanged();
     void lfInputIsNotCopied();
     void handedOverBytesAreNotCopied();
+    void oneLineIsNotCopied();
     void toBytes_data();
     void toBytes();
     void saveToFile_data();
@@ -254,6 +255,21 @@ void TestXmlLines::lfInputIsNotCopied()
     other.LoadFromBytes(withBreak);
     QCOMPARE(other.LfText().constData(), withBreak.constData());
     QCOMPARE(other.ToBytes(lbLf).constData(), withBreak.constData());
+}
+
+// A file in one line keeps the convention CR LF, yet has no break to write:
+// the text is written as it is, not copied first.
+void TestXmlLines::oneLineIsNotCopied()
+{
+    const QByteArray bytes(R"(<?xml version="1.0" encoding="utf-8"?><a><b>x</b></a>)");
+    TXmlLines lines;
+    lines.SetAcceptedText(bytes, 0);
+    QCOMPARE(lines.LineBreak(), lbCrLf);
+    for (const TLineBreak lineBreak : { lbCrLf, lbCr, lbLf }) {
+        const QByteArray written = lines.ToBytes(lineBreak);
+        QCOMPARE(written, bytes);
+        QCOMPARE(written.constData(), bytes.constData());
+    }
 }
 
 // Bytes handed over with std::move are trimmed and converted where they are.

@@ -8,6 +8,7 @@
 #include "elidedlabel.h"
 #include "findings.h"
 #include "forminfo.h"
+#include "freememory.h"
 #include "installationlayout.h"
 #include "labdocument.h"
 #include "messagebox.h"
@@ -62,6 +63,12 @@ TformMain::TDialogRunner &DialogRunner()
 {
     static TformMain::TDialogRunner runner;
     return runner;
+}
+
+TformMain::TMemoryProbe &MemoryProbe()
+{
+    static TformMain::TMemoryProbe probe;
+    return probe;
 }
 
 const QString ProgramName = QStringLiteral("KELB-XML-Dududozid");
@@ -571,6 +578,11 @@ void TformMain::SetDialogRunner(TDialogRunner runner)
     DialogRunner() = std::move(runner);
 }
 
+void TformMain::SetMemoryProbe(TMemoryProbe probe)
+{
+    MemoryProbe() = std::move(probe);
+}
+
 void TformMain::speedButtonLOADClick()
 {
     OpenDocumentDialog();
@@ -595,6 +607,14 @@ bool TformMain::LoadDocument(const QString &path)
         return true;
     ui->speedButtonVALIDATE->setEnabled(true);
     FResultList.Clear();
+
+    // A file the memory cannot hold is not read at all: reading it first
+    // could end the program before any message is shown.
+    const qint64 available = MemoryProbe() ? MemoryProbe()() : AvailableMemory();
+    if (!LabFileFitsInMemory(QFileInfo(path).size(), available)) {
+        ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
+        return false;
+    }
 
     QByteArray bytes;
     QString readError;

@@ -63,6 +63,9 @@ public:
     // Tests answer the file-open dialog here instead of a person; it returns the dialog's result.
     using TDialogRunner = std::function<int(QFileDialog &dialog)>;
     static void SetDialogRunner(TDialogRunner runner);
+    // Tests give the memory left here instead of the system (empty: the system's figure).
+    using TMemoryProbe = std::function<qint64()>;
+    static void SetMemoryProbe(TMemoryProbe probe);
 
     // Dropped files
     void AllowDropMessages(WId window);

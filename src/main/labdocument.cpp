@@ -105,6 +105,14 @@ TLabCheck CheckLabFile(const QByteArray &bytes)
     return { TLabVerdict::Accepted, start >= 0 ? start : 0 };
 }
 
+bool LabFileFitsInMemory(qint64 fileSize, qint64 availableMemory)
+{
+    constexpr qint64 alwaysTried = qint64(64) << 20;
+    if (availableMemory < 0 || fileSize < alwaysTried)
+        return true;
+    return fileSize <= availableMemory / 3;
+}
+
 QString LabVerdictMessage(TLabVerdict verdict)
 {
     switch (verdict) {

@@ -27,5 +27,12 @@ QByteArray Utf8DeclarationPattern();
 // shows: first the UTF-8 declaration, then the bytes themselves.
 TLabCheck CheckLabFile(const QByteArray &bytes);
 
+// Whether a lab file of `fileSize` bytes can be read and shown with
+// `availableMemory` bytes left (negative: not known). The program holds the
+// file as it was read, and the view its text once more with a byte of colour
+// for each character (lines shown through a window take next to nothing).
+// Files below 64 MiB are always tried.
+bool LabFileFitsInMemory(qint64 fileSize, qint64 availableMemory);
+
 // The message shown for a rejected file; empty for an accepted one.
 QString LabVerdictMessage(TLabVerdict verdict);

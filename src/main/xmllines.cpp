@@ -132,7 +132,9 @@ void TXmlLines::SetText(QByteArray text)
 
 QByteArray TXmlLines::ToBytes(TLineBreak lineBreak) const
 {
-    if (lineBreak == lbLf)
+    // Without a line break to write (LF, or a single line as export programs
+    // write them) the bytes are the text itself: no copy of a large file.
+    if (lineBreak == lbLf || FCount <= 1)
         return FText;
     QByteArray bytes;
     bytes.reserve(FText.size() + (lineBreak == lbCrLf && FCount > 1 ? FCount - 1 : 0));
@@ -144,7 +146,7 @@ bool TXmlLines::SaveToFile(const QString &path, QString *error) const
 {
     QFile file(path);
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (ok && FLineBreak == lbLf) {
+    if (ok && (FLineBreak == lbLf || FCount <= 1)) {
         ok = file.write(FText) == FText.size();
     } else if (ok) {
         // Piece by piece, so a big document is never held twice.

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
-
 #include "findings.h"
+#include "longlines.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
 #include <QHash>
@@ -10,18 +11,31 @@
 #include <QPair>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QsciLexerXML;
+class TXmlStyler;
 
 // The read-only XML view: UTF-8 text in LF lines, XML colouring, line numbers
 // with at least three digits and leading zeros, and a caret that may stand
 // past the end of its line. Lines and columns are counted from 1, columns in
 // characters (a tab counts one).
+//
+// Lines longer than LongLineBytes are handed to the editor component only in
+// part: the columns of a window around what is in view (the same columns for
+// every long line), behind a tab that reaches to where those columns stand.
+// The window follows the view, the caret and the keys that move it; the view
+// keeps the document's caret and selection itself, colours the part it holds
+// as the whole line would be coloured, and copies the document's text.
 class TXmlView : public QsciScintilla
 {
     Q_OBJECT
 
 public:
     explicit TXmlView(QWidget *parent = nullptr);
+    ~TXmlView() override;
 
     // Replaces the text with `lfText` (all bytes, NUL included) and puts the
     // caret on line 1, column 1 at the top left of the view.
@@ -35,6 +49,11 @@ public:
     // end of a line the caret stands in virtual space).
     void SetCaret(int line, int column);
 
+    // The selected text of the document, as copying gives it.
+    QByteArray SelectedText() const;
+    // Whether some lines are shown through a window.
+    bool HoldsLongLines() const { return !FLong.empty(); }
+
     // Marks the findings of a check: a bar in the margin of each line with a
     // finding, a squiggle under the character of its column (under the line's
     // last character when the column lies beyond it), and the messages as a
@@ -43,19 +62,123 @@ public:
     void ClearFindingMarks();
     // What the tool tip of line `line` (from 1) says; empty for a line without findings.
     QString FindingTip(int line) const;
-    // The lines (from 1) with a bar, and each underlined character as (line, column).
+    // The lines (from 1) with a bar, and each underlined character shown as (line, column).
     QList<int> MarkedLines() const;
     QList<QPair<int, int>> UnderlinedCharacters() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 private:
+    // A place in the document: line (from 0), byte offset in the line, and
+    // the columns past the line's end.
+    struct TPlace
+    {
+        int Line = 0;
+        qsizetype Offset = 0;
+        qint64 Virtual = 0;
+        bool operator==(const TPlace &) const = default;
+    };
+    // A line longer than LongLineBytes and the part of it the component holds.
+    struct TLongLine
+    {
+        int Line = 0;
+        qsizetype Start = 0; // in the document's text
+        qsizetype Size = 0;
+        TLineColumns Columns;
+        TColumnWindow Window { -1, -1 }; // what its part was made for
+        qsizetype SliceStart = 0; // the part held: bytes [SliceStart, SliceEnd) of the line
+        qsizetype SliceEnd = 0;
+        bool Pad = false; // a tab in front of the part
+        qint64 PadExtra = 0; // columns between the line's end and the window, when it ends before it
+        bool EndKnown = false; // how the colouring leaves the line
+        // The characters of findings to underline, as (byte offset, bytes) in
+        // the line, in order: drawn again whenever the part held changes.
+        std::vector<std::pair<qsizetype, qsizetype>> Underlined;
+        char EndStyle = 0;
+        int EndLineState = 0;
+        QByteArrayView Text(const QByteArray &all) const { return QByteArrayView(all).sliced(Start, Size); }
+    };
+    // A caret or anchor as the component shows it.
+    struct TShown
+    {
+        long Position = -1;
+        long Virtual = 0;
+        bool operator==(const TShown &) const = default;
+    };
+
     void UpdateNumberMargin();
     void SetUpFindingMarks();
+    void MarkLongLine(const TLongLine &line);
+
+    // ---- long lines
+    void FindLongLines();
+    void LoadWindowed();
+    const TLongLine *LongLine(int line) const;
+    TLongLine *LongLine(int line);
+    long ShownLineStart(int line) const;
+    long ShownLineEnd(int line) const;
+    qsizetype LineStart(int line) const; // in the document's text
+    qsizetype LineSize(int line) const;
+    QByteArrayView LineText(int line) const;
+    qint64 ColumnOf(const TPlace &place) const;
+    TPlace PlaceAt(int line, qint64 column) const;
+    TPlace FromShown(const TShown &shown) const;
+    TShown ToShown(const TPlace &place) const;
+    TShown ShownCaret() const;
+    TShown ShownAnchor() const;
+    TPlace CurrentCaret() const;
+    TPlace CurrentAnchor() const;
+    void TakeSelection();
+    void ShowSelection();
+    void Reslice(TLongLine &line);
+    void ResliceLines(int first, int last);
+    qint64 VisibleColumns() const;
+    qint64 ColumnAtX(double x) const;
+    qint64 FirstVisibleColumn() const;
+    void MoveWindow(const TColumnWindow &window);
+    void KeepCaretInWindow();
+    void FollowView();
+    void StyleThrough(int lastLine);
+    void ColourLongLine(TLongLine &line);
+    void WidenScroll(const TLongLine &line);
+    bool PrepareKey(QKeyEvent *event);
+    void MoveCaretTo(const TPlace &place, bool extend);
+    void WidenWordSelection();
+    void WidenLineSelection();
+    QByteArray TextBetween(const TPlace &from, const TPlace &to) const;
+    qsizetype Absolute(const TPlace &place) const;
+    void ResetScale();
 
     QsciLexerXML *FLexer = nullptr;
     int FMarginDigits = 0;
     QHash<int, QStringList> FFindingMessages; // line (from 1) -> messages
+
+    QByteArray FText; // the document, lines joined by LF
+    std::vector<TLongLine> FLong; // ordered by line
+    qint64 FLongest = 0;
+    TColumnScale FScale;
+    TColumnWindow FWindow;
+    std::unique_ptr<TXmlRestartPoints> FRestart;
+    std::unique_ptr<TXmlStyler> FStyler;
+    // The colours of the text last coloured on its own, [FColouredFrom,
+    // FColouredFrom + FColoured.size()), of which the first FColouredFinal
+    // bytes are as the whole text has them: the next part held usually lies
+    // elsewhere, but where no restart place comes for long, all of a line
+    // is coloured once and kept.
+    qsizetype FColouredFrom = 0;
+    qsizetype FColouredFinal = 0;
+    QByteArray FColoured;
+    TPlace FCaret;
+    TPlace FAnchor;
+    TShown FShownCaret;
+    TShown FShownAnchor;
+    bool FPreparing = false;
 };

@@ -5,6 +5,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -33,6 +34,8 @@ void TXmlView::ClearFindingMarks()
     if (FFindingMessages.isEmpty())
         return;
     FFindingMessages.clear();
+    for (TLongLine &line : FLong)
+        line.Underlined.clear();
     SendScintilla(SCI_MARKERDELETEALL, FindingMarker);
     SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
@@ -56,6 +59,8 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
 
     SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
     int line = 0;
+    TLongLine *longLine = nullptr;
+    qsizetype offset = 0; // of character `column` in a long line
     long lineStart = 0;
     long lineEnd = 0;
     long characters = 0;
@@ -63,11 +68,21 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
     long column = 1;
     for (const TFindingMark *mark : sorted) {
         if (mark->Line != line) {
+            if (longLine)
+                MarkLongLine(*longLine);
             line = mark->Line;
-            lineStart = SendScintilla(SCI_POSITIONFROMLINE, line - 1);
-            lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line - 1);
-            characters = SendScintilla(SCI_COUNTCHARACTERS, lineStart, lineEnd);
-            position = lineStart;
+            longLine = LongLine(line - 1);
+            if (longLine) {
+                // The component holds a part of it only: the places are kept
+                // in the line's own bytes and drawn for each part held.
+                characters = long(qMin<qint64>(longLine->Columns.Count(), LONG_MAX));
+                offset = 0;
+            } else {
+                lineStart = SendScintilla(SCI_POSITIONFROMLINE, line - 1);
+                lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line - 1);
+                characters = SendScintilla(SCI_COUNTCHARACTERS, lineStart, lineEnd);
+                position = lineStart;
+            }
             column = 1;
             SendScintilla(SCI_MARKERADD, line - 1, FindingMarker);
         }
@@ -78,12 +93,43 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
             continue; // an empty line has only its bar
         // Beyond the line's end the last character stands for it.
         const long target = std::clamp<long>(mark->Column, 1, characters);
+        if (longLine) {
+            const QByteArrayView text = longLine->Text(FText);
+            if (target != column) {
+                // Forward from the last mark, so a line is walked once however many it has.
+                offset += SkipCharacters(text.sliced(offset), target - column);
+                column = target;
+            }
+            const qsizetype size = qMax<qsizetype>(1, SkipCharacters(text.sliced(offset), 1));
+            if (longLine->Underlined.empty() || longLine->Underlined.back().first != offset)
+                longLine->Underlined.emplace_back(offset, size);
+            continue;
+        }
         if (target != column) {
             position = SendScintilla(SCI_POSITIONRELATIVE, position, target - column);
             column = target;
         }
         const long next = SendScintilla(SCI_POSITIONAFTER, position);
         SendScintilla(SCI_INDICATORFILLRANGE, position, std::max(1L, next - position));
+    }
+    if (longLine)
+        MarkLongLine(*longLine);
+}
+
+void TXmlView::MarkLongLine(const TLongLine &line)
+{
+    // What was underlined before belongs to the part held before.
+    const long start = ShownLineStart(line.Line);
+    const long end = ShownLineEnd(line.Line);
+    SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start), end - start);
+    const int pad = line.Pad ? 1 : 0;
+    auto it = std::lower_bound(line.Underlined.cbegin(), line.Underlined.cend(), line.SliceStart,
+        [](const std::pair<qsizetype, qsizetype> &mark, qsizetype value) { return mark.first < value; });
+    for (; it != line.Underlined.cend() && it->first < line.SliceEnd; ++it) {
+        const long from = start + pad + long(it->first - line.SliceStart);
+        const long size = long(qMin(it->second, line.SliceEnd - it->first));
+        SendScintilla(SCI_INDICATORFILLRANGE, static_cast<unsigned long>(from), size);
     }
 }
 
@@ -125,8 +171,13 @@ QList<QPair<int, int>> TXmlView::UnderlinedCharacters() const
             continue;
         }
         const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
-        const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-        found.append({ int(line) + 1, int(SendScintilla(SCI_COUNTCHARACTERS, start, position)) + 1 });
+        if (LongLine(int(line))) {
+            const qint64 column = ColumnOf(FromShown({ position, 0 }));
+            found.append({ int(line) + 1, int(qMin<qint64>(column, INT_MAX - 1)) + 1 });
+        } else {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+            found.append({ int(line) + 1, int(SendScintilla(SCI_COUNTCHARACTERS, start, position)) + 1 });
+        }
         position = SendScintilla(SCI_POSITIONAFTER, position);
     }
     return found;

@@ -1,0 +1,508 @@
+#include "errorboxes.h"
+#include "findings.h"
+#include "formmain.h"
+#include "installation.h"
+#include "longlines.h"
+#include "xmlstyler.h"
+#include "xmlview.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+// One result of a lab report, written without line breaks; the number keeps
+// the records apart. Umlauts, characters beyond U+FFFF, an entity, a comment,
+// a CDATA section and a tab, so that columns and bytes differ.
+QByteArray Record(int n)
+{
+    return "<Ergebnis Nr=\"" + QByteArray::number(n)
+        + "\"><Analyt Code=\"HB\">Hämoglobin</Analyt><Wert>13,7</Wert><Einheit>g/dl</Einheit>"
+          "<Kommentar>Rücksprache mit Dr. 𠮷田 &amp; Özdemir 🧪</Kommentar><!-- geprüft -->"
+          "<Roh><![CDATA[a<b & c>\td]]></Roh></Ergebnis>";
+}
+
+QByteArray OneLine(qsizetype atLeast)
+{
+    QByteArray text = R"(<?xml version="1.0" encoding="utf-8"?><Laborbefund Version="2.1">)";
+    for (int n = 0; text.size() < atLeast; ++n)
+        text += Record(n);
+    return text + "</Laborbefund>";
+}
+
+// The columns of a line: byte offset of each character.
+QList<qsizetype> CharacterOffsets(QByteArrayView line)
+{
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
+            offsets.append(i);
+    }
+    return offsets;
+}
+
+QByteArray ShownLine(const TXmlView &view, int line)
+{
+    const long start = view.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long end = view.SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    QByteArray text;
+    for (long pos = start; pos < end; ++pos)
+        text += char(view.SendScintilla(QsciScintilla::SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+    return text;
+}
+
+QByteArray ShownStyles(const TXmlView &view, long from, long to)
+{
+    QByteArray styles;
+    for (long pos = from; pos < to; ++pos)
+        styles += char(view.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    return styles;
+}
+
+void Key(TXmlView &view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(&view, Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+}
+
+// What the component holds of line `line` of `text` and where: checked
+// against the document through the caret, which stands at a known column.
+struct TShownPart
+{
+    qsizetype ShownStart = 0; // in the component, where the line's text begins (after the tab)
+    qsizetype Offset = 0; // in the line, where that text comes from
+    QByteArray Text;
+};
+
+TShownPart PartAroundCaret(const TXmlView &view, QByteArrayView lineText, int line)
+{
+    const QList<qsizetype> offsets = CharacterOffsets(lineText);
+    const long start = view.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long caret = view.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    QByteArray shown = ShownLine(view, line);
+    TShownPart part;
+    part.ShownStart = start;
+    if (shown.startsWith('\t') && lineText.size() > 0 && lineText[0] != '\t') {
+        shown.remove(0, 1);
+        part.ShownStart = start + 1;
+    }
+    const qint64 column = view.CaretColumn() - 1;
+    const qsizetype caretOffset = column < offsets.size() ? offsets.at(column) : lineText.size();
+    part.Offset = caretOffset - (caret - part.ShownStart);
+    part.Text = shown;
+    return part;
+}
+
+} // namespace
+
+class TestXmlView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void shortLinesStayWhole();
+    void caretAtAnyColumn_data();
+    void caretAtAnyColumn();
+    void coloursAsTheWholeLine();
+    void coloursAfterALongLine();
+    void keysMoveThroughTheLine();
+    void wordsLongerThanThePart();
+    void selectionAndCopy();
+    void tripleClickSelectsTheLine();
+    void scrollingFollows();
+    void virtualSpace();
+    void downFromFarRight();
+    void nextDocumentStartsAfresh();
+    void findingsInAOneLineFile();
+
+private:
+    TXmlView *FView = nullptr;
+    std::unique_ptr<QWidget> FWindow;
+};
+
+void TestXmlView::init()
+{
+    FWindow = std::make_unique<QWidget>();
+    FWindow->resize(880, 300);
+    FView = new TXmlView(FWindow.get());
+    FView->resize(880, 300);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+}
+
+void TestXmlView::shortLinesStayWhole()
+{
+    // Up to the limit a line goes to the component as it is.
+    QByteArray text
+        = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>" + QByteArray(LongLineBytes - 20, 'x') + "</a>\nkurz";
+    FView->SetDocumentText(text);
+    QVERIFY(!FView->HoldsLongLines());
+    QCOMPARE(ShownLine(*FView, 1), text.split('\n').at(1));
+    QCOMPARE(FView->LineCount(), 3);
+}
+
+void TestXmlView::caretAtAnyColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::newRow("first") << 1;
+    QTest::newRow("inside the first part") << 1025;
+    QTest::newRow("beyond the first part") << 9000;
+    QTest::newRow("far right") << 250000;
+    QTest::newRow("where the axis is squeezed") << 700000;
+    QTest::newRow("the last character") << -1;
+    QTest::newRow("behind the last character") << 0;
+}
+
+void TestXmlView::caretAtAnyColumn()
+{
+    QFETCH(int, column);
+    const QByteArray text = OneLine(1200000);
+    const QList<qsizetype> offsets = CharacterOffsets(text);
+    if (column <= 0)
+        column = int(offsets.size()) + 1 + column;
+    FView->SetDocumentText(text);
+    QVERIFY(FView->HoldsLongLines());
+    FView->SetCaret(1, column);
+    QCoreApplication::processEvents();
+    QCOMPARE(FView->CaretLine(), 1);
+    QCOMPARE(FView->CaretColumn(), column);
+
+    // The caret stands in front of that very character, which is in view.
+    const long caret = FView->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const qsizetype offset = column - 1 < offsets.size() ? offsets.at(column - 1) : text.size();
+    const QByteArray expected = text.mid(offset, 12);
+    QByteArray shown;
+    for (long pos = caret; pos < caret + expected.size(); ++pos)
+        shown += char(FView->SendScintilla(QsciScintilla::SCI_GETCHARAT, static_cast<unsigned long>(pos)));
+    QCOMPARE(shown, expected);
+    const long x = FView->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret);
+    QVERIFY2(x >= 0 && x <= FView->viewport()->width(), qPrintable(QString::number(x)));
+}
+
+void TestXmlView::coloursAsTheWholeLine()
+{
+    const QByteArray text = OneLine(1200000);
+    TXmlStyler styler;
+    const QByteArray whole = styler.Styles(text);
+    FView->SetDocumentText(text);
+    const QList<qsizetype> offsets = CharacterOffsets(text);
+    for (const int column : { 1, 3000, 60000, 600000, int(offsets.size()) - 5 }) {
+        FView->SetCaret(1, column);
+        FView->viewport()->repaint();
+        const TShownPart part = PartAroundCaret(*FView, text, 0);
+        QVERIFY(part.Text.size() > 1000);
+        // The component holds the document's text there, coloured as the whole line.
+        QCOMPARE(part.Text, text.mid(part.Offset, part.Text.size()));
+        const QByteArray styles = ShownStyles(*FView, part.ShownStart, part.ShownStart + part.Text.size());
+        QCOMPARE(styles, whole.mid(part.Offset, part.Text.size()));
+    }
+}
+
+void TestXmlView::coloursAfterALongLine()
+{
+    // A long line that ends inside a comment: the lines after it are coloured
+    // as the comment goes on, as when the component holds the whole text.
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n" + OneLine(100000).mid(38)
+        + "<!-- offen\n<b>noch Kommentar</b> -->\n<c x=\"1\">Text &amp; mehr</c>\n</a>";
+    TXmlStyler styler;
+    const QByteArray whole = styler.Styles(text);
+    FView->SetDocumentText(text);
+    FView->viewport()->repaint();
+    QVERIFY(FView->HoldsLongLines());
+    const QList<QByteArray> lines = text.split('\n');
+    qsizetype lineStart = 0;
+    for (int line = 0; line < lines.size(); ++line) {
+        if (lines.at(line).size() <= LongLineBytes) {
+            const long start
+                = FView->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            QCOMPARE(ShownLine(*FView, line), lines.at(line));
+            QCOMPARE(
+                ShownStyles(*FView, start, start + lines.at(line).size()), whole.mid(lineStart, lines.at(line).size()));
+        }
+        lineStart += lines.at(line).size() + 1;
+    }
+    // And the long line's end, brought into view with the key.
+    FView->SetCaret(3, 1);
+    Key(*FView, Qt::Key_End);
+    FView->viewport()->repaint();
+    const TShownPart part = PartAroundCaret(*FView, lines.at(2), 2);
+    const qsizetype longStart = lines.at(0).size() + lines.at(1).size() + 2;
+    QCOMPARE(part.Text, lines.at(2).mid(part.Offset, part.Text.size()));
+    QCOMPARE(part.Offset + part.Text.size(), lines.at(2).size());
+    QCOMPARE(ShownStyles(*FView, part.ShownStart, part.ShownStart + part.Text.size()),
+        whole.mid(longStart + part.Offset, part.Text.size()));
+}
+
+void TestXmlView::keysMoveThroughTheLine()
+{
+    const QByteArray text = OneLine(300000);
+    const qsizetype columns = CharacterOffsets(text).size();
+    FView->SetDocumentText(text);
+    FView->setFocus();
+    Key(*FView, Qt::Key_End);
+    QCOMPARE(FView->CaretColumn(), int(columns) + 1);
+    Key(*FView, Qt::Key_Left);
+    QCOMPARE(FView->CaretColumn(), int(columns));
+    Key(*FView, Qt::Key_Home);
+    QCOMPARE(FView->CaretColumn(), 1);
+
+    // Step by step across the place where the first part ends.
+    FView->SetCaret(1, int(WindowColumns) - 3);
+    for (int i = 1; i <= 8; ++i) {
+        Key(*FView, Qt::Key_Right);
+        QCOMPARE(FView->CaretColumn(), int(WindowColumns) - 3 + i);
+    }
+    for (int i = 1; i <= 8; ++i)
+        Key(*FView, Qt::Key_Left);
+    QCOMPARE(FView->CaretColumn(), int(WindowColumns) - 3);
+
+    // Far to the right and back to the left edge of what the component holds.
+    FView->SetCaret(1, 200000);
+    for (int i = 0; i < 3 * int(WindowMargin); ++i)
+        Key(*FView, Qt::Key_Left);
+    QCOMPARE(FView->CaretColumn(), 200000 - 3 * int(WindowMargin));
+    Key(*FView, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(FView->CaretColumn(), 1);
+    Key(*FView, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(FView->CaretColumn(), int(columns) + 1);
+}
+
+void TestXmlView::wordsLongerThanThePart()
+{
+    // An attachment coded in one word of 40,000 characters.
+    const QByteArray word(40000, 'Q');
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><a><Anhang>" + word + "</Anhang>weiter</a>";
+    const int wordStart = int(text.indexOf(word)) + 1;
+    FView->SetDocumentText(text);
+    FView->setFocus();
+    FView->SetCaret(1, wordStart);
+    Key(*FView, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(FView->CaretColumn(), wordStart + int(word.size()));
+    Key(*FView, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(FView->CaretColumn(), wordStart);
+    Key(*FView, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(FView->SelectedText(), word);
+
+    // A double click in it selects all of it.
+    FView->SetCaret(1, wordStart + 100);
+    QCoreApplication::processEvents();
+    const long caret = FView->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const QPoint point(int(FView->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret)),
+        int(FView->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, caret)) + 5);
+    // As a desktop delivers it: a click, then the second press as a double click.
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, point);
+    QMouseEvent second(QEvent::MouseButtonDblClick, point, FView->viewport()->mapToGlobal(point), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(FView->viewport(), &second);
+    QTest::mouseRelease(FView->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(FView->SelectedText(), word);
+}
+
+void TestXmlView::selectionAndCopy()
+{
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + OneLine(200000).mid(38) + "\n<z/>";
+    const QByteArray longLine = text.split('\n').at(1);
+    FView->SetDocumentText(text);
+    FView->setFocus();
+
+    // From the start of the long line to its end, beyond what the component holds.
+    FView->SetCaret(2, 1);
+    Key(*FView, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(FView->SelectedText(), longLine);
+    Key(*FView, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), longLine);
+
+    // A piece in the middle, selected with keys after the window has moved on.
+    FView->SetCaret(2, 100001);
+    for (int i = 0; i < 20; ++i)
+        Key(*FView, Qt::Key_Right, Qt::ShiftModifier);
+    const QList<qsizetype> offsets = CharacterOffsets(longLine);
+    QCOMPARE(FView->SelectedText(), longLine.mid(offsets.at(100000), offsets.at(100020) - offsets.at(100000)));
+    FView->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), FView->SelectedText());
+
+    // Everything.
+    Key(*FView, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(FView->SelectedText(), text);
+    Key(*FView, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), text);
+}
+
+void TestXmlView::tripleClickSelectsTheLine()
+{
+    // A file of one line: three clicks select all of it, and copying gives all of it.
+    const QByteArray text = OneLine(100000);
+    FView->SetDocumentText(text);
+    FView->setFocus();
+    const QPoint point(300, 5);
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, point);
+    QMouseEvent second(QEvent::MouseButtonDblClick, point, FView->viewport()->mapToGlobal(point), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(FView->viewport(), &second);
+    QTest::mouseRelease(FView->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(FView->SelectedText(), text);
+    FView->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), text);
+}
+
+void TestXmlView::scrollingFollows()
+{
+    const QByteArray text = OneLine(1200000);
+    FView->SetDocumentText(text);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = FView->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 100000);
+    // Dragged to the end, the view shows the line's end.
+    bar->setValue(bar->maximum());
+    FView->viewport()->repaint();
+    QVERIFY(ShownLine(*FView, 0).endsWith(text.right(200)));
+    // And in the middle, text from the middle.
+    bar->setValue(bar->maximum() / 2);
+    FView->viewport()->repaint();
+    const QByteArray shown = ShownLine(*FView, 0);
+    const qsizetype at = text.indexOf(shown.mid(1, 200));
+    QVERIFY(at > text.size() / 4 && at < text.size() * 3 / 4);
+    // A click there puts the caret on the character under the pointer.
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, QPoint(400, 5));
+    const long caret = FView->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const qsizetype offset = CharacterOffsets(text).at(FView->CaretColumn() - 1);
+    QCOMPARE(
+        char(FView->SendScintilla(QsciScintilla::SCI_GETCHARAT, static_cast<unsigned long>(caret))), text.at(offset));
+    QCOMPARE(ShownLine(*FView, 0).mid(int(caret), 30), text.mid(offset, 30));
+}
+
+void TestXmlView::virtualSpace()
+{
+    // Past the end of the long line and past the end of a short one below it
+    // (ASCII only: the caret keeps its place on the screen between lines).
+    QByteArray text;
+    for (int n = 0; text.size() < 50000; ++n)
+        text += "<Ergebnis Nr=\"" + QByteArray::number(n) + "\"><Wert>13,7</Wert></Ergebnis>";
+    text += "\nkurz";
+    const int columns = int(CharacterOffsets(text.split('\n').at(0)).size());
+    FView->SetDocumentText(text);
+    FView->setFocus();
+    FView->SetCaret(1, columns + 6);
+    QCOMPARE(FView->CaretColumn(), columns + 6);
+    Key(*FView, Qt::Key_Right);
+    QCOMPARE(FView->CaretColumn(), columns + 7);
+    FView->SetCaret(2, 30000);
+    QCOMPARE(FView->CaretLine(), 2);
+    QCOMPARE(FView->CaretColumn(), 30000);
+    Key(*FView, Qt::Key_Up);
+    QCOMPARE(FView->CaretLine(), 1);
+    QCOMPARE(FView->CaretColumn(), 30000);
+}
+
+void TestXmlView::downFromFarRight()
+{
+    // From the far end of a line of a million characters down onto a short
+    // line: the caret lands in virtual space there, with fewer columns of it
+    // than the editor component allows (beyond it, it stops the program).
+    const QByteArray longLine = OneLine(1200000);
+    const int columns = int(CharacterOffsets(longLine).size());
+    QVERIFY(columns > 1000000);
+    FView->SetDocumentText(longLine + "\nkurz");
+    FView->setFocus();
+    FView->SetCaret(1, columns - 10);
+    Key(*FView, Qt::Key_Down);
+    QCOMPARE(FView->CaretLine(), 2);
+    const long main = FView->SendScintilla(QsciScintilla::SCI_GETMAINSELECTION);
+    const long virtualSpace = FView->SendScintilla(QsciScintilla::SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+    QVERIFY2(virtualSpace > 0 && virtualSpace < 800000, qPrintable(QString::number(virtualSpace)));
+    QCOMPARE(FView->CaretColumn(), 5 + int(virtualSpace));
+    Key(*FView, Qt::Key_Up);
+    QCOMPARE(FView->CaretLine(), 1);
+    QVERIFY(qAbs(FView->CaretColumn() - (columns - 10)) < 100);
+}
+
+void TestXmlView::nextDocumentStartsAfresh()
+{
+    // A short document after a long one, its window moved away from the
+    // start: nothing of the long line's part is left (neither its tab's stop
+    // nor its colours or scroll width), and the caret starts at the top.
+    const QByteArray shortText = "<a>\t<b x=\"1\"/></a>\n<c/>";
+    TXmlView alone;
+    alone.resize(880, 300);
+    alone.SetDocumentText(shortText);
+    alone.grab();
+    FView->SetDocumentText(OneLine(300000));
+    FView->SetCaret(1, 200000);
+    FView->viewport()->repaint();
+    FView->SetDocumentText(shortText);
+    FView->viewport()->repaint();
+    QVERIFY(!FView->HoldsLongLines());
+    QCOMPARE(ShownLine(*FView, 0), ShownLine(alone, 0));
+    for (const unsigned long pos : { 3UL, 4UL, 10UL })
+        QCOMPARE(FView->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos)),
+            alone.SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, long(pos)));
+    QCOMPARE(ShownStyles(*FView, 0, shortText.size()), ShownStyles(alone, 0, shortText.size()));
+    QCOMPARE(FView->CaretLine(), 1);
+    QCOMPARE(FView->CaretColumn(), 1);
+    QVERIFY(FView->SendScintilla(QsciScintilla::SCI_GETSCROLLWIDTH) < 2000);
+}
+
+void TestXmlView::findingsInAOneLineFile()
+{
+    // The faulty sample report written in one line, with a long comment after
+    // it: the real validator's findings lead to their columns on the line.
+    QFile sample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    QFile schema(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/XSD/Laborbefund.xsd"));
+    QVERIFY(sample.open(QIODevice::ReadOnly) && schema.open(QIODevice::ReadOnly));
+    QByteArray text = sample.readAll();
+    text.replace('\n', QByteArray());
+    text += "<!-- " + QByteArray(30000, '-').replace("--", "- ") + " -->";
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("XSD/Laborbefund.xsd"), schema.readAll());
+    inst.WriteFile(QStringLiteral("befund.xml"), text);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("befund.xml")));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QVERIFY(view->HoldsLongLines());
+    window.ValidateDocument();
+    QVERIFY(boxes.Texts.isEmpty());
+
+    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
+    const QList<qsizetype> offsets = CharacterOffsets(text);
+    int visited = 0;
+    bool limited = false;
+    for (int row = 2; row < list->model()->rowCount(); ++row) {
+        const QString finding = list->model()->index(row, 0).data().toString();
+        if (!finding.startsWith(QStringLiteral("0001-")))
+            continue;
+        // From the far end of the line, so that the window has to come back.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End);
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        const int column = qMin(finding.mid(5, 4).toInt(), int(MaxCaretColumn));
+        limited = limited || finding.mid(5, 4).toInt() > MaxCaretColumn;
+        QCOMPARE(view->CaretLine(), 1);
+        QCOMPARE(view->CaretColumn(), column);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"))->text(),
+            QStringLiteral(" Z: 1 / S: %1 - %2").arg(column).arg(inst.AppDir() + QStringLiteral("befund.xml")));
+        // The caret stands before that character of the document, and it is in view.
+        view->viewport()->repaint();
+        const long caret = view->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        QCOMPARE(char(view->SendScintilla(QsciScintilla::SCI_GETCHARAT, static_cast<unsigned long>(caret))),
+            text.at(offsets.at(column - 1)));
+        const long x = view->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret);
+        QVERIFY(x >= 0 && x <= view->viewport()->width());
+        ++visited;
+    }
+    QVERIFY(visited >= 5);
+    QVERIFY(limited); // one lies beyond the column the caret may reach
+}
+
+QTEST_MAIN(TestXmlView)
+#include "tst_xmlview.moc"
