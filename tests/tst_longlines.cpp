@@ -49,19 +49,6 @@ void CheckRestartPoints(TXmlStyler &styler, const QByteArray &text, qsizetype sa
 {
     const QByteArray whole = styler.Styles(text);
     std::vector<qsizetype> points = TXmlRestartPoints::All(text);
-    // The quicker scan the view uses, which skips runs of text, passes
-    // places among them only, and as many as it can see.
-    const std::vector<qsizetype> quick = TXmlRestartPoints::All(text, true);
-    for (const qsizetype p : quick) {
-        QVERIFY2(std::binary_search(points.cbegin(), points.cend(), p),
-            qPrintable(QStringLiteral("%1: the quick scan stops at %2").arg(what).arg(p)));
-    }
-    for (const qsizetype p : points) {
-        // It stops in front of every markup where the colouring starts afresh.
-        if (text.at(p) == '<')
-            QVERIFY2(std::binary_search(quick.cbegin(), quick.cend(), p),
-                qPrintable(QStringLiteral("%1: the quick scan misses %2").arg(what).arg(p)));
-    }
     if (sample > 0 && qsizetype(points.size()) > sample) {
         std::vector<qsizetype> atMarkup, chosen;
         for (const qsizetype p : points) {
@@ -269,6 +256,9 @@ void TestLongLines::restartPointsInSnippets_data()
     QTest::newRow("umlauts in names") << head + "<Prüfung Ärzte=\"Dr. Öz\">Größe µg/l 𠮷</Prüfung>";
     QTest::newRow("text ending in markup opener") << head + "<a>text<";
     QTest::newRow("tags with slashes") << head + "<a/ ><b / x=/y/>z</b></a><c//>";
+    QTest::newRow("entity cut short by markup") << head + "<a>Salz &<!-- Kommentar --></a>&x<![x]>&#<b/>";
+    QTest::newRow("broken declarations") << QByteArray("<!DOCTYPE----x<![--!--<?%>x&<?" "?><!<r>!;-<#</r>");
+    QTest::newRow("declaration with comments") << QByteArray("<!DOCTYPE a [<!-- ] > --><!ELEMENT a (#PCDATA)>]><a/>");
 }
 
 void TestLongLines::restartPointsInSnippets()
@@ -294,16 +284,12 @@ void TestLongLines::restartPointsInCorpus()
 void TestLongLines::restartPointsInTagSoup()
 {
     // Pieces of markup in random order: whatever the scan takes for a
-    // restart point must be one, however broken the text around it. Left out
-    // are texts the colouring itself cannot take: it stops the program on an
-    // entity cut short by '<', on "<![" not opening a CDATA section and on
-    // some comments in a document type declaration (which the pieces cannot form).
+    // restart point must be one, however broken the text around it.
     static const char *const pieces[]
         = { "<", ">", "/", "?", "!", "-", "--", "[CDATA[", "]]", "]", "[", "&", ";", "amp", "#", "=", "\"", "'", " ",
               "a", "b", "xml", "x", "%", "\n", "<!E ", "ä", "𠮷", ":", ".", "<a>", "</a>", "<b c=\"d\">", "-->", "?>",
               "<!--", "<?", "<![", "\t", "1", "<!x>", "<![CDATA[", "]>", "->", "<?x ", "<?xml ", "%>", "/>", "<c/>" };
     constexpr int pieceCount = int(sizeof pieces / sizeof pieces[0]);
-    const QRegularExpression fatal(QStringLiteral("&[#0-9A-Za-z._:-]*<|<!\\[(?!CDATA\\[)"));
     TXmlStyler styler;
     QRandomGenerator random(20240314);
     for (int round = 0; round < 600;) {
@@ -311,8 +297,6 @@ void TestLongLines::restartPointsInTagSoup()
         const int length = 20 + int(random.bounded(200));
         for (int k = 0; k < length; ++k)
             text += pieces[random.bounded(pieceCount)];
-        if (fatal.match(QString::fromUtf8(text)).hasMatch())
-            continue;
         CheckRestartPoints(styler, text, 0, QStringLiteral("round %1").arg(round));
         ++round;
     }

@@ -110,6 +110,7 @@ private slots:
     void caretAtAnyColumn();
     void coloursAsTheWholeLine();
     void coloursAfterALongLine();
+    void brokenMarkupColoured();
     void keysMoveThroughTheLine();
     void wordsLongerThanThePart();
     void selectionAndCopy();
@@ -236,6 +237,36 @@ void TestXmlView::coloursAfterALongLine()
     QCOMPARE(part.Offset + part.Text.size(), lines.at(2).size());
     QCOMPARE(ShownStyles(*FView, part.ShownStart, part.ShownStart + part.Text.size()),
         whole.mid(longStart + part.Offset, part.Text.size()));
+}
+
+// Markup broken as a lab file may be (an entity cut short by a comment, odd
+// declarations): the file loads and is coloured line by line as the whole
+// text is, wherever the colouring starts.
+void TestXmlView::brokenMarkupColoured()
+{
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>Salz &<!-- Kommentar\n--></a>\n"
+                            "&<?" "?><!<![--!--<?%>x\n<!DOCTYPE----x\n<r>!;-<#</r>\n<b c=\"\nd\">&amp</b>\n";
+    TTestInstallation inst;
+    inst.Build();
+    inst.WriteFile(QStringLiteral("kaputt.xml"), text);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("kaputt.xml")));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    view->viewport()->repaint();
+    QVERIFY(boxes.Texts.isEmpty());
+
+    const QByteArray whole = TXmlStyler().Styles(text);
+    const long length = view->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    QCOMPARE(length, long(text.size()) - 1); // the last line break ends the last line
+    for (int firstLine = 0; firstLine < 8; ++firstLine) {
+        // Coloured afresh from the start of a line on, with the state the line before left.
+        const long from = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
+        view->SendScintilla(QsciScintilla::SCI_COLOURISE, static_cast<unsigned long>(from), -1L);
+        QCOMPARE(ShownStyles(*view, 0, length), whole.left(length));
+    }
 }
 
 void TestXmlView::keysMoveThroughTheLine()

@@ -1,5 +1,7 @@
 #include "longlines.h"
 
+#include "xmlcolouring.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -149,347 +151,6 @@ bool WindowHolds(const TColumnWindow &window, qint64 firstVisible, qint64 endVis
 
 // ---- Restart points of the XML colouring
 
-namespace {
-
-// The states of the editor component's XML colouring that occur outside
-// script languages, and the sets of characters it uses to tell them apart.
-enum TState {
-    stDefault,
-    stEntity,
-    stTagUnknown,
-    stAttribute,
-    stOther,
-    stValue,
-    stDoubleString,
-    stSingleString,
-    stComment,
-    stCData
-};
-enum TLanguage { lnNone, lnXml, lnSgml };
-
-inline bool IsAlnum(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-inline bool IsWordChar(unsigned char c) // alphanumeric, ".-_:!#" and every byte beyond ASCII
-{
-    return c >= 0x80 || IsAlnum(c) || c == '.' || c == '-' || c == '_' || c == ':' || c == '!' || c == '#';
-}
-
-inline bool IsTagChar(unsigned char c)
-{
-    return IsWordChar(c) || c == '[';
-}
-
-inline bool IsAttributeChar(unsigned char c)
-{
-    return IsWordChar(c) || c == '/';
-}
-
-inline bool IsEntityChar(unsigned char c)
-{
-    return c == '#' || IsAlnum(c) || c == '.' || c == '-' || c == '_' || c == ':';
-}
-
-inline unsigned char Lower(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-// One pass of the colouring's rules over the text, position by position. The
-// names of the colouring's own variables are kept: ch is the character it
-// works on, chPrev and chPrev2 the ones it worked on before (which after a
-// jump are not always the characters in front).
-struct TScan : TXmlRestartPoints::TScanState
-{
-    const unsigned char *Text;
-    qsizetype Size;
-
-    TScan(QByteArrayView text, const TXmlRestartPoints::TScanState &state)
-        : TXmlRestartPoints::TScanState(state)
-        , Text(reinterpret_cast<const unsigned char *>(text.data()))
-        , Size(text.size())
-    {
-    }
-
-    unsigned char At(qsizetype pos) const { return pos < Size ? Text[pos] : 0; }
-
-    // Whether the colouring, started afresh at I, goes on as it does here.
-    bool AtRestartPoint() const
-    {
-        return !Stopped && State == stDefault && !InProcessing && Language != lnSgml && Ch != '<' && I < Size
-            && (Text[I] & 0xC0) != 0x80;
-    }
-
-    // Whether the five characters after "<?" leave the instruction in XML
-    // rather than switching to a script language.
-    bool XmlInstruction(qsizetype start) const
-    {
-        char s[6] = {};
-        for (int k = 0; k < 5; ++k) {
-            s[k] = char(Lower(At(start + k)));
-            if (!s[k])
-                break;
-        }
-        for (const char *script : { "src", "vbs", "pyth", "javas", "jscr", "php" }) {
-            if (std::strstr(s, script))
-                return false;
-        }
-        return true;
-    }
-
-    void Step();
-    // Past a run of characters that change nothing in the state the scan is
-    // in (inside a name, a value, a comment, ...), up to `end`.
-    void SkipRun(qsizetype end);
-    // Past plain text that begins at I (a restart point), up to the
-    // character in front of the next markup or entity before `end`; calls
-    // `point` for the first character boundary in each block it enters.
-    template <typename F> void SkipText(qsizetype end, qsizetype block, F point);
-};
-
-void TScan::Step()
-{
-    const qsizetype i = I;
-    const unsigned char chPrev2 = ChPrev;
-    ChPrev = Ch;
-    Ch = Text[i];
-    const unsigned char ch = Ch;
-    const unsigned char chPrev = ChPrev;
-    const unsigned char chNext = At(i + 1);
-    I = i + 1;
-
-    // Processing instructions begin anywhere, inside tags and their values too.
-    if (ch == '<' && chNext == '?') {
-        if (!XmlInstruction(i + 2)) {
-            Stopped = true;
-            return;
-        }
-        BeforeLanguage = Language;
-        Language = lnXml;
-        if (State == stComment)
-            return;
-        BeforePreProc = State;
-        State = stTagUnknown;
-        InProcessing = true;
-        TagStart = i + 2;
-        I = i + 2;
-        Ch = '?';
-        return;
-    }
-    if (ch == '<' && chNext == '%') { // a script block of its own
-        Stopped = true;
-        return;
-    }
-    if ((Language == lnNone || Language == lnXml) && chPrev == '<' && ch == '!' && State != stCData
-        && State != stComment) {
-        BeforePreProc = State;
-        if (chNext == '-' && At(i + 2) == '-') {
-            State = stComment;
-            I = i + 3; // the dashes belong to the opening; ch stays '!'
-            return;
-        }
-        if (i + 8 <= Size && std::memcmp(Text + i + 1, "[CDATA[", 7) == 0) {
-            State = stCData;
-            return;
-        }
-        // A document type or other declaration: it ends at the next '>'
-        // unless a comment, a block in brackets or a script begins before.
-        if (InProcessing) {
-            Stopped = true;
-            return;
-        }
-        qsizetype end = i + 1;
-        unsigned char before = ch;
-        while (end < Size && Text[end] != '>') {
-            const unsigned char c = Text[end];
-            if ((c == '-' && before == '-') || c == '[' || (c == '<' && (At(end + 1) == '?' || At(end + 1) == '%'))) {
-                Stopped = true;
-                return;
-            }
-            before = c;
-            ++end;
-        }
-        if (end >= Size) {
-            Stopped = true;
-            return;
-        }
-        ChPrev = Text[end - 1];
-        Ch = '>';
-        I = end + 1;
-        State = BeforePreProc;
-        Language = BeforeLanguage;
-        InProcessing = false;
-        return;
-    }
-    if (InProcessing && Language != lnNone && (ch == '%' || ch == '?') && chNext == '>') {
-        I = i + 2; // ch stays '?'
-        State = BeforePreProc;
-        InProcessing = false;
-        Language = BeforeLanguage;
-        return;
-    }
-
-    switch (State) {
-    case stDefault:
-        if (ch == '<') {
-            TagClosing = chNext == '/';
-            TagStart = i + 1;
-            if (chNext != '!')
-                State = stTagUnknown;
-        } else if (ch == '&') {
-            State = stEntity;
-        }
-        break;
-    case stEntity:
-        if (!IsEntityChar(ch))
-            State = stDefault;
-        break;
-    case stTagUnknown:
-        if (!IsTagChar(ch) && !(ch == '/' && chPrev == '<')) {
-            // The element's name decides: "script" opens a script, a name
-            // beginning with '!' a declaration.
-            char name[8];
-            int length = 0;
-            for (qsizetype k = TagStart; k < i && length < 8; ++k) {
-                if (Text[k] != '<' && Text[k] != '/')
-                    name[length++] = char(Lower(Text[k]));
-            }
-            const bool script = length == 6 && std::memcmp(name, "script", 6) == 0;
-            if ((length > 0 && name[0] == '!') || (script && !TagClosing)) {
-                Stopped = true;
-                return;
-            }
-            if (ch == '>') {
-                State = stDefault;
-            } else if (ch == '/' && chNext == '>') {
-                I = i + 2;
-                Ch = chNext;
-                State = stDefault;
-            } else {
-                State = stOther;
-            }
-        }
-        break;
-    case stAttribute:
-        if (!IsAttributeChar(ch))
-            State = ch == '>' ? stDefault : ch == '=' ? stValue : stOther;
-        break;
-    case stOther:
-        if (ch == '>') {
-            State = stDefault;
-        } else if (ch == '"') {
-            State = stDoubleString;
-        } else if (ch == '\'') {
-            State = stSingleString;
-        } else if (ch == '=') {
-            State = stValue;
-        } else if ((ch == '/' || ch == '?') && chNext == '>') {
-            I = i + 2;
-            Ch = chNext;
-            State = stDefault;
-        } else if (IsWordChar(ch)) {
-            State = stAttribute;
-        }
-        break;
-    case stValue:
-        if (!IsWordChar(ch)) {
-            if (ch == '"' && chPrev == '=')
-                State = stDoubleString;
-            else if (ch == '\'' && chPrev == '=')
-                State = stSingleString;
-            else
-                State = ch == '>' ? stDefault : stOther;
-        }
-        break;
-    case stDoubleString:
-        if (ch == '"')
-            State = stOther;
-        break;
-    case stSingleString:
-        if (ch == '\'')
-            State = stOther;
-        break;
-    case stComment:
-        if (chPrev2 == '-' && chPrev == '-' && ch == '>')
-            State = stDefault;
-        break;
-    case stCData:
-        if (chPrev2 == ']' && chPrev == ']' && ch == '>')
-            State = stDefault;
-        break;
-    }
-}
-
-template <typename F> void TScan::SkipText(qsizetype end, qsizetype block, F point)
-{
-    const void *lt = std::memchr(Text + I, '<', size_t(end - I));
-    const qsizetype ltAt = lt ? static_cast<const unsigned char *>(lt) - Text : end;
-    const void *amp = std::memchr(Text + I, '&', size_t(ltAt - I));
-    const qsizetype stop = amp ? static_cast<const unsigned char *>(amp) - Text : ltAt;
-    if (stop - I <= 2)
-        return;
-    for (qsizetype b = I / block + 1; b * block < stop - 1; ++b) {
-        qsizetype p = b * block;
-        while (p < stop - 1 && (Text[p] & 0xC0) == 0x80)
-            ++p;
-        if (p < stop - 1)
-            point(p);
-    }
-    // Leave the last character to Step, with ch and chPrev as the rules leave them.
-    I = stop - 1;
-    Ch = Text[stop - 2];
-    ChPrev = stop >= 3 ? Text[stop - 3] : ' ';
-}
-
-void TScan::SkipRun(qsizetype end)
-{
-    // Right after '<' the next character may open a declaration, and inside
-    // a processing instruction "?>" may end it anywhere: no skipping there.
-    if (Ch == '<' || InProcessing || Stopped)
-        return;
-    qsizetype i = I;
-    switch (State) {
-    case stDoubleString:
-        while (i < end && Text[i] != '"' && Text[i] != '<')
-            ++i;
-        break;
-    case stSingleString:
-        while (i < end && Text[i] != '\'' && Text[i] != '<')
-            ++i;
-        break;
-    case stComment:
-    case stCData:
-        while (i < end && Text[i] != '>' && Text[i] != '<')
-            ++i;
-        break;
-    case stTagUnknown:
-    case stAttribute:
-    case stValue:
-        while (i < end && IsWordChar(Text[i]))
-            ++i;
-        break;
-    case stEntity:
-        while (i < end && IsEntityChar(Text[i]))
-            ++i;
-        break;
-    case stOther:
-        while (i < end && Text[i] <= ' ')
-            ++i;
-        break;
-    default:
-        break;
-    }
-    if (i - I >= 2) {
-        ChPrev = Text[i - 2];
-        Ch = Text[i - 1];
-        I = i;
-    }
-}
-
-} // namespace
-
 TXmlRestartPoints::TXmlRestartPoints(QByteArray text)
     : FText(std::move(text))
 {
@@ -498,24 +159,15 @@ TXmlRestartPoints::TXmlRestartPoints(QByteArray text)
 void TXmlRestartPoints::ScanTo(qsizetype pos)
 {
     pos = qMin(pos, FText.size());
-    if (FScan.Stopped || FScan.I >= pos)
-        return;
-    TScan scan(FText, FScan);
-    const auto keep = [this](qsizetype point) {
-        if (point / BlockBytes > FPoints.back() / BlockBytes)
-            FPoints.push_back(point);
-    };
-    while (scan.I < pos && !scan.Stopped) {
-        if (scan.AtRestartPoint()) {
-            keep(scan.I);
-            scan.SkipText(pos, BlockBytes, keep);
-        } else {
-            scan.SkipRun(pos);
-        }
-        if (scan.I < pos)
-            scan.Step();
+    TXmlColourState state = FState;
+    qsizetype at = FScanned;
+    while (at < pos) {
+        if (state == XmlTextState && at / BlockBytes > FPoints.back() / BlockBytes)
+            FPoints.push_back(at);
+        at = ColourXmlStep(FText, at, state, nullptr);
     }
-    FScan = scan;
+    FScanned = at;
+    FState = state;
 }
 
 qsizetype TXmlRestartPoints::Before(qsizetype pos)
@@ -533,26 +185,20 @@ qsizetype TXmlRestartPoints::After(qsizetype pos)
         const auto found = std::upper_bound(FPoints.cbegin(), FPoints.cend(), pos);
         if (found != FPoints.cend())
             return *found;
-        if (FScan.Stopped || FScan.I >= FText.size())
+        if (FScanned >= FText.size())
             return FText.size();
     }
 }
 
-std::vector<qsizetype> TXmlRestartPoints::All(QByteArrayView text, bool quick)
+std::vector<qsizetype> TXmlRestartPoints::All(QByteArrayView text)
 {
     std::vector<qsizetype> points;
-    TScan scan(text, TScanState());
-    const auto keep = [&points](qsizetype point) { points.push_back(point); };
-    while (scan.I < scan.Size && !scan.Stopped) {
-        if (scan.AtRestartPoint()) {
-            points.push_back(scan.I);
-            if (quick)
-                scan.SkipText(scan.Size, 64, keep);
-        } else if (quick) {
-            scan.SkipRun(scan.Size);
-        }
-        if (scan.I < scan.Size)
-            scan.Step();
+    TXmlColourState state = XmlTextState;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (state == XmlTextState)
+            points.push_back(at);
+        at = ColourXmlStep(text, at, state, nullptr);
     }
     return points;
 }

@@ -87,13 +87,11 @@ TColumnWindow WindowAround(qint64 firstVisible, qint64 endVisible);
 // margin is needed at column 0 or past the end of the longest line.
 bool WindowHolds(const TColumnWindow &window, qint64 firstVisible, qint64 endVisible, qint64 longestColumns);
 
-// Places in an XML text where the view's XML colouring can start afresh and
-// colour everything after it exactly as when it colours the text from its
-// beginning: plain content between the markup, outside any tag, comment,
-// CDATA section, processing instruction or document type declaration. The
-// text is scanned by the colouring's own rules as far as they matter here;
-// after anything that switches it to a script language no place counts any
-// more. Places are found lazily and kept, at most one per 4 KiB.
+// Places in an XML text where the view's XML colouring (xmlcolouring.h) can
+// start afresh and colour everything after it exactly as when it colours the
+// text from its beginning: plain text between the markup, outside any tag,
+// comment, CDATA section, processing instruction or document type
+// declaration. Places are found lazily and kept, at most one per 4 KiB.
 class TXmlRestartPoints
 {
 public:
@@ -104,26 +102,8 @@ public:
     qsizetype Before(qsizetype pos);
     // The first place kept after `pos`, or the end of the text.
     qsizetype After(qsizetype pos);
-    // Every place in `text`, for tests: the colouring must go on alike from
-    // each. `quick` scans as Before and After do, skipping runs of text, and
-    // gives the places it passes.
-    static std::vector<qsizetype> All(QByteArrayView text, bool quick = false);
-
-    // Where the scan stands and what the colouring's rules remember there.
-    struct TScanState
-    {
-        qsizetype I = 0;
-        int State = 0;
-        int BeforePreProc = 0;
-        int Language = 0;
-        int BeforeLanguage = 0;
-        bool InProcessing = false; // inside <? ... ?>
-        bool Stopped = false;
-        bool TagClosing = false;
-        unsigned char Ch = ' ';
-        unsigned char ChPrev = ' ';
-        qsizetype TagStart = 0;
-    };
+    // Every place in `text`, for tests: the colouring must go on alike from each.
+    static std::vector<qsizetype> All(QByteArrayView text);
 
 private:
     void ScanTo(qsizetype pos);
@@ -131,5 +111,6 @@ private:
     static constexpr qsizetype BlockBytes = 4096;
     QByteArray FText;
     std::vector<qsizetype> FPoints { 0 };
-    TScanState FScan;
+    qsizetype FScanned = 0; // the colouring's state is known up to here
+    int FState = 0;
 };

@@ -3,26 +3,14 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <memory>
-
-class QsciScintilla;
-
-// The view's XML colouring applied to a piece of text on its own, in a hidden
-// editor component: the view takes from it the colours of the part of a long
-// line it holds, coloured from a place where the colouring may start afresh.
+// The view's XML colouring applied to a piece of text on its own: the view
+// takes from it the colours of the part of a long line it holds, coloured
+// from a place where the colouring may start afresh.
 class TXmlStyler
 {
 public:
-    TXmlStyler();
-    ~TXmlStyler();
-    TXmlStyler(const TXmlStyler &) = delete;
-    TXmlStyler &operator=(const TXmlStyler &) = delete;
-
     // The style of every byte of `text`, coloured from its beginning.
     // `lastLineState` receives the state the colouring keeps for the line
     // that ends with the text's last line break.
     QByteArray Styles(QByteArrayView text, int *lastLineState = nullptr);
-
-private:
-    std::unique_ptr<QsciScintilla> FEditor;
 };

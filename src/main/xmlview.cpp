@@ -1,9 +1,8 @@
 #include "xmlview.h"
 
 #include "uifonts.h"
+#include "xmllexer.h"
 #include "xmlstyler.h"
-
-#include <Qsci/qscilexerxml.h>
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -79,7 +78,7 @@ TXmlView::TXmlView(QWidget *parent)
     // 13 and 11 pixels of the rest of the window at 96 dots per inch.
     QFont font = MonoFont(13);
     font.setPointSize(10);
-    FLexer = new QsciLexerXML(this);
+    FLexer = new TXmlLexer(this);
     FLexer->setObjectName(QStringLiteral("synxmlsyn"));
     FLexer->setDefaultFont(font);
     FLexer->setFont(font);

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-class QsciLexerXML;
+class TXmlLexer;
 class TXmlStyler;
 
 // The read-only XML view: UTF-8 text in LF lines, XML colouring, line numbers
@@ -157,7 +157,7 @@ private:
     qsizetype Absolute(const TPlace &place) const;
     void ResetScale();
 
-    QsciLexerXML *FLexer = nullptr;
+    TXmlLexer *FLexer = nullptr;
     int FMarginDigits = 0;
     QHash<int, QStringList> FFindingMessages; // line (from 1) -> messages
 

@@ -1,0 +1,263 @@
+#include "xmlcolouring.h"
+
+#include <cstring>
+
+namespace {
+
+enum TPlace : int {
+    plText = XmlTextState,
+    plEntity, // after "&"
+    plTagName, // after "<" or "</"
+    plInTag,
+    plAttributeName,
+    plAfterEquals,
+    plBareValue,
+    plDoubleQuoted,
+    plSingleQuoted,
+    plComment, // after "<!--"
+    plCData, // after "<![CDATA["
+    plTarget, // after "<?"
+    plInstruction,
+    plInstructionDouble,
+    plInstructionSingle,
+    plKeyword, // after "<!"
+    plDeclaration,
+    plDeclarationDouble,
+    plDeclarationSingle,
+    plDeclarationComment,
+};
+// Set while the colouring is inside the "[...]" subset of a declaration.
+constexpr int InSubset = 0x100;
+
+inline bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+inline bool IsNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+inline bool IsNameChar(unsigned char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+inline bool At(QByteArrayView text, qsizetype pos, const char *word)
+{
+    const auto size = qsizetype(std::strlen(word));
+    return pos + size <= text.size() && std::memcmp(text.data() + pos, word, size_t(size)) == 0;
+}
+
+} // namespace
+
+qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &state, char *styles)
+{
+    // Most items are one byte: `put` gives it its style.
+    char style = XmlStyle::Text;
+    qsizetype size = 1;
+    const auto item = [&](const char *word, char wordStyle) {
+        if (!At(text, pos, word))
+            return false;
+        size = qsizetype(std::strlen(word));
+        style = wordStyle;
+        return true;
+    };
+    const int subset = state & InSubset;
+    // An item some places do not take ends them; it is then read afresh.
+    for (;;) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        switch (state & ~InSubset) {
+        case plText:
+            if (c == '<') {
+                if (item("<!--", XmlStyle::Comment)) {
+                    state = plComment;
+                } else if (item("<![CDATA[", XmlStyle::CData)) {
+                    state = plCData;
+                } else if (item("<!", XmlStyle::Declaration)) {
+                    state = plKeyword;
+                } else if (item("<?", XmlStyle::InstructionStart)) {
+                    state = plTarget;
+                } else if (item("</", XmlStyle::Tag)) {
+                    state = plTagName;
+                } else if (pos + 1 < text.size() && IsNameStart(static_cast<unsigned char>(text[pos + 1]))) {
+                    style = XmlStyle::Tag;
+                    state = plTagName;
+                } else {
+                    style = XmlStyle::UnknownTag;
+                }
+            } else if (c == '&') {
+                style = XmlStyle::Entity;
+                state = plEntity;
+            }
+            break;
+        case plEntity:
+            if (IsNameChar(c) || c == '#') {
+                style = XmlStyle::Entity;
+            } else if (c == ';') {
+                style = XmlStyle::Entity;
+                state = plText;
+            } else {
+                state = plText;
+                continue;
+            }
+            break;
+        case plTagName:
+            if (!IsNameChar(c)) {
+                state = plInTag;
+                continue;
+            }
+            style = XmlStyle::Tag;
+            break;
+        case plInTag:
+            style = XmlStyle::InTag;
+            if (c == '>') {
+                style = XmlStyle::Tag;
+                state = plText;
+            } else if (item("/>", XmlStyle::EmptyTagEnd)) {
+                state = plText;
+            } else if (c == '<') {
+                state = plText; // a tag left open: the next markup begins
+                continue;
+            } else if (c == '"') {
+                style = XmlStyle::DoubleQuoted;
+                state = plDoubleQuoted;
+            } else if (c == '\'') {
+                style = XmlStyle::SingleQuoted;
+                state = plSingleQuoted;
+            } else if (c == '=') {
+                state = plAfterEquals;
+            } else if (IsNameStart(c)) {
+                style = XmlStyle::Attribute;
+                state = plAttributeName;
+            }
+            break;
+        case plAttributeName:
+            if (!IsNameChar(c)) {
+                state = plInTag;
+                continue;
+            }
+            style = XmlStyle::Attribute;
+            break;
+        case plAfterEquals:
+            if (IsBlank(c)) {
+                style = XmlStyle::InTag;
+            } else if (c == '"' || c == '\'' || c == '>' || c == '<' || At(text, pos, "/>")) {
+                state = plInTag;
+                continue;
+            } else {
+                style = XmlStyle::Value;
+                state = plBareValue;
+            }
+            break;
+        case plBareValue:
+            if (IsBlank(c) || c == '>' || c == '<' || At(text, pos, "/>")) {
+                state = plInTag;
+                continue;
+            }
+            style = XmlStyle::Value;
+            break;
+        case plDoubleQuoted:
+        case plSingleQuoted: {
+            const bool isDouble = (state & ~InSubset) == plDoubleQuoted;
+            style = isDouble ? XmlStyle::DoubleQuoted : XmlStyle::SingleQuoted;
+            if (c == (isDouble ? '"' : '\''))
+                state = plInTag;
+            break;
+        }
+        case plComment:
+            style = XmlStyle::Comment;
+            if (item("-->", XmlStyle::Comment))
+                state = plText;
+            break;
+        case plCData:
+            style = XmlStyle::CData;
+            if (item("]]>", XmlStyle::CData))
+                state = plText;
+            break;
+        case plTarget:
+            if (item("?>", XmlStyle::InstructionEnd)) {
+                state = plText;
+            } else if (IsNameChar(c)) {
+                style = XmlStyle::InstructionStart;
+            } else {
+                state = plInstruction;
+                continue;
+            }
+            break;
+        case plInstruction:
+        case plInstructionDouble:
+        case plInstructionSingle: {
+            // Quotes do not hide its end: an instruction ends at the first "?>".
+            const int place = state & ~InSubset;
+            if (item("?>", XmlStyle::InstructionEnd)) {
+                state = plText;
+            } else if (place == plInstructionDouble || place == plInstructionSingle) {
+                const bool isDouble = place == plInstructionDouble;
+                style = isDouble ? XmlStyle::DoubleQuoted : XmlStyle::SingleQuoted;
+                if (c == (isDouble ? '"' : '\''))
+                    state = plInstruction;
+            } else if (c == '"') {
+                style = XmlStyle::DoubleQuoted;
+                state = plInstructionDouble;
+            } else if (c == '\'') {
+                style = XmlStyle::SingleQuoted;
+                state = plInstructionSingle;
+            } else if (IsNameChar(c)) {
+                style = XmlStyle::Attribute;
+            } else {
+                style = XmlStyle::InTag;
+            }
+            break;
+        }
+        case plKeyword:
+            if (!IsNameChar(c)) {
+                state = plDeclaration | subset;
+                continue;
+            }
+            style = XmlStyle::DeclarationKeyword;
+            break;
+        case plDeclaration:
+            style = XmlStyle::Declaration;
+            if (item("<!--", XmlStyle::DeclarationComment)) {
+                state = plDeclarationComment | subset;
+            } else if (item("<!", XmlStyle::Declaration)) {
+                state = plKeyword | subset;
+            } else if (c == '>' && !subset) {
+                state = plText;
+            } else if (c == '[') {
+                state = plDeclaration | InSubset;
+            } else if (c == ']') {
+                state = plDeclaration;
+            } else if (c == '"') {
+                style = XmlStyle::DeclarationDoubleQuoted;
+                state = plDeclarationDouble | subset;
+            } else if (c == '\'') {
+                style = XmlStyle::DeclarationSingleQuoted;
+                state = plDeclarationSingle | subset;
+            }
+            break;
+        case plDeclarationDouble:
+        case plDeclarationSingle: {
+            const bool isDouble = (state & ~InSubset) == plDeclarationDouble;
+            style = isDouble ? XmlStyle::DeclarationDoubleQuoted : XmlStyle::DeclarationSingleQuoted;
+            if (c == (isDouble ? '"' : '\''))
+                state = plDeclaration | subset;
+            break;
+        }
+        case plDeclarationComment:
+            style = XmlStyle::DeclarationComment;
+            if (item("-->", XmlStyle::DeclarationComment))
+                state = plDeclaration | subset;
+            break;
+        default:
+            state = plText; // a state this colouring never leaves behind: start afresh
+            continue;
+        }
+        break;
+    }
+    if (styles)
+        std::memset(styles, style, size_t(size));
+    return pos + size;
+}
