@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(fuzz_settings fuzz_schemaentry fuzz_labcheck fuzz_xmllines fuzz_findings fuzz_tokens fuzz_integers)
+all_targets=(fuzz_settings fuzz_schemaentry fuzz_labcheck fuzz_xmllines fuzz_findings fuzz_tokens fuzz_integers fuzz_colouring)
 
 seconds=${1:-60}
 if [[ ! $seconds =~ ^[1-9][0-9]*$ ]]; then
@@ -42,7 +42,7 @@ cmake --build "$dir" --target "${targets[@]}" -j"$(nproc)"
 corpus=${DUDUDOZID_CORPUS_DIR:-../shared/corpus}
 seeds=$dir/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{settings,schemaentry,labcheck,xmllines,findings,tokens,integers}
+mkdir -p "$seeds"/{settings,schemaentry,labcheck,xmllines,findings,tokens,integers,colouring}
 gather() { # gather NAME FILE...: files of at most 32 KiB, named after their path
   local f name
   local into=$seeds/$1
@@ -61,6 +61,7 @@ labfiles=("$corpus"/lab-ready/test/schemas/*.xml "$corpus"/libxml2-schemas/test/
 gather schemaentry "${schemas[@]}"
 gather labcheck "${labfiles[@]}"
 gather xmllines "${labfiles[@]}"
+gather colouring "${labfiles[@]}" "${schemas[@]}"
 gather tokens dist/XSD/*.xsd dist/samples/*.xml
 # The validator's lines as the corpus recorded them: its fourth column holds
 # them joined by "\n", with "\\", "\t" and "\r" escaped.

@@ -1,0 +1,71 @@
+// The view's XML colouring: any bytes are coloured to their end, line by line
+// as a whole, and from every restart place as from the start.
+
+#include "fuzzcheck.h"
+#include "longlines.h"
+#include "xmlcolouring.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool KnownStyle(char style)
+{
+    static const char known[] = { XmlStyle::Text, XmlStyle::Tag, XmlStyle::UnknownTag, XmlStyle::Attribute,
+        XmlStyle::DoubleQuoted, XmlStyle::SingleQuoted, XmlStyle::InTag, XmlStyle::Comment, XmlStyle::Entity,
+        XmlStyle::EmptyTagEnd, XmlStyle::InstructionStart, XmlStyle::InstructionEnd, XmlStyle::CData, XmlStyle::Value,
+        XmlStyle::Declaration, XmlStyle::DeclarationKeyword, XmlStyle::DeclarationDoubleQuoted,
+        XmlStyle::DeclarationSingleQuoted, XmlStyle::DeclarationComment };
+    return std::find(std::begin(known), std::end(known), style) != std::end(known);
+}
+
+QByteArray Colour(QByteArrayView text, TXmlColourState state = XmlTextState)
+{
+    QByteArray styles(text.size(), '\x7f');
+    const qsizetype end = ColourXml(text, 0, text.size(), state, styles.data(), [](qsizetype, TXmlColourState) {});
+    FUZZ_CHECK(end == text.size());
+    return styles;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray text = FuzzBytes(data, size);
+    const QByteArray whole = Colour(text);
+    for (const char style : whole)
+        FUZZ_CHECK(KnownStyle(style));
+
+    // Line by line, each line on its own, with the state the line before left.
+    QByteArray byLines;
+    TXmlColourState state = XmlTextState;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype lf = text.indexOf('\n', start);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        const QByteArray line = text.mid(start, end - start);
+        QByteArray styles(line.size(), '\x7f');
+        TXmlColourState reported = -1;
+        ColourXml(line, 0, line.size(), state, styles.data(),
+            [&reported](qsizetype, TXmlColourState after) { reported = after; });
+        FUZZ_CHECK(lf < 0 || reported == state);
+        byLines += styles;
+        start = end;
+    }
+    FUZZ_CHECK(byLines == whole);
+
+    // From restart places as from the start; the kept ones are among them.
+    const std::vector<qsizetype> all = TXmlRestartPoints::All(text);
+    FUZZ_CHECK(text.isEmpty() || (!all.empty() && all.front() == 0));
+    const size_t step = std::max<size_t>(1, all.size() / 16);
+    for (size_t k = 0; k < all.size(); k += step)
+        FUZZ_CHECK(Colour(QByteArrayView(text).sliced(all[k])) == whole.mid(all[k]));
+    TXmlRestartPoints kept(text);
+    for (qsizetype pos = 0; pos < text.size(); pos += 1 + text.size() / 8) {
+        const qsizetype before = kept.Before(pos);
+        FUZZ_CHECK(before <= pos && std::binary_search(all.cbegin(), all.cend(), before));
+        const qsizetype after = kept.After(pos);
+        FUZZ_CHECK(after > pos && (after == text.size() || std::binary_search(all.cbegin(), all.cend(), after)));
+    }
+    return 0;
+}
