@@ -245,7 +245,8 @@ void TestXmlView::coloursAfterALongLine()
 void TestXmlView::brokenMarkupColoured()
 {
     const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>Salz &<!-- Kommentar\n--></a>\n"
-                            "&<?" "?><!<![--!--<?%>x\n<!DOCTYPE----x\n<r>!;-<#</r>\n<b c=\"\nd\">&amp</b>\n";
+                            "&<?"
+                            "?><!<![--!--<?%>x\n<!DOCTYPE----x\n<r>!;-<#</r>\n<b c=\"\nd\">&amp</b>\n";
     TTestInstallation inst;
     inst.Build();
     inst.WriteFile(QStringLiteral("kaputt.xml"), text);
@@ -263,7 +264,8 @@ void TestXmlView::brokenMarkupColoured()
     QCOMPARE(length, long(text.size()) - 1); // the last line break ends the last line
     for (int firstLine = 0; firstLine < 8; ++firstLine) {
         // Coloured afresh from the start of a line on, with the state the line before left.
-        const long from = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
+        const long from
+            = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
         view->SendScintilla(QsciScintilla::SCI_COLOURISE, static_cast<unsigned long>(from), -1L);
         QCOMPARE(ShownStyles(*view, 0, length), whole.left(length));
     }
