@@ -220,8 +220,8 @@ void TestMarks::contextAroundTheCaret()
     const long position = view->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
     const int x = int(view->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
     const int width = view->viewport()->width();
-    // In sight, near the right edge rather than in the middle.
-    QVERIFY2(x > width / 2 && x < width, qPrintable(QStringLiteral("%1 of %2").arg(x).arg(width)));
+    // In sight, with what follows it, rather than at the edge or in the middle.
+    QVERIFY2(x > width / 2 && x < width * 5 / 6, qPrintable(QStringLiteral("%1 of %2").arg(x).arg(width)));
 }
 
 QTEST_MAIN(TestMarks)

@@ -530,7 +530,10 @@ void TestXmlView::findingsInAOneLineFile()
         QCOMPARE(char(view->SendScintilla(QsciScintilla::SCI_GETCHARAT, static_cast<unsigned long>(caret))),
             text.at(offsets.at(column - 1)));
         const long x = view->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, caret);
-        QVERIFY(x >= 0 && x <= view->viewport()->width());
+        // In sight with some of what stands around it, neither at the edge nor hidden.
+        const bool atStart = view->SendScintilla(QsciScintilla::SCI_GETXOFFSET) == 0;
+        QVERIFY2((atStart || x >= view->viewport()->width() / 6) && x <= view->viewport()->width() * 5 / 6,
+            qPrintable(QStringLiteral("%1 of %2").arg(x).arg(view->viewport()->width())));
         ++visited;
     }
     QVERIFY(visited >= 5);

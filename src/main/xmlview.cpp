@@ -208,6 +208,7 @@ void TXmlView::SetCaret(int line, int column)
     column = qMax(1, column);
     if (HoldsLongLines()) {
         MoveCaretTo(PlaceAt(line - 1, column - 1), false);
+        ShowCaretInContext();
         return;
     }
     // Lines here are short: counting one costs little.
@@ -225,6 +226,35 @@ void TXmlView::SetCaret(int line, int column)
     SendScintilla(SCI_SETSELECTIONNANCHORVIRTUALSPACE, 0UL, virtualSpace);
     SendScintilla(SCI_SCROLLCARET);
     SendScintilla(SCI_CHOOSECARETX);
+    ShowCaretInContext();
+}
+
+void TXmlView::ShowCaretInContext()
+{
+    // Scrolling only as far as the caret needs leaves it at the edge, with
+    // what it points at out of sight: a caret that lands near an edge is
+    // brought to a third of the text's width from it.
+    const long main = SendScintilla(SCI_GETMAINSELECTION);
+    const long caret = SendScintilla(SCI_GETSELECTIONNCARET, main);
+    const long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
+    const long blank = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), " ");
+    const long x = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, caret) + virtualSpace * blank;
+    int left = 0;
+    for (int m = 0; m < 5; ++m)
+        left += marginWidth(m);
+    const long right = viewport()->width();
+    const long width = right - left;
+    if (width <= 0)
+        return;
+    const long zone = qMax(3 * blank, width / 6);
+    const long offset = SendScintilla(SCI_GETXOFFSET);
+    long wanted = offset;
+    if (x > right - zone)
+        wanted = offset + x - (left + 2 * width / 3);
+    else if (x < left + zone && offset > 0)
+        wanted = qMax(0L, offset + x - (left + width / 3));
+    if (wanted != offset)
+        SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(wanted));
 }
 
 QByteArray TXmlView::SelectedText() const

@@ -115,6 +115,7 @@ private:
     };
 
     void UpdateNumberMargin();
+    void ShowCaretInContext();
     void SetUpFindingMarks();
     void MarkLongLine(const TLongLine &line);
 
