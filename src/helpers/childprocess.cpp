@@ -268,16 +268,30 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
             // The findings come first when the two streams share what may be kept.
             if (toFiles) {
                 const bool ended = process.state() == QProcess::NotRunning;
+                // The output is read before the findings but kept after them:
+                // whatever the child wrote to its error stream before that
+                // output is then among the findings, however fast it floods.
+                QList<QByteArray> outputPieces;
+                qint64 outputRead = 0;
+                while (!output.Exceeded() && (ended || outputRead < ReadPerLook) && outputRead <= budget.BytesLeft) {
+                    QByteArray fresh = ReadFresh(*outputFile, ReadPiece);
+                    if (fresh.isEmpty())
+                        break;
+                    outputRead += fresh.size();
+                    outputPieces.append(std::move(fresh));
+                }
+                qint64 errorsRead = 0;
+                while (!errors.Exceeded() && (ended || errorsRead < ReadPerLook)) {
+                    const QByteArray fresh = ReadFresh(*errorFile, ReadPiece);
+                    if (fresh.isEmpty())
+                        break;
+                    errorsRead += fresh.size();
+                    errors.Add(fresh);
+                }
+                for (QByteArray &piece : outputPieces)
+                    output.Add(std::move(piece));
+                // Falling ever further behind a child is too much output too.
                 for (auto [file, collector] : { std::pair { errorFile, &errors }, std::pair { outputFile, &output } }) {
-                    qint64 read = 0;
-                    while (!collector->Exceeded() && (ended || read < ReadPerLook)) {
-                        const QByteArray fresh = ReadFresh(*file, ReadPiece);
-                        if (fresh.isEmpty())
-                            break;
-                        read += fresh.size();
-                        collector->Add(fresh);
-                    }
-                    // Falling ever further behind a child is too much output too.
                     if (!ended && Backlog(*file) > options.Limits.MaxBytes)
                         collector->MarkExceeded();
                 }
