@@ -39,6 +39,15 @@ struct TTestInstallation
             file.write(bytes);
     }
 
+    // A validator of the test's own: a script written in place of the real one.
+    void WriteValidator(const QByteArray &script) const
+    {
+        const QString path = AppDir() + QStringLiteral("TOOLS/XML.EXE");
+        QFile::remove(path);
+        WriteFile(QStringLiteral("TOOLS/XML.EXE"), script);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
     // tools, schemas, validator, help: which parts exist.
     void Build(
         bool tools = true, bool schemaDir = true, bool validator = true, bool help = true, bool schemas = true) const

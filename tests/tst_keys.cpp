@@ -29,9 +29,7 @@ struct TKeyWindow
     {
         Inst.Build(true, true, validator.isEmpty());
         if (!validator.isEmpty()) {
-            Inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"), validator);
-            QFile::setPermissions(Inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"),
-                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            Inst.WriteValidator(validator);
         }
         Inst.WriteFile(QStringLiteral("p.xml"), Document);
         Window = std::make_unique<TformMain>(Inst.AppDir());

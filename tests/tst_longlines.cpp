@@ -1,5 +1,5 @@
 #include "longlines.h"
-#include "xmlstyler.h"
+#include "xmlcolouring.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
@@ -45,9 +45,9 @@ QByteArray OneLine(QByteArray text)
 // Every restart point found in `text` must let the colouring go on as it
 // does over the whole text. `sample` limits how many are tried (spread
 // evenly, those at '<' first); 0 tries all.
-void CheckRestartPoints(TXmlStyler &styler, const QByteArray &text, qsizetype sample, const QString &what)
+void CheckRestartPoints(const QByteArray &text, qsizetype sample, const QString &what)
 {
-    const QByteArray whole = styler.Styles(text);
+    const QByteArray whole = XmlStyles(text);
     std::vector<qsizetype> points = TXmlRestartPoints::All(text);
     if (sample > 0 && qsizetype(points.size()) > sample) {
         std::vector<qsizetype> atMarkup, chosen;
@@ -65,7 +65,7 @@ void CheckRestartPoints(TXmlStyler &styler, const QByteArray &text, qsizetype sa
         // Enough text after the compared part for the colouring to see what follows it.
         const qsizetype compared = qMin<qsizetype>(1500, text.size() - p);
         const QByteArray piece = text.mid(p, compared + 1500);
-        const QByteArray fresh = styler.Styles(piece).left(compared);
+        const QByteArray fresh = XmlStyles(piece).left(compared);
         if (fresh != whole.mid(p, compared)) {
             qsizetype at = 0;
             while (fresh.at(at) == whole.at(p + at))
@@ -107,6 +107,8 @@ private slots:
     void scale();
     void windows_data();
     void windows();
+    void caretInContext_data();
+    void caretInContext();
     void restartPointsInSnippets_data();
     void restartPointsInSnippets();
     void restartPointsInCorpus();
@@ -234,6 +236,35 @@ void TestLongLines::windows()
     QVERIFY(WindowHolds(window, window.End - 110, window.End, window.End));
 }
 
+void TestLongLines::caretInContext_data()
+{
+    // A text area from 40 to 640 pixels (600 wide, a sixth is 100), characters 8 wide.
+    QTest::addColumn<long>("x");
+    QTest::addColumn<long>("offset");
+    QTest::addColumn<long>("expected");
+    QTest::newRow("in the middle stays") << 300L << 500L << 500L;
+    QTest::newRow("just outside the right zone stays") << 540L << 0L << 0L;
+    QTest::newRow("at the right edge: to two thirds") << 636L << 0L << 196L;
+    QTest::newRow("beyond the right edge") << 2000L << 800L << 2360L;
+    QTest::newRow("at the left edge: to a third") << 41L << 900L << 701L;
+    QTest::newRow("near the left edge, little scrolled: to the start") << 60L << 50L << 0L;
+    QTest::newRow("near the left edge, not scrolled: stays") << 45L << 0L << 0L;
+}
+
+void TestLongLines::caretInContext()
+{
+    QFETCH(long, x);
+    QFETCH(long, offset);
+    QFETCH(long, expected);
+    const long wanted = CaretContextOffset(x, 40, 640, offset, 8);
+    QCOMPARE(wanted, expected);
+    // Where it was asked to move, the caret ends up between a third and two thirds.
+    if (wanted != offset && wanted > 0) {
+        const long shownAt = x - (wanted - offset);
+        QVERIFY(shownAt >= 40 + 200 && shownAt <= 40 + 400);
+    }
+}
+
 void TestLongLines::restartPointsInSnippets_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -257,27 +288,26 @@ void TestLongLines::restartPointsInSnippets_data()
     QTest::newRow("text ending in markup opener") << head + "<a>text<";
     QTest::newRow("tags with slashes") << head + "<a/ ><b / x=/y/>z</b></a><c//>";
     QTest::newRow("entity cut short by markup") << head + "<a>Salz &<!-- Kommentar --></a>&x<![x]>&#<b/>";
-    QTest::newRow("broken declarations") << QByteArray("<!DOCTYPE----x<![--!--<?%>x&<?" "?><!<r>!;-<#</r>");
+    QTest::newRow("broken declarations") << QByteArray("<!DOCTYPE----x<![--!--<?%>x&<?"
+                                                       "?><!<r>!;-<#</r>");
     QTest::newRow("declaration with comments") << QByteArray("<!DOCTYPE a [<!-- ] > --><!ELEMENT a (#PCDATA)>]><a/>");
 }
 
 void TestLongLines::restartPointsInSnippets()
 {
     QFETCH(QByteArray, text);
-    TXmlStyler styler;
-    CheckRestartPoints(styler, text, 0, QString::fromLatin1(QTest::currentDataTag()));
-    CheckRestartPoints(styler, text + "\n<z>tail</z>\n", 0, QString::fromLatin1(QTest::currentDataTag()));
+    CheckRestartPoints(text, 0, QString::fromLatin1(QTest::currentDataTag()));
+    CheckRestartPoints(text + "\n<z>tail</z>\n", 0, QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void TestLongLines::restartPointsInCorpus()
 {
     const QStringList files = CorpusXmlFiles();
     QVERIFY(files.size() > 300);
-    TXmlStyler styler;
     for (const QString &file : files) {
         const QByteArray text = ReadFile(file);
-        CheckRestartPoints(styler, text, 12, file);
-        CheckRestartPoints(styler, OneLine(text), 12, file + QStringLiteral(" (one line)"));
+        CheckRestartPoints(text, 12, file);
+        CheckRestartPoints(OneLine(text), 12, file + QStringLiteral(" (one line)"));
     }
 }
 
@@ -290,14 +320,13 @@ void TestLongLines::restartPointsInTagSoup()
               "a", "b", "xml", "x", "%", "\n", "<!E ", "ä", "𠮷", ":", ".", "<a>", "</a>", "<b c=\"d\">", "-->", "?>",
               "<!--", "<?", "<![", "\t", "1", "<!x>", "<![CDATA[", "]>", "->", "<?x ", "<?xml ", "%>", "/>", "<c/>" };
     constexpr int pieceCount = int(sizeof pieces / sizeof pieces[0]);
-    TXmlStyler styler;
     QRandomGenerator random(20240314);
     for (int round = 0; round < 600;) {
         QByteArray text;
         const int length = 20 + int(random.bounded(200));
         for (int k = 0; k < length; ++k)
             text += pieces[random.bounded(pieceCount)];
-        CheckRestartPoints(styler, text, 0, QStringLiteral("round %1").arg(round));
+        CheckRestartPoints(text, 0, QStringLiteral("round %1").arg(round));
         ++round;
     }
 }

@@ -55,10 +55,7 @@ void TestTermination::endedFromOutside()
     TTestInstallation inst;
     inst.Build(true, true, false);
     const QString pidFile = inst.AppDir() + QStringLiteral("validator.pid");
-    inst.WriteFile(
-        QStringLiteral("TOOLS/XML.EXE"), "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
-    QFile::setPermissions(
-        inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    inst.WriteValidator("#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
     inst.WriteFile(QStringLiteral("Befund.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>Patient</r>\n");
     QTemporaryDir temp;
     QVERIFY(temp.isValid());

@@ -1,5 +1,4 @@
 #include "xmlcolouring.h"
-#include "xmlstyler.h"
 
 #include <QtTest>
 
@@ -106,7 +105,7 @@ void TestXmlColouring::styles()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, expected);
-    QCOMPARE(Letters(TXmlStyler().Styles(text)), expected);
+    QCOMPARE(Letters(XmlStyles(text)), expected);
 }
 
 // The state after a line break is where colouring of the next line goes on:
@@ -114,7 +113,7 @@ void TestXmlColouring::styles()
 void TestXmlColouring::lineStates()
 {
     const QByteArray text = "<a x=\"1\n2\">\n<!-- a\nb -->&amp\n<![CDATA[\n]]><!DOCTYPE [\n<!x>\n]>\n<?p\n?>t\n";
-    const QByteArray whole = TXmlStyler().Styles(text);
+    const QByteArray whole = XmlStyles(text);
     QByteArray byLines;
     TXmlColourState state = XmlTextState;
     qsizetype start = 0;
@@ -130,7 +129,7 @@ void TestXmlColouring::lineStates()
     }
     QCOMPARE(Letters(byLines), Letters(whole));
     int last = -1;
-    TXmlStyler().Styles(text, &last);
+    XmlStyles(text, &last);
     QCOMPARE(last, XmlTextState);
 }
 

@@ -3,7 +3,7 @@
 #include "formmain.h"
 #include "installation.h"
 #include "longlines.h"
-#include "xmlstyler.h"
+#include "xmlcolouring.h"
 #include "xmlview.h"
 
 #include <QClipboard>
@@ -188,8 +188,7 @@ void TestXmlView::caretAtAnyColumn()
 void TestXmlView::coloursAsTheWholeLine()
 {
     const QByteArray text = OneLine(1200000);
-    TXmlStyler styler;
-    const QByteArray whole = styler.Styles(text);
+    const QByteArray whole = XmlStyles(text);
     FView->SetDocumentText(text);
     const QList<qsizetype> offsets = CharacterOffsets(text);
     for (const int column : { 1, 3000, 60000, 600000, int(offsets.size()) - 5 }) {
@@ -210,8 +209,7 @@ void TestXmlView::coloursAfterALongLine()
     // as the comment goes on, as when the component holds the whole text.
     const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n" + OneLine(100000).mid(38)
         + "<!-- offen\n<b>noch Kommentar</b> -->\n<c x=\"1\">Text &amp; mehr</c>\n</a>";
-    TXmlStyler styler;
-    const QByteArray whole = styler.Styles(text);
+    const QByteArray whole = XmlStyles(text);
     FView->SetDocumentText(text);
     FView->viewport()->repaint();
     QVERIFY(FView->HoldsLongLines());
@@ -259,7 +257,7 @@ void TestXmlView::brokenMarkupColoured()
     view->viewport()->repaint();
     QVERIFY(boxes.Texts.isEmpty());
 
-    const QByteArray whole = TXmlStyler().Styles(text);
+    const QByteArray whole = XmlStyles(text);
     const long length = view->SendScintilla(QsciScintilla::SCI_GETLENGTH);
     QCOMPARE(length, long(text.size()) - 1); // the last line break ends the last line
     for (int firstLine = 0; firstLine < 8; ++firstLine) {

@@ -149,6 +149,19 @@ bool WindowHolds(const TColumnWindow &window, qint64 firstVisible, qint64 endVis
     return left && right;
 }
 
+long CaretContextOffset(long x, long left, long right, long offset, long blank)
+{
+    const long width = right - left;
+    if (width <= 0)
+        return offset;
+    const long zone = qMax(3 * blank, width / 6);
+    if (x > right - zone)
+        return offset + x - (left + 2 * width / 3);
+    if (x < left + zone && offset > 0)
+        return qMax(0L, offset + x - (left + width / 3));
+    return offset;
+}
+
 // ---- Restart points of the XML colouring
 
 TXmlRestartPoints::TXmlRestartPoints(QByteArray text)

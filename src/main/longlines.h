@@ -87,6 +87,14 @@ TColumnWindow WindowAround(qint64 firstVisible, qint64 endVisible);
 // margin is needed at column 0 or past the end of the longest line.
 bool WindowHolds(const TColumnWindow &window, qint64 firstVisible, qint64 endVisible, qint64 longestColumns);
 
+// The view's horizontal scroll offset (in pixels) that shows a caret at `x`
+// with what stands around it, the text lying between `left` and `right` and
+// scrolled by `offset`: scrolling only as far as the caret needs leaves it at
+// the edge, with what it points at out of sight. A caret within a sixth of
+// the text's width (at least three characters of `blank` pixels) of an edge
+// is brought to a third of the width from it; the offset never goes below 0.
+long CaretContextOffset(long x, long left, long right, long offset, long blank);
+
 // Places in an XML text where the view's XML colouring (xmlcolouring.h) can
 // start afresh and colour everything after it exactly as when it colours the
 // text from its beginning: plain text between the markup, outside any tag,

@@ -261,3 +261,14 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
         std::memset(styles, style, size_t(size));
     return pos + size;
 }
+
+QByteArray XmlStyles(QByteArrayView text, TXmlColourState *lastLineState)
+{
+    QByteArray styles(text.size(), Qt::Uninitialized);
+    TXmlColourState state = XmlTextState;
+    TXmlColourState last = XmlTextState;
+    ColourXml(text, 0, text.size(), state, styles.data(), [&last](qsizetype, TXmlColourState after) { last = after; });
+    if (lastLineState)
+        *lastLineState = last;
+    return styles;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 // The view's XML colouring: which style each byte of a lab file gets. It is
@@ -44,6 +45,11 @@ constexpr TXmlColourState XmlTextState = 0;
 // returns where the next item starts. Looks at most nine bytes ahead, never
 // past a line break or the end of `text`.
 qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &state, char *styles);
+
+// The style of every byte of `text`, coloured from its beginning.
+// `lastLineState` receives the state after the text's last line break (the
+// state the next line starts in); XmlTextState without a line break.
+QByteArray XmlStyles(QByteArrayView text, TXmlColourState *lastLineState = nullptr);
 
 // Colours text[from, to) and then to the end of the item that crosses `to`;
 // styles[0] is the style of text[from]. For each line break coloured,

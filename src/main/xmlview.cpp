@@ -1,8 +1,8 @@
 #include "xmlview.h"
 
 #include "uifonts.h"
+#include "xmlcolouring.h"
 #include "xmllexer.h"
-#include "xmlstyler.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -231,28 +231,13 @@ void TXmlView::SetCaret(int line, int column)
 
 void TXmlView::ShowCaretInContext()
 {
-    // Scrolling only as far as the caret needs leaves it at the edge, with
-    // what it points at out of sight: a caret that lands near an edge is
-    // brought to a third of the text's width from it.
     const long main = SendScintilla(SCI_GETMAINSELECTION);
     const long caret = SendScintilla(SCI_GETSELECTIONNCARET, main);
     const long virtualSpace = SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, main);
     const long blank = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_DEFAULT), " ");
     const long x = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, caret) + virtualSpace * blank;
-    int left = 0;
-    for (int m = 0; m < 5; ++m)
-        left += marginWidth(m);
-    const long right = viewport()->width();
-    const long width = right - left;
-    if (width <= 0)
-        return;
-    const long zone = qMax(3 * blank, width / 6);
     const long offset = SendScintilla(SCI_GETXOFFSET);
-    long wanted = offset;
-    if (x > right - zone)
-        wanted = offset + x - (left + 2 * width / 3);
-    else if (x < left + zone && offset > 0)
-        wanted = qMax(0L, offset + x - (left + width / 3));
+    const long wanted = CaretContextOffset(x, MarginsWidth(), viewport()->width(), offset, blank);
     if (wanted != offset)
         SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(wanted));
 }
@@ -559,10 +544,15 @@ void TXmlView::ResliceLines(int first, int last)
 
 qint64 TXmlView::VisibleColumns() const
 {
-    int margins = 0;
+    return qint64(qMax(1, viewport()->width() - MarginsWidth()) / FScale.CharacterWidth()) + 1;
+}
+
+int TXmlView::MarginsWidth() const
+{
+    int width = 0;
     for (int m = 0; m < 5; ++m)
-        margins += marginWidth(m);
-    return qint64(qMax(1, viewport()->width() - margins) / FScale.CharacterWidth()) + 1;
+        width += marginWidth(m);
+    return width;
 }
 
 qint64 TXmlView::ColumnAtX(double x) const
@@ -659,8 +649,6 @@ void TXmlView::StyleThrough(int lastLine)
 
 void TXmlView::ColourLongLine(TLongLine &line)
 {
-    if (!FStyler)
-        FStyler = std::make_unique<TXmlStyler>();
     const qsizetype first = line.Start + line.SliceStart;
     const qsizetype end = line.Start + line.SliceEnd;
     const qsizetype lineEnd = line.Start + line.Size;
@@ -676,7 +664,7 @@ void TXmlView::ColourLongLine(TLongLine &line)
                 to = qMin(FText.size(), qMax(end + 256, lineEnd));
                 trusted = qMin(to, qMax(end, lineEnd));
             }
-            FColoured = FStyler->Styles(QByteArrayView(FText).sliced(from, to - from));
+            FColoured = XmlStyles(QByteArrayView(FText).sliced(from, to - from));
             FColouredFrom = from;
             FColouredFinal = trusted - from;
         }
@@ -685,8 +673,8 @@ void TXmlView::ColourLongLine(TLongLine &line)
     const bool last = line.Line + 1 >= LineCount();
     if (!last && !line.EndKnown) {
         const qsizetype from = FRestart->Before(lineEnd);
-        int state = 0;
-        const QByteArray tail = FStyler->Styles(QByteArrayView(FText).sliced(from, lineEnd + 1 - from), &state);
+        TXmlColourState state = XmlTextState;
+        const QByteArray tail = XmlStyles(QByteArrayView(FText).sliced(from, lineEnd + 1 - from), &state);
         line.EndStyle = tail.back();
         line.EndLineState = state;
         line.EndKnown = true;

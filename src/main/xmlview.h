@@ -16,7 +16,6 @@
 #include <vector>
 
 class TXmlLexer;
-class TXmlStyler;
 
 // The read-only XML view: UTF-8 text in LF lines, XML colouring, line numbers
 // with at least three digits and leading zeros, and a caret that may stand
@@ -116,6 +115,7 @@ private:
 
     void UpdateNumberMargin();
     void ShowCaretInContext();
+    int MarginsWidth() const; // where the text area begins in the viewport
     void SetUpFindingMarks();
     void MarkLongLine(const TLongLine &line);
 
@@ -168,7 +168,6 @@ private:
     TColumnScale FScale;
     TColumnWindow FWindow;
     std::unique_ptr<TXmlRestartPoints> FRestart;
-    std::unique_ptr<TXmlStyler> FStyler;
     // The colours of the text last coloured on its own, [FColouredFrom,
     // FColouredFrom + FColoured.size()), of which the first FColouredFinal
     // bytes are as the whole text has them: the next part held usually lies
