@@ -5,7 +5,7 @@
 #include "childprocess.h"
 #include "findings.h"
 #include "labfile.h"
-#include "validation.h"
+#include "checkrules.h"
 #include "xmlview.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "formmain.h"
 #include "labfile.h"
 #include "textlines.h"
-#include "validation.h"
+#include "checkrules.h"
 #include "xmlview.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "validation.h"
+#include "checkrules.h"
 
 #include <QFile>
 #include <QHash>

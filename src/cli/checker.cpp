@@ -1,6 +1,7 @@
 #include "checker.h"
 
 #include "batch.h"
+#include "tempcopy.h"
 #include "drops.h"
 #include "filemessages.h"
 #include "labdocument.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "childprocess.h"
-#include "validation.h"
+#include "checkrules.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,8 @@
 #include "reportkind.h"
 #include "resultlist.h"
 #include "settings.h"
-#include "validation.h"
+#include "checkrules.h"
+#include "childprocess.h"
 #include "xmllines.h"
 
 #include <QByteArray>

@@ -27,9 +27,6 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error =
 // `identity`, when given, is that of the opened file, taken before reading.
 bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIdentity *identity = nullptr);
 
-// The text for a path that is not a regular file.
-QString NotARegularFileText();
-
 // Reads the whole of a regular file (or a link to one) into `bytes`. On
 // failure `message` holds the German message that names the file.
 // `identity`, when given, is that of the file read, taken before reading.

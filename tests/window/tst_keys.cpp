@@ -2,7 +2,7 @@
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
-#include "shell.h"
+#include "desktopshell.h"
 #include "xmlview.h"
 
 #include <QClipboard>

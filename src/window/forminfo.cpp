@@ -2,7 +2,7 @@
 #include "ui_forminfo.h"
 
 #include "messagebox.h"
-#include "shell.h"
+#include "desktopshell.h"
 #include "textlines.h"
 #include "uifonts.h"
 #include "version.h"

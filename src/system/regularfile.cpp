@@ -56,11 +56,6 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error)
 #endif
 }
 
-QString NotARegularFileText()
-{
-    return QStringLiteral("Dies ist keine gewöhnliche Datei.");
-}
-
 bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIdentity *identity)
 {
 #ifdef Q_OS_UNIX

@@ -16,3 +16,6 @@ QString SystemErrorText(int errorCode);
 // The same for an error text as Qt's file classes report it
 // (QFileDevice::errorString()). A text this function gave stays as it is.
 QString SystemErrorText(const QString &systemText);
+
+// The text for a path that is not a regular file.
+QString NotARegularFileText();

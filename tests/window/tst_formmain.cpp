@@ -3,7 +3,7 @@
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
-#include "shell.h"
+#include "desktopshell.h"
 #include "windowtitles.h"
 
 #include <QApplication>

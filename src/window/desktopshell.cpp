@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "desktopshell.h"
 #include "trimming.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "vistatools.h"
+#include "dropmessagefilter.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

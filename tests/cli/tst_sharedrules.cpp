@@ -3,10 +3,12 @@
 // copies written by many checks at once, reading a lab file.
 
 #include "installation.h"
+#include "filemessages.h"
 #include "installationlayout.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
-#include "validation.h"
+#include "checkrules.h"
+#include "tempcopy.h"
 #include "xmllines.h"
 
 #include <QDir>

@@ -1,5 +1,4 @@
 #include "filemessages.h"
-#include "regularfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,4 +75,9 @@ QString SystemErrorText(const QString &systemText)
         return SystemErrorText(EISDIR);
     return LeadIn + systemText;
 #endif
+}
+
+QString NotARegularFileText()
+{
+    return QStringLiteral("Dies ist keine gewöhnliche Datei.");
 }

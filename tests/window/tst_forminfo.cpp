@@ -1,6 +1,6 @@
 #include "forminfo.h"
 #include "messagebox.h"
-#include "shell.h"
+#include "desktopshell.h"
 #include "version.h"
 
 #include <QApplication>

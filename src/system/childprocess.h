@@ -1,5 +1,7 @@
 #pragma once
 
+#include "childstatus.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,17 +38,6 @@ struct TRunOptions
     // but takes no clicks or keys). True: input is delivered meanwhile, and the
     // caller decides what of it to take.
     bool TakeUserInput = false;
-};
-
-// How a child ended.
-struct TChildStatus
-{
-    bool Started = false;
-    bool Signalled = false; // ended by a signal: a crash, or killed from outside
-    int Code = 0; // the exit status, or the signal's number
-    bool Cancelled = false; // stopped through the cancel flag
-    bool Limited = false; // stopped because its output went beyond the limits
-    bool OutOfMemory = false; // stopped because its output could not be kept
 };
 
 // Runs `program` with `arguments` (handed over as a list, never through a

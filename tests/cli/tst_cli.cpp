@@ -8,7 +8,7 @@
 #include "findings.h"
 #include "installation.h"
 #include "textlines.h"
-#include "validation.h"
+#include "checkrules.h"
 #include "xmllines.h"
 
 #include <QDir>

@@ -3,7 +3,8 @@
 #include "corpus.h"
 #include "findings.h"
 #include "tempnames.h"
-#include "validation.h"
+#include "checkrules.h"
+#include "tempcopy.h"
 
 #include <QCoreApplication>
 #include <QDir>

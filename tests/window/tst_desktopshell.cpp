@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "desktopshell.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,4 +351,4 @@ void TestShell::helpFileOpenedOnlyWhenPresent()
 }
 
 QTEST_GUILESS_MAIN(TestShell)
-#include "tst_shell.moc"
+#include "tst_desktopshell.moc"

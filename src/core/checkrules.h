@@ -1,6 +1,6 @@
 #pragma once
 
-#include "childprocess.h"
+#include "childstatus.h"
 #include "reportkind.h"
 #include "xmllines.h"
 
@@ -12,31 +12,6 @@
 // The validator's arguments for checking the copy `copyPath` against the
 // schema `schemaPath`: findings one per line on standard error.
 QStringList ValidatorArguments(const QString &schemaPath, const QString &copyPath);
-
-// The outcome of writing the temporary copy: the path written, or the path
-// last tried and the system's error text.
-struct TTempCopy
-{
-    bool Ok = false;
-    QString Path;
-    QString Error;
-};
-
-// How many counted names ("NAME_1.EXT" ... ) are tried after `name` itself.
-constexpr int MaxTempCopyCounter = 99;
-
-// Writes `bytes` to a new file `name` in `directory`, readable and writable by
-// the user only. The file is created exclusively: an existing file or link of
-// that name is never opened, the next free name "BASE_1.EXT", "BASE_2.EXT", ...
-// (the counter before the last dot) is taken instead. A failed write leaves no
-// file behind. Checks that write many copies at once start their counting at
-// `firstCounter` of their own, so that each finds its free name at once;
-// MaxTempCopyCounter names are tried from there.
-TTempCopy WriteTemporaryCopy(
-    const QString &directory, const QString &name, const QByteArray &bytes, int firstCounter = 0);
-
-// Removes a copy written by WriteTemporaryCopy; a failure is not reported.
-void RemoveTemporaryCopy(const QString &path);
 
 // The line break the copy is written with. The validator counts lines at LF
 // only: lines that end in CR alone go to the copy with LF, so that every
