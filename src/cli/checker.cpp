@@ -1,12 +1,12 @@
 #include "checker.h"
 
 #include "batch.h"
+#include "tempcopy.h"
 #include "drops.h"
 #include "filemessages.h"
 #include "labdocument.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
-#include "tempcopy.h"
 #include "tempnames.h"
 #include "xmllines.h"
 
@@ -101,28 +101,23 @@ QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validato
 {
     if (!result.Validated)
         return { { rkError, result.Message } };
-    return CheckResultLines(result.Status, result.Report, FileNamePart(result.Path), validatorPath, result.SchemaPath);
+    return CheckResultLines(result.Status, result.ErrorLines.size(), FileNamePart(result.Path), validatorPath);
 }
 
 namespace {
+
+bool Conforms(const TChildStatus &status, qsizetype errorLines)
+{
+    return status.Started && !status.Signalled && !status.Cancelled && !status.Limited && !status.OutOfMemory
+        && status.Code == 0 && errorLines == 0;
+}
 
 void SetOutcome(TFileResult &result, const TFileOutcome &outcome)
 {
     result.Validated = true;
     result.Status = outcome.Status;
-    result.Report
-        = ReadCheckReport(outcome.Status, outcome.OutputLines, outcome.ErrorLines, QFile::encodeName(result.CopyPath));
-    switch (result.Report.Verdict) {
-    case TVerdict::Valid:
-        result.State = TFileState::Conforming;
-        break;
-    case TVerdict::Invalid:
-        result.State = TFileState::Findings;
-        break;
-    case TVerdict::None:
-        result.State = result.Report.SchemaUnusable() ? TFileState::Schema : TFileState::Failed;
-        break;
-    }
+    result.ErrorLines = outcome.ErrorLines;
+    result.State = Conforms(result.Status, result.ErrorLines.size()) ? TFileState::Conforming : TFileState::Findings;
 }
 
 // Reads the file and writes its copy by the window's rules; false when the
@@ -131,7 +126,6 @@ bool PrepareCopy(
     const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index, TFileResult &result)
 {
     result.Path = file.Path;
-    result.SchemaPath = setup.SchemaPath;
     QByteArray bytes;
     QString message;
     if (!ReadRegularFile(file.Path, bytes, &message)) {
@@ -153,7 +147,7 @@ bool PrepareCopy(
         copy = WriteTemporaryCopy(setup.CopyFolder, copyName, CopyBytes(lines), index + 1);
     }
     if (!copy.Ok) {
-        result.State = TFileState::Failed;
+        result.State = TFileState::Findings;
         result.Message = CannotCreateFileMessage(copy.Path, copy.Error);
         return false;
     }
@@ -164,11 +158,12 @@ bool PrepareCopy(
 TFileOutcome RunAlone(const TCheckSetup &setup, const QString &copyPath, const TCancelFlag &cancel)
 {
     TFileOutcome outcome;
+    QList<QByteArray> output;
     TRunOptions options;
     options.Cancel = &cancel;
     options.Limits = setup.Limits;
-    RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), outcome.OutputLines,
-        outcome.ErrorLines, &outcome.Status, options);
+    RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), output, outcome.ErrorLines,
+        &outcome.Status, options);
     return outcome;
 }
 
@@ -200,7 +195,7 @@ QList<TFileResult> CheckBatch(
                 copied.append(i);
             }
         } catch (const std::bad_alloc &) {
-            results[i].State = TFileState::Failed;
+            results[i].State = TFileState::Findings;
             results[i].Message = QStringLiteral("Nicht genügend Arbeitsspeicher.");
         }
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "validatoroutput.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,8 +12,7 @@ QByteArray FormatFinding(const QByteArray &line);
 
 // Line (characters 1-4) and column (characters 6-9) of a finding line in the
 // list, each read with the program's integer syntax (TextToInt). Without a
-// line nothing counts; a line without a column counts alone. A position of
-// more than four digits is read whole: the digits up to "-" and up to ":".
+// line nothing counts; a line without a column counts alone.
 struct TFindingPosition
 {
     bool HasLine = false;
@@ -51,6 +48,3 @@ struct TFindingMark
 
 // The marks of the validator's lines that are finding lines, in their order.
 QList<TFindingMark> FindingMarks(const QList<QByteArray> &validatorLines);
-
-// The marks of a check's findings: the document's messages that count.
-QList<TFindingMark> FindingMarks(const TCheckReport &report);

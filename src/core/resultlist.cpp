@@ -1,6 +1,7 @@
 #include "resultlist.h"
 
 #include "displaytext.h"
+#include "findings.h"
 
 #include <QSize>
 
@@ -39,8 +40,10 @@ void TResultList::AppendFindings(const QList<QByteArray> &validatorLines)
     FLines.reserve(FLines.size() + validatorLines.size());
     for (const QByteArray &line : validatorLines) {
         FLines.append({ line, true });
-        // A line of more bytes than are shown is cut.
-        const qsizetype bound = std::min<qsizetype>(line.size(), MaxShownCharacters + 1);
+        // The finding form puts ten characters in place of the file's name
+        // and the position, which take at least two; a line of more bytes
+        // than are shown is cut.
+        const qsizetype bound = std::min<qsizetype>(line.size() + 8, MaxShownCharacters + 1);
         if (bound > FLongestFinding) {
             FLongestFinding = bound;
             FWidth = -1;
@@ -66,7 +69,7 @@ void TResultList::Clear()
 QByteArray TResultList::LineBytes(int index) const
 {
     const TLine &line = FLines.at(index);
-    return line.Bytes;
+    return line.Finding ? FormatFinding(line.Bytes) : line.Bytes;
 }
 
 QString TResultList::Line(int index) const
@@ -135,7 +138,9 @@ bool TResultList::IsFinding(int index) const
 {
     if (index < 0 || index >= Count())
         return false;
-    return FLines.at(index).Finding;
+    const TLine &line = FLines.at(index);
+    // A validator line without a position is listed as it came and is no finding line.
+    return line.Finding && FormatFinding(line.Bytes) != line.Bytes;
 }
 
 int TResultList::NeighbourFinding(int from, int step) const

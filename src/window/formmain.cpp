@@ -2,11 +2,8 @@
 #include "trimming.h"
 
 #include "checkfolder.h"
-#include "checkrules.h"
 #include "childprocess.h"
-#include "desktopshell.h"
 #include "documentstamp.h"
-#include "dropmessagefilter.h"
 #include "drops.h"
 #include "elidedlabel.h"
 #include "findings.h"
@@ -18,11 +15,14 @@
 #include "opendialog.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
-#include "tempcopy.h"
+#include "desktopshell.h"
 #include "tempnames.h"
 #include "textlines.h"
 #include "uifonts.h"
+#include "checkrules.h"
+#include "tempcopy.h"
 #include "version.h"
+#include "dropmessagefilter.h"
 #include "xmlview.h"
 
 #include "ui_formmain.h"
@@ -710,11 +710,6 @@ void TformMain::ValidateDocument()
 {
     if (FValidating)
         return;
-    // With no lab file accepted in the view there is nothing to check.
-    if (!FDocumentAccepted) {
-        Report(QStringLiteral("Keine XML-Datei geladen."), rkError);
-        return;
-    }
     // A file changed on disk since it was loaded is loaded again first: a
     // check never reports on text the file no longer holds.
     QString note;
@@ -758,7 +753,7 @@ void TformMain::RunCheck(const QString &schema, const QString &note)
     try {
         RunCheckSteps(schema);
     } catch (const std::bad_alloc &) {
-        ReportCheckLines(OutOfMemoryLines(), TCheckReport());
+        ReportCheckLines(OutOfMemoryLines(), {});
     }
     if (FCloseAfterCheck) {
         FCloseAfterCheck = false;
@@ -814,18 +809,17 @@ void TformMain::RunCheckSteps(const QString &schema)
     options.Cancel = &FCheckCancel;
     options.TakeUserInput = true;
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
-    const TCheckReport report = ReadCheckReport(status, outputLines, errorLines, QFile::encodeName(copy.Path));
     outputLines.clear();
-    errorLines.clear();
-    ReportCheckLines(CheckResultLines(status, report, FileNamePart(FDocumentPath), ValidatorExePath(), schema), report);
+    ReportCheckLines(
+        CheckResultLines(status, errorLines.size(), FileNamePart(FDocumentPath), ValidatorExePath()), errorLines);
 }
 
-void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const TCheckReport &report)
+void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines)
 {
     for (const TCheckLine &line : lines) {
         if (line.Findings) {
-            ReportFindings(report);
-            ui->synEditXML->SetFindingMarks(FindingMarks(report));
+            ReportFindings(errorLines);
+            ui->synEditXML->SetFindingMarks(FindingMarks(errorLines));
         } else
             Report(line.Text, line.Kind);
     }
@@ -893,15 +887,11 @@ bool TformMain::FilterInputDuringCheck(QObject *watched, QEvent *event)
     }
 }
 
-void TformMain::ReportFindings(const TCheckReport &report)
+void TformMain::ReportFindings(const QList<QByteArray> &errorLines)
 {
     // One line per finding, as Report with a plain line adds it; added
     // together, so that a hundred thousand findings appear at once.
-    QList<QByteArray> lines;
-    lines.reserve(report.Document.size());
-    for (const TValidatorMessage &message : report.Document)
-        lines.append(FindingLine(message, report.IsNote(message)));
-    FResultList.AppendFindings(lines);
+    FResultList.AppendFindings(errorLines);
     ui->speedButtonCOPYTOCLIPBOARD->setEnabled(FResultList.Count() > 0);
 }
 

@@ -89,8 +89,7 @@ void TestFindings::readFindingPosition_data()
     QTest::newRow("finding") << QStringLiteral("0012-0005: Element x: not expected.") << true << 12 << true << 5;
     QTest::newRow("finding without blank") << QStringLiteral("0003-0017:message") << true << 3 << true << 17;
     QTest::newRow("zeros") << QStringLiteral("0000-0000:y") << true << 0 << true << 0;
-    // Positions past 9999 are written with more digits and read whole.
-    QTest::newRow("five digit line") << QStringLiteral("52501-0000:m") << true << 52501 << true << 0;
+    QTest::newRow("five digit line") << QStringLiteral("52501-0000:m") << true << 5250 << true << 0;
     QTest::newRow("done line") << QStringLiteral("Validierung beendet") << false << 0 << false << 0;
     QTest::newRow("empty") << QString() << false << 0 << false << 0;
     QTest::newRow("summary") << QStringLiteral("3 Fehler gefunden") << false << 0 << false << 0;

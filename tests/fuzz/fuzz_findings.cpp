@@ -96,25 +96,6 @@ QByteArray CheckFinding(const QByteArray &line)
     return finding;
 }
 
-// Whether `text` starts with a position written with more than four digits:
-// "LLLLL-CCCC:" or "LLLL-CCCCC:".
-bool LongPosition(const QString &text)
-{
-    auto digits = [&](qsizetype from) {
-        qsizetype i = from;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-            ++i;
-        return i - from;
-    };
-    const qsizetype line = digits(0);
-    if (line > 4)
-        return line < text.size() && text[line] == u'-';
-    if (line != 4 || text.size() <= 5 || text[4] != u'-')
-        return false;
-    const qsizetype column = digits(5);
-    return column > 4 && 5 + column < text.size() && text[5 + column] == u':';
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -131,12 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &shown : { QString::fromUtf8(finding), QString::fromUtf8(line),
              QString::fromUtf16(reinterpret_cast<const char16_t *>(data), qsizetype(size / 2)) }) {
         const TFindingPosition read = ReadFindingPosition(shown);
-        if (LongPosition(shown)) {
-            // A position of more than four digits is read whole, up to "-" and ":".
-            for (const qint32 lineCount : { 0, 1, 8, 100000, read.Line })
-                CheckCaretTarget(read.Line, read.HasColumn ? read.Column : 200, lineCount);
-            continue;
-        }
         const std::optional<qint32> lineRead = ReferenceTextToInt(shown.left(4).toUtf8());
         const std::optional<qint32> columnRead = ReferenceTextToInt(shown.mid(5, 4).toUtf8());
         FUZZ_CHECK(read.HasLine == lineRead.has_value());

@@ -1,8 +1,8 @@
-#include "desktopshell.h"
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
+#include "desktopshell.h"
 #include "xmlview.h"
 
 #include <QClipboard>
@@ -17,10 +17,8 @@ const QByteArray Document
     = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a>eins</a>\n<a>zwei</a>\n<a>drei</a>\n</r>\n";
 
 // A validator with two findings and a line without a position between them.
-const QByteArray TwoFindings
-    = "#!/bin/sh\n"
-      "printf 'f.XMLRES:2.3: erster\\nohne Position\\nf.XMLRES:4.2: zweiter\\n' | sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\n"
-      "echo \"$5 - invalid\"\nexit 1\n";
+const QByteArray TwoFindings = "#!/bin/sh\n"
+                               "printf 'f.XMLRES:2.3: erster\\nohne Position\\nf.XMLRES:4.2: zweiter\\n' >&2\n";
 
 struct TKeyWindow
 {

@@ -82,8 +82,8 @@ void TestMarks::marksAfterACheck()
     TTestInstallation inst;
     inst.Build(true, true, false);
     const QString output = inst.AppDir() + QStringLiteral("ausgabe.txt");
-    inst.WriteValidator("#!/bin/sh\nsed \"s|^f\\\\.XMLRES:|$5:|\" '" + QFile::encodeName(output) + "' >&2\nif test -s '"
-        + QFile::encodeName(output) + "'; then echo \"$5 - invalid\"; exit 1; fi\necho \"$5 - valid\"\n");
+    inst.WriteValidator(
+        "#!/bin/sh\ncat '" + QFile::encodeName(output) + "' >&2\ntest ! -s '" + QFile::encodeName(output) + "'\n");
     inst.WriteFile(QStringLiteral("ausgabe.txt"),
         "f.XMLRES:3.5: zweite\n"
         "f.XMLRES:3.2: erste\n"
@@ -140,7 +140,7 @@ void TestMarks::marksOnALongLine()
     TTestInstallation inst;
     inst.Build(true, true, false);
     inst.WriteValidator("#!/bin/sh\nprintf 'f.XMLRES:2.5: vorn\\nf.XMLRES:2.9000: mitte\\nf.XMLRES:2.9999: rechts\\n"
-                        "f.XMLRES:3.2: kurz\\n' | sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\necho \"$5 - invalid\"\nexit 1\n");
+                        "f.XMLRES:3.2: kurz\\n' >&2\n");
     QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>";
     for (int i = 0; i < 25000; ++i)
         document += "<a>\xc3\xa4</a>";
@@ -184,8 +184,8 @@ void TestMarks::contextAroundTheCaret()
 {
     TTestInstallation inst;
     inst.Build(true, true, false);
-    inst.WriteValidator("#!/bin/sh\nprintf 'f.XMLRES:150.3: unten\\nf.XMLRES:2.900: rechts\\nf.XMLRES:1.1: oben\\n' "
-                        "| sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\necho \"$5 - invalid\"\nexit 1\n");
+    inst.WriteValidator(
+        "#!/bin/sh\nprintf 'f.XMLRES:150.3: unten\\nf.XMLRES:2.900: rechts\\nf.XMLRES:1.1: oben\\n' >&2\n");
     QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"" + QByteArray(2000, 'x') + "\">\n";
     for (int i = 0; i < 300; ++i)
         document += "<a>" + QByteArray::number(i) + "</a>\n";
