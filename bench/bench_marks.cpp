@@ -2,14 +2,15 @@
 // files of 10 and 50 MiB, from the validator's own lines to the marks drawn,
 // beside the validator's own time for the same file.
 
+#include "checkrules.h"
 #include "childprocess.h"
 #include "findings.h"
 #include "labfile.h"
-#include "checkrules.h"
 #include "xmlview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -44,7 +45,9 @@ int main(int argc, char *argv[])
         clock.start();
         QList<QByteArray> output;
         QList<QByteArray> errors;
-        if (!RunAndCapture(QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(schema, path), output, errors))
+        TChildStatus status;
+        if (!RunAndCapture(
+                QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(schema, path), output, errors, &status))
             return 1;
         const double validatorMs = double(clock.nsecsElapsed()) / 1e6;
 
@@ -57,13 +60,14 @@ int main(int argc, char *argv[])
         for (int run = 0; run < Runs; ++run) {
             view.ClearFindingMarks();
             clock.restart();
-            const QList<TFindingMark> found = FindingMarks(errors);
+            const QList<TFindingMark> found
+                = FindingMarks(ReadCheckReport(status, output, errors, QFile::encodeName(path)));
             reading.append(double(clock.nsecsElapsed()) / 1e6);
             view.SetFindingMarks(found);
             marks.append(double(clock.nsecsElapsed()) / 1e6);
         }
-        std::printf("%3d MiB, %6d faults %9lld %12.0f %10.1f %10d   (reading the lines %.1f ms)\n", mib,
-            lab.Findings, static_cast<long long>(errors.size()), validatorMs, Median(marks), 100, Median(reading));
+        std::printf("%3d MiB, %6d faults %9lld %12.0f %10.1f %10d   (reading the lines %.1f ms)\n", mib, lab.Findings,
+            static_cast<long long>(errors.size()), validatorMs, Median(marks), 100, Median(reading));
     }
     std::printf("Goal: the marks add at most 100 ms to a check with 100,000 findings (median of %d runs).\n", Runs);
     return 0;

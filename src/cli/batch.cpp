@@ -87,6 +87,7 @@ bool SplitBatchOutput(const QStringList &copyPaths, const TChildStatus &status, 
         const QByteArray path = QFile::encodeName(copyPaths.at(i));
         const QByteArray &line = outputLines.at(i);
         split[i].Status.Started = true;
+        split[i].OutputLines = { line };
         if (line == path + " - valid") {
             split[i].Status.Code = 0;
         } else if (line == path + " - invalid") {

@@ -15,11 +15,12 @@
 // The arguments for checking `copyPaths` against `schemaPath` in one run.
 QStringList BatchValidatorArguments(const QString &schemaPath, const QStringList &copyPaths);
 
-// What a run on one file alone would have given: how the validator ended and
-// its lines on standard error.
+// What a run on one file alone would have given: how the validator ended,
+// its verdict line on standard output and its lines on standard error.
 struct TFileOutcome
 {
     TChildStatus Status;
+    QList<QByteArray> OutputLines;
     QList<QByteArray> ErrorLines;
 };
 

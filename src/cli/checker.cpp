@@ -1,12 +1,12 @@
 #include "checker.h"
 
 #include "batch.h"
-#include "tempcopy.h"
 #include "drops.h"
 #include "filemessages.h"
 #include "labdocument.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
+#include "tempcopy.h"
 #include "tempnames.h"
 #include "xmllines.h"
 
@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -101,31 +102,38 @@ QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validato
 {
     if (!result.Validated)
         return { { rkError, result.Message } };
-    return CheckResultLines(result.Status, result.ErrorLines.size(), FileNamePart(result.Path), validatorPath);
+    return CheckResultLines(result.Status, result.Report, FileNamePart(result.Path), validatorPath, result.SchemaPath);
 }
 
 namespace {
-
-bool Conforms(const TChildStatus &status, qsizetype errorLines)
-{
-    return status.Started && !status.Signalled && !status.Cancelled && !status.Limited && !status.OutOfMemory
-        && status.Code == 0 && errorLines == 0;
-}
 
 void SetOutcome(TFileResult &result, const TFileOutcome &outcome)
 {
     result.Validated = true;
     result.Status = outcome.Status;
-    result.ErrorLines = outcome.ErrorLines;
-    result.State = Conforms(result.Status, result.ErrorLines.size()) ? TFileState::Conforming : TFileState::Findings;
+    result.Report
+        = ReadCheckReport(outcome.Status, outcome.OutputLines, outcome.ErrorLines, QFile::encodeName(result.CopyPath));
+    switch (result.Report.Verdict) {
+    case TVerdict::Valid:
+        result.State = TFileState::Conforming;
+        break;
+    case TVerdict::Invalid:
+        result.State = TFileState::Findings;
+        break;
+    case TVerdict::None:
+        result.State = result.Report.SchemaUnusable() ? TFileState::Schema : TFileState::Failed;
+        break;
+    }
 }
 
-// Reads the file and writes its copy by the window's rules; false when the
+// Reads the file and writes its copy by the window's rules, in memory where
+// the system allows (then it joins `memory`), else on disk; false when the
 // file is done with (rejected, unreadable, or no copy could be made).
-bool PrepareCopy(
-    const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index, TFileResult &result)
+bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index,
+    TFileResult &result, std::vector<TMemoryCopy> &memory)
 {
     result.Path = file.Path;
+    result.SchemaPath = setup.SchemaPath;
     QByteArray bytes;
     QString message;
     if (!ReadRegularFile(file.Path, bytes, &message)) {
@@ -143,11 +151,18 @@ bool PrepareCopy(
     {
         TXmlLines lines;
         lines.SetAcceptedText(std::move(bytes), check.textStart);
+        const QByteArray copyBytes = CopyBytes(lines);
+        TMemoryCopy inMemory(copyBytes);
+        if (inMemory.Ok()) {
+            result.CopyPath = inMemory.Path();
+            memory.push_back(std::move(inMemory));
+            return true;
+        }
         // Each file's own counter: copies made in the same second get different names at once.
-        copy = WriteTemporaryCopy(setup.CopyFolder, copyName, CopyBytes(lines), index + 1);
+        copy = WriteTemporaryCopy(setup.CopyFolder, copyName, copyBytes, index + 1);
     }
     if (!copy.Ok) {
-        result.State = TFileState::Findings;
+        result.State = TFileState::Failed;
         result.Message = CannotCreateFileMessage(copy.Path, copy.Error);
         return false;
     }
@@ -155,15 +170,16 @@ bool PrepareCopy(
     return true;
 }
 
-TFileOutcome RunAlone(const TCheckSetup &setup, const QString &copyPath, const TCancelFlag &cancel)
+TFileOutcome RunAlone(
+    const TCheckSetup &setup, const QString &copyPath, const QList<int> &handles, const TCancelFlag &cancel)
 {
     TFileOutcome outcome;
-    QList<QByteArray> output;
     TRunOptions options;
     options.Cancel = &cancel;
     options.Limits = setup.Limits;
-    RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), output, outcome.ErrorLines,
-        &outcome.Status, options);
+    options.Inherited = handles;
+    RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), outcome.OutputLines,
+        outcome.ErrorLines, &outcome.Status, options);
     return outcome;
 }
 
@@ -175,7 +191,10 @@ QList<TFileResult> CheckBatch(
     QList<TFileResult> results(files.size());
     QStringList copies;
     QList<qsizetype> copied; // which result each copy belongs to
-    // Every copy goes when this function ends, however it ends.
+    // Copies in memory go with their handles, copies on disk with the remover,
+    // when this function ends, however it ends.
+    std::vector<TMemoryCopy> memory;
+    QStringList onDisk;
     struct TRemover
     {
         QStringList &Copies;
@@ -184,27 +203,35 @@ QList<TFileResult> CheckBatch(
             for (const QString &copy : Copies)
                 RemoveTemporaryCopy(copy);
         }
-    } remover { copies };
+    } remover { onDisk };
 
     // The run's copies are named after the moment it starts; each file's own counter keeps them apart.
     const QString copyName = TimestampedName(QStringLiteral(".XMLRES"));
     for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
         try {
-            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i])) {
+            const size_t inMemory = memory.size();
+            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i], memory)) {
                 copies.append(results.at(i).CopyPath);
                 copied.append(i);
+                if (memory.size() == inMemory)
+                    onDisk.append(results.at(i).CopyPath);
             }
         } catch (const std::bad_alloc &) {
-            results[i].State = TFileState::Findings;
+            results[i].State = TFileState::Failed;
             results[i].Message = QStringLiteral("Nicht genügend Arbeitsspeicher.");
         }
     }
     if (cancel.Cancelled())
         return {};
 
+    // The handles each validator gets: those of the copies in memory.
+    QList<int> handles;
+    handles.reserve(qsizetype(memory.size()));
+    for (const TMemoryCopy &copy : memory)
+        handles.append(copy.Handle());
     QList<TFileOutcome> outcomes;
     if (copies.size() == 1) {
-        outcomes.append(RunAlone(setup, copies.first(), cancel));
+        outcomes.append(RunAlone(setup, copies.first(), handles, cancel));
     } else if (copies.size() > 1) {
         QList<QByteArray> output;
         QList<QByteArray> errors;
@@ -212,6 +239,7 @@ QList<TFileResult> CheckBatch(
         TRunOptions options;
         options.Cancel = &cancel;
         options.Limits = setup.Limits;
+        options.Inherited = handles;
         RunAndCapture(
             setup.ValidatorPath, BatchValidatorArguments(setup.SchemaPath, copies), output, errors, &status, options);
         if (!cancel.Cancelled() && !SplitBatchOutput(copies, status, output, errors, outcomes)) {
@@ -219,7 +247,7 @@ QList<TFileResult> CheckBatch(
             errors.clear();
             outcomes.clear();
             for (const QString &copy : copies)
-                outcomes.append(RunAlone(setup, copy, cancel));
+                outcomes.append(RunAlone(setup, copy, handles, cancel));
         }
     }
     if (cancel.Cancelled())

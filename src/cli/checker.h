@@ -1,7 +1,8 @@
 #pragma once
 
-#include "childprocess.h"
 #include "checkrules.h"
+#include "childprocess.h"
+#include "validatoroutput.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,7 +29,10 @@ struct TInputFile
 // already searched.
 QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, QStringList &notes);
 
-enum class TFileState { Conforming, Findings, Rejected, Unreadable };
+// Schema: the validator could not use the schema, so the file was not really
+// checked. Failed: the validator ran but gave no verdict (it crashed, was
+// stopped, or its copy could not be written).
+enum class TFileState { Conforming, Findings, Rejected, Unreadable, Schema, Failed };
 
 // What checking one file gave.
 struct TFileResult
@@ -38,8 +42,9 @@ struct TFileResult
     QString Message; // why a file was rejected, could not be read, or could not be copied
     bool Validated = false; // the validator ran on its copy
     QString CopyPath; // the copy's path, as the validator's lines name it
+    QString SchemaPath; // the schema it was checked against
     TChildStatus Status;
-    QList<QByteArray> ErrorLines;
+    TCheckReport Report; // what the validator said about it
 };
 
 // The lines the window lists for a validated file after its note.

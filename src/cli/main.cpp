@@ -289,7 +289,6 @@ int main(int argc, char *argv[])
                 jsonFiles.append(JsonFile(result, setup.ValidatorPath));
                 break;
             case TOutputFormat::Junit:
-                result.ErrorLines.squeeze();
                 junitResults.append(std::move(result));
                 break;
             }
@@ -340,5 +339,8 @@ int main(int argc, char *argv[])
         break;
     }
     std::fflush(stdout);
+    // A schema the validator could not use checked nothing: that is no finding of the files.
+    if (counts.SchemaUnusable > 0)
+        return ExitUsage;
     return counts.AllConform() ? ExitConform : ExitFindings;
 }

@@ -1,12 +1,11 @@
 #include "output.h"
 
-#include "findings.h"
+#include "validatoroutput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QXmlStreamWriter>
 
 void TCheckCounts::Add(const TFileResult &result)
@@ -18,7 +17,7 @@ void TCheckCounts::Add(const TFileResult &result)
         break;
     case TFileState::Findings:
         ++WithFindings;
-        Findings += result.ErrorLines.size();
+        Findings += result.Report.Errors();
         break;
     case TFileState::Rejected:
         ++Rejected;
@@ -26,44 +25,31 @@ void TCheckCounts::Add(const TFileResult &result)
     case TFileState::Unreadable:
         ++Unreadable;
         break;
+    case TFileState::Schema:
+        ++SchemaUnusable;
+        break;
+    case TFileState::Failed:
+        ++Failed;
+        break;
     }
 }
 
 QString SummaryLine(const TCheckCounts &counts)
 {
-    return QStringLiteral("Geprüft: %1 %2, konform: %3, mit Fehlern: %4 (%5 Fehler), abgelehnt: %6, nicht lesbar: %7")
-        .arg(counts.Files)
-        .arg(counts.Files == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"))
-        .arg(counts.Conforming)
-        .arg(counts.WithFindings)
-        .arg(counts.Findings)
-        .arg(counts.Rejected)
-        .arg(counts.Unreadable);
-}
-
-TGnuFinding ReadValidatorLine(const QByteArray &line, const QString &copyPath)
-{
-    // The same position pattern as FormatFinding's; only where it starts is needed here.
-    static const QRegularExpression position(QStringLiteral(":[0-9]{1,4}.[0-9]{1,4}:"));
-    TGnuFinding finding;
-    const QString text = QString::fromLatin1(line); // one character per byte: offsets stay byte offsets
-    const QRegularExpressionMatch match = position.match(text);
-    if (!match.hasMatch()) {
-        finding.Message = line;
-        return finding;
-    }
-    const QByteArray formatted = FormatFinding(line);
-    const TFindingPosition read = ReadFindingPosition(QString::fromLatin1(formatted.left(9)));
-    finding.HasPosition = true;
-    finding.Line = read.Line;
-    finding.Column = read.Column;
-    finding.Message = formatted.mid(10);
-    while (finding.Message.startsWith(' '))
-        finding.Message.remove(0, 1);
-    const QByteArray named = line.left(match.capturedStart());
-    if (!named.isEmpty() && named != QFile::encodeName(copyPath))
-        finding.File = named;
-    return finding;
+    QString line
+        = QStringLiteral("Geprüft: %1 %2, konform: %3, mit Fehlern: %4 (%5 Fehler), abgelehnt: %6, nicht lesbar: %7")
+              .arg(counts.Files)
+              .arg(counts.Files == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien"))
+              .arg(counts.Conforming)
+              .arg(counts.WithFindings)
+              .arg(counts.Findings)
+              .arg(counts.Rejected)
+              .arg(counts.Unreadable);
+    if (counts.SchemaUnusable > 0)
+        line += QStringLiteral(", Schema unbrauchbar: %1").arg(counts.SchemaUnusable);
+    if (counts.Failed > 0)
+        line += QStringLiteral(", nicht geprüft: %1").arg(counts.Failed);
+    return line;
 }
 
 namespace {
@@ -86,8 +72,8 @@ QList<QByteArray> WindowLines(const TFileResult &result, const QString &validato
     QList<QByteArray> lines;
     for (const TCheckLine &line : ResultLines(result, validatorPath)) {
         if (line.Findings) {
-            for (const QByteArray &error : result.ErrorLines)
-                lines.append(FormatFinding(error));
+            for (const TValidatorMessage &message : result.Report.Document)
+                lines.append(FormatFinding(message, result.Report.IsNote(message)));
         } else {
             lines.append(Utf8(line.Text));
         }
@@ -106,6 +92,10 @@ QString StateName(TFileState state)
         return QStringLiteral("rejected");
     case TFileState::Unreadable:
         return QStringLiteral("unreadable");
+    case TFileState::Schema:
+        return QStringLiteral("schema");
+    case TFileState::Failed:
+        return QStringLiteral("failed");
     }
     return QString();
 }
@@ -119,6 +109,23 @@ QStringList Messages(const TFileResult &result, const QString &validatorPath)
             messages.append(QString::fromUtf8(Utf8(line.Text)));
     }
     return messages;
+}
+
+QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
+{
+    QJsonObject object;
+    if (withFile && !message.File.isEmpty())
+        object.insert(QStringLiteral("file"), QDir::toNativeSeparators(QString::fromUtf8(message.File)));
+    object.insert(QStringLiteral("line"), message.HasPosition ? QJsonValue(message.Line) : QJsonValue());
+    object.insert(QStringLiteral("column"), message.HasPosition ? QJsonValue(message.Column) : QJsonValue());
+    object.insert(QStringLiteral("message"), QString::fromUtf8(MessageText(message, '\n')));
+    if (message.Detail.size() == 2 && IsCaretLine(message.Detail.last())) {
+        QJsonArray context;
+        for (const QByteArray &line : message.Detail)
+            context.append(QString::fromUtf8(line));
+        object.insert(QStringLiteral("context"), context);
+    }
+    return object;
 }
 
 } // namespace
@@ -139,15 +146,19 @@ QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
     QByteArray lines;
     for (const QString &message : Messages(result, validatorPath))
         lines += path + ": Fehler: " + message.toUtf8() + '\n';
-    for (const QByteArray &error : result.ErrorLines) {
-        const TGnuFinding finding = ReadValidatorLine(error, result.CopyPath);
-        if (!finding.HasPosition) {
-            lines += path + ": Fehler: " + finding.Message + '\n';
-            continue;
-        }
-        const QByteArray file = finding.File.isEmpty() ? path : finding.File;
-        lines += file + ':' + QByteArray::number(finding.Line) + ':' + QByteArray::number(finding.Column)
-            + ": Fehler: " + finding.Message + '\n';
+    const TCheckReport &report = result.Report;
+    for (const TValidatorMessage &message : report.Document) {
+        const QByteArray kind = report.IsNote(message) ? ": Warnung: " : ": Fehler: ";
+        lines += path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column) + kind
+            + MessageText(message) + '\n';
+    }
+    // The schema's messages name the schema's files, never the lab file.
+    const QByteArray schemaKind = report.SchemaUnusable() ? ": Fehler: " : ": Warnung: ";
+    for (const TValidatorMessage &message : report.Schema) {
+        QByteArray where = message.File.isEmpty() ? NativePath(result.SchemaPath) : message.File;
+        if (message.HasPosition)
+            where += ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column);
+        lines += where + schemaKind + MessageText(message) + '\n';
     }
     return lines;
 }
@@ -157,21 +168,23 @@ QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
     QJsonObject file;
     file.insert(QStringLiteral("path"), QDir::toNativeSeparators(result.Path));
     file.insert(QStringLiteral("status"), StateName(result.State));
-    const QStringList messages = Messages(result, validatorPath);
-    if (!messages.isEmpty())
-        file.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages));
-    QJsonArray findings;
-    for (const QByteArray &error : result.ErrorLines) {
-        const TGnuFinding read = ReadValidatorLine(error, result.CopyPath);
-        QJsonObject finding;
-        finding.insert(QStringLiteral("line"), read.HasPosition ? QJsonValue(read.Line) : QJsonValue());
-        finding.insert(QStringLiteral("column"), read.HasPosition ? QJsonValue(read.Column) : QJsonValue());
-        finding.insert(QStringLiteral("message"), QString::fromUtf8(read.Message));
-        if (!read.File.isEmpty())
-            finding.insert(QStringLiteral("file"), QString::fromUtf8(read.File));
-        findings.append(finding);
+    QJsonArray messages;
+    for (const QString &message : Messages(result, validatorPath)) {
+        QJsonObject object;
+        object.insert(QStringLiteral("message"), message);
+        messages.append(object);
     }
+    // The schema's messages, each with the file it names.
+    for (const TValidatorMessage &message : result.Report.Schema)
+        messages.append(JsonMessage(message, true));
+    if (!messages.isEmpty())
+        file.insert(QStringLiteral("messages"), messages);
+    QJsonArray findings;
+    QJsonArray warnings;
+    for (const TValidatorMessage &message : result.Report.Document)
+        (result.Report.IsNote(message) ? warnings : findings).append(JsonMessage(message, false));
     file.insert(QStringLiteral("findings"), findings);
+    file.insert(QStringLiteral("warnings"), warnings);
     return file;
 }
 
@@ -190,6 +203,8 @@ QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &fil
     summary.insert(QStringLiteral("findings"), qint64(counts.Findings));
     summary.insert(QStringLiteral("rejected"), counts.Rejected);
     summary.insert(QStringLiteral("unreadable"), counts.Unreadable);
+    summary.insert(QStringLiteral("schema"), counts.SchemaUnusable);
+    summary.insert(QStringLiteral("failed"), counts.Failed);
     root.insert(QStringLiteral("summary"), summary);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -202,7 +217,7 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     const QString failures = QString::number(counts.WithFindings + counts.Rejected);
-    const QString errors = QString::number(counts.Unreadable);
+    const QString errors = QString::number(counts.Unreadable + counts.SchemaUnusable + counts.Failed);
     const QString tests = QString::number(counts.Files);
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("dududozid-check"));
@@ -220,7 +235,7 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
         xml.writeAttribute(QStringLiteral("name"), QDir::toNativeSeparators(result.Path));
         if (result.State != TFileState::Conforming) {
             const QList<QByteArray> lines = WindowLines(result, validatorPath);
-            const bool error = result.State == TFileState::Unreadable;
+            const bool error = result.State != TFileState::Findings && result.State != TFileState::Rejected;
             xml.writeStartElement(error ? QStringLiteral("error") : QStringLiteral("failure"));
             xml.writeAttribute(
                 QStringLiteral("message"), lines.isEmpty() ? QString() : QString::fromUtf8(lines.first()));

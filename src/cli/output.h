@@ -14,30 +14,19 @@ struct TCheckCounts
     int Files = 0;
     int Conforming = 0;
     int WithFindings = 0;
-    qsizetype Findings = 0; // the validator's lines over all files with findings
+    qsizetype Findings = 0; // the places the validator found faults at, over all files
     int Rejected = 0;
     int Unreadable = 0;
+    int SchemaUnusable = 0; // the validator could not use the schema
+    int Failed = 0; // the validator gave no verdict
 
     void Add(const TFileResult &result);
     bool AllConform() const { return Conforming == Files; }
 };
 
-// "Geprüft: 3 Dateien, konform: 1, mit Fehlern: 1 (4 Fehler), abgelehnt: 1, nicht lesbar: 0"
+// "Geprüft: 3 Dateien, konform: 1, mit Fehlern: 1 (4 Fehler), abgelehnt: 1, nicht lesbar: 0", and
+// ", Schema unbrauchbar: N" and ", nicht geprüft: N" where there are such files.
 QString SummaryLine(const TCheckCounts &counts);
-
-// One finding of the validator as the gnu and json forms tell it.
-struct TGnuFinding
-{
-    bool HasPosition = false;
-    int Line = 0;
-    int Column = 0;
-    QByteArray File; // the file the validator names when it is not the document (the schema), else empty
-    QByteArray Message;
-};
-
-// Reads a validator line by the window's finding rule (its line, column and
-// message as FormatFinding writes them); `copyPath` is the document's copy.
-TGnuFinding ReadValidatorLine(const QByteArray &line, const QString &copyPath);
 
 // The formats: each gives the UTF-8 bytes for one file, in argument order.
 QByteArray TextBlock(const TFileResult &result, const QString &validatorPath);

@@ -82,11 +82,17 @@ QList<TCheckLine> OutOfMemoryLines()
     return QList<TCheckLine> { { rkError, QStringLiteral("Nicht genügend Arbeitsspeicher.") } } + ClosingLines();
 }
 
-QList<TCheckLine> CheckResultLines(
-    const TChildStatus &status, qsizetype errorLines, const QString &documentName, const QString &validatorPath)
+QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckReport &report, const QString &documentName,
+    const QString &validatorPath, const QString &schemaPath)
 {
     QList<TCheckLine> lines;
     const TCheckLine findings { rkPlain, QString(), true };
+    // Messages of the schema or of files it includes are never placed in the
+    // document; while the schema can be used they are notes.
+    auto schemaNotes = [&] {
+        for (const TValidatorMessage &message : report.Schema)
+            lines.append({ rkPlain, QStringLiteral("Hinweis zum Schema: ") + OtherFileLine(message) });
+    };
     if (!status.Started) {
         lines.append({ rkError,
             QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
@@ -97,25 +103,38 @@ QList<TCheckLine> CheckResultLines(
         return OutOfMemoryLines();
     } else if (status.Limited) {
         // What was kept is listed, but it is not the whole verdict.
+        const qsizetype kept = report.Document.size();
         lines.append({ rkPlain,
-            QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(errorLines) });
+            QStringLiteral("Die Validierung von %1 ergab mehr als %2 Fehler.").arg(documentName).arg(kept) });
         lines.append(findings);
         lines.append({ rkError,
-            QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten %1 Zeilen werden angezeigt.")
-                .arg(errorLines) });
+            QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten %1 Meldungen werden angezeigt.")
+                .arg(kept) });
+    } else if (report.Verdict == TVerdict::Valid) {
+        lines.append({ rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
+        if (!report.Document.isEmpty())
+            lines.append(findings); // the validator's notes on the document
+        schemaNotes();
+    } else if (report.Verdict == TVerdict::Invalid) {
+        lines.append({ rkPlain,
+            QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(report.Errors()) });
+        lines.append(findings);
+        schemaNotes();
+    } else if (report.SchemaUnusable()) {
+        lines.append({ rkError,
+            QStringLiteral("Das Schema %1 kann nicht verwendet werden:").arg(UnusableSchemaName(report, schemaPath)) });
+        for (const TValidatorMessage &message : report.Schema)
+            lines.append({ rkPlain, QStringLiteral("  ") + OtherFileLine(message) });
     } else {
-        if (errorLines > 0) {
-            lines.append({ rkPlain,
-                QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(documentName).arg(errorLines) });
+        // A crash, an unknown status or a run without a verdict is never a pass.
+        if (!report.Document.isEmpty())
             lines.append(findings);
-        }
-        // A crash, or a failure that left no finding, is never a pass.
-        const bool abnormal = status.Signalled || (status.Code != 0 && errorLines == 0);
-        if (abnormal)
-            lines.append(
-                { rkError, QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
-        else if (errorLines == 0)
-            lines.append({ rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
+        schemaNotes();
+        const bool normalEnd = !status.Signalled && status.Code >= 0 && status.Code <= 2;
+        lines.append({ rkError,
+            normalEnd ? QStringLiteral("Der Validator hat kein Urteil über %1 abgegeben (%2).")
+                            .arg(documentName, ChildEndText(status))
+                      : QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(ChildEndText(status)) });
     }
     return lines + ClosingLines();
 }

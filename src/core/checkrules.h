@@ -2,6 +2,7 @@
 
 #include "childstatus.h"
 #include "reportkind.h"
+#include "validatoroutput.h"
 #include "xmllines.h"
 
 #include <QByteArray>
@@ -33,7 +34,7 @@ struct TCheckLine
 {
     TReportKind Kind = rkPlain;
     QString Text;
-    bool Findings = false; // the validator's error lines go here, one finding each
+    bool Findings = false; // the document's messages go here, one list line each
     bool operator==(const TCheckLine &) const = default;
 };
 
@@ -41,12 +42,12 @@ struct TCheckLine
 // or "Beendigungsstatus 3".
 QString ChildEndText(const TChildStatus &status);
 
-// What a check reports after its note, from how the validator ended and how
-// many lines it wrote on standard error; the closing lines included. Only a
-// validator that ended normally with status 0 and wrote nothing at all on
-// standard error makes the file conform.
-QList<TCheckLine> CheckResultLines(
-    const TChildStatus &status, qsizetype errorLines, const QString &documentName, const QString &validatorPath);
+// What a check reports after its note, from how the validator ended and
+// what it said; the closing lines included. Only the validator's own verdict
+// "valid" makes the file conform; a run without a verdict is never a pass,
+// and a schema the validator could not use is named with its messages.
+QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckReport &report, const QString &documentName,
+    const QString &validatorPath, const QString &schemaPath);
 
 // A check that ran out of memory: the message and the closing lines.
 QList<TCheckLine> OutOfMemoryLines();

@@ -1,52 +1,60 @@
 #include "findings.h"
 #include "displaytext.h"
 #include "integers.h"
-#include "tokens.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-// A number as the list shows it: the position fields wrap at 16 bits.
-quint16 PositionNumber(const QByteArray &field)
+// The number of ASCII digits at `from`.
+qsizetype DigitsAt(QStringView text, qsizetype from)
 {
-    qint32 value = 0;
-    if (!TextToInt(field, value))
-        return 0;
-    return quint16(value);
+    qsizetype i = from;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    return i - from;
 }
 
 } // namespace
 
-QByteArray FormatFinding(const QByteArray &line)
-{
-    // The "." stands for any character: only line and column in the position's
-    // usual range are recognised, and a drive letter's colon starts no match.
-    const QByteArray match = RegExFirstMatch(line, ":[0-9]{1,4}.[0-9]{1,4}:");
-    if (match.isEmpty())
-        return line;
-    const QByteArray position = ReplaceAll(match, ":", QByteArray());
-
-    // The message follows the first place the position text stands in the
-    // line, one character (the closing colon) later. Where the "." matched a
-    // colon the text stands nowhere and counting starts before the line.
-    const qsizetype first = line.indexOf(position);
-    const QByteArray message = line.mid(first + position.size() + 1);
-
-    const quint16 lineNumber = PositionNumber(GetToken(position, '.', 1));
-    const quint16 columnNumber = PositionNumber(GetToken(position, '.', 2));
-
-    QByteArray result = QByteArray::number(lineNumber).rightJustified(4, '0');
-    result += '-';
-    result += QByteArray::number(columnNumber).rightJustified(4, '0');
-    result += ':';
-    result += message;
-    return result;
-}
-
 TFindingPosition ReadFindingPosition(const QString &resultLine)
 {
     TFindingPosition position;
+    // Positions beyond 9999 take more digits: read up to "-" and ":".
+    const qsizetype lineDigits = DigitsAt(resultLine, 0);
+    if (lineDigits > 4 && lineDigits < resultLine.size() && resultLine.at(lineDigits) == u'-') {
+        const qsizetype columnDigits = DigitsAt(resultLine, lineDigits + 1);
+        bool ok = false;
+        const qint64 line = QStringView(resultLine).left(lineDigits).toLongLong(&ok);
+        if (!ok)
+            return position;
+        position.HasLine = true;
+        position.Line = qint32(std::min<qint64>(line, std::numeric_limits<qint32>::max()));
+        const qsizetype colon = lineDigits + 1 + columnDigits;
+        if (columnDigits >= 4 && colon < resultLine.size() && resultLine.at(colon) == u':') {
+            const qint64 column = QStringView(resultLine).mid(lineDigits + 1, columnDigits).toLongLong(&ok);
+            if (ok) {
+                position.HasColumn = true;
+                position.Column = qint32(std::min<qint64>(column, std::numeric_limits<qint32>::max()));
+            }
+        }
+        return position;
+    }
+    if (lineDigits == 4 && resultLine.size() > 9 && resultLine.at(4) == u'-') {
+        const qsizetype columnDigits = DigitsAt(resultLine, 5);
+        if (columnDigits > 4 && 5 + columnDigits < resultLine.size() && resultLine.at(5 + columnDigits) == u':') {
+            bool ok = false;
+            const qint64 column = QStringView(resultLine).mid(5, columnDigits).toLongLong(&ok);
+            if (ok) {
+                position.HasLine = true;
+                position.Line = QStringView(resultLine).left(4).toInt();
+                position.HasColumn = true;
+                position.Column = qint32(std::min<qint64>(column, std::numeric_limits<qint32>::max()));
+                return position;
+            }
+        }
+    }
     // Any character outside ASCII turns into bytes that are no digits.
     qint32 line = 0;
     if (!TextToInt(QStringView(resultLine).left(4).toUtf8(), line))
@@ -69,18 +77,14 @@ TCaretTarget CaretTarget(qint32 line, qint32 column, qint32 lineCount)
     return target;
 }
 
-QList<TFindingMark> FindingMarks(const QList<QByteArray> &validatorLines)
+QList<TFindingMark> FindingMarks(const TCheckReport &report)
 {
     QList<TFindingMark> marks;
-    for (const QByteArray &line : validatorLines) {
-        const QByteArray finding = FormatFinding(line);
-        if (finding == line)
-            continue; // no position: listed as it came, nothing to mark
-        const TFindingPosition position = ReadFindingPosition(QString::fromLatin1(finding.left(9)));
-        if (!position.HasLine || !position.HasColumn)
+    for (const TValidatorMessage &message : report.Document) {
+        if (report.IsNote(message) || !message.HasPosition)
             continue;
-        const qsizetype colon = finding.indexOf(':');
-        marks.append({ position.Line, position.Column, DecodeOutsideText(finding.mid(colon + 1)).trimmed() });
+        const auto clamp = [](qint64 value) { return qint32(std::clamp<qint64>(value, 0, 0x7fffffff)); };
+        marks.append({ clamp(message.Line), clamp(message.Column), DecodeOutsideText(message.Text).trimmed() });
     }
     return marks;
 }

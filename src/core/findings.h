@@ -1,18 +1,15 @@
 #pragma once
 
+#include "validatoroutput.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-// The validator names each finding as "FILE:LINE.COLUMN: message" on standard
-// error. The list shows it as "LLLL-CCCC:message" (line and column zero-padded
-// to at least four digits); a line without a recognisable position stays as it
-// is.
-QByteArray FormatFinding(const QByteArray &line);
-
 // Line (characters 1-4) and column (characters 6-9) of a finding line in the
 // list, each read with the program's integer syntax (TextToInt). Without a
-// line nothing counts; a line without a column counts alone.
+// line nothing counts; a line without a column counts alone. A position of
+// more than four digits is read whole: the digits up to "-" and up to ":".
 struct TFindingPosition
 {
     bool HasLine = false;
@@ -46,5 +43,5 @@ struct TFindingMark
     bool operator==(const TFindingMark &) const = default;
 };
 
-// The marks of the validator's lines that are finding lines, in their order.
-QList<TFindingMark> FindingMarks(const QList<QByteArray> &validatorLines);
+// The marks of a check's findings: the document's messages that count.
+QList<TFindingMark> FindingMarks(const TCheckReport &report);

@@ -1,7 +1,6 @@
 #include "resultlist.h"
 
 #include "displaytext.h"
-#include "findings.h"
 
 #include <QSize>
 
@@ -40,10 +39,8 @@ void TResultList::AppendFindings(const QList<QByteArray> &validatorLines)
     FLines.reserve(FLines.size() + validatorLines.size());
     for (const QByteArray &line : validatorLines) {
         FLines.append({ line, true });
-        // The finding form puts ten characters in place of the file's name
-        // and the position, which take at least two; a line of more bytes
-        // than are shown is cut.
-        const qsizetype bound = std::min<qsizetype>(line.size() + 8, MaxShownCharacters + 1);
+        // A line of more bytes than are shown is cut.
+        const qsizetype bound = std::min<qsizetype>(line.size(), MaxShownCharacters + 1);
         if (bound > FLongestFinding) {
             FLongestFinding = bound;
             FWidth = -1;
@@ -69,7 +66,7 @@ void TResultList::Clear()
 QByteArray TResultList::LineBytes(int index) const
 {
     const TLine &line = FLines.at(index);
-    return line.Finding ? FormatFinding(line.Bytes) : line.Bytes;
+    return line.Bytes;
 }
 
 QString TResultList::Line(int index) const
@@ -138,9 +135,7 @@ bool TResultList::IsFinding(int index) const
 {
     if (index < 0 || index >= Count())
         return false;
-    const TLine &line = FLines.at(index);
-    // A validator line without a position is listed as it came and is no finding line.
-    return line.Finding && FormatFinding(line.Bytes) != line.Bytes;
+    return FLines.at(index).Finding;
 }
 
 int TResultList::NeighbourFinding(int from, int step) const

@@ -9,8 +9,8 @@
 #include <functional>
 
 // The lines of the result list. A check may report a hundred thousand
-// findings: they are kept as the validator wrote them and put into the
-// finding form only when a line is shown, copied or selected.
+// findings: they are kept as bytes and decoded only when a line is shown,
+// copied or selected.
 class TResultList : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,8 +19,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void Append(const QString &message);
-    // Validator lines, each listed in the finding form.
-    void AppendFindings(const QList<QByteArray> &validatorLines);
+    // Finding lines ("LLLL-CCCC: message"), as FindingLine writes them.
+    void AppendFindings(const QList<QByteArray> &findingLines);
     void Clear();
 
     int Count() const { return int(FLines.size()); }

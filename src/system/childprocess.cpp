@@ -13,17 +13,18 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #endif
@@ -194,9 +195,11 @@ private:
 // Runs in the child between fork and exec: a process group of its own, so
 // that the child and whatever it starts can be ended together, and the end of
 // this program ends the child too, however this program ends.
-void PrepareChild(pid_t parent)
+void PrepareChild(pid_t parent, const std::vector<int> &inherited)
 {
     ::setsid();
+    for (const int handle : inherited)
+        ::fcntl(handle, F_SETFD, 0);
 #ifdef Q_OS_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
@@ -234,7 +237,11 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
         process.setStandardErrorFile(errorFile->ChildPath);
     }
 #ifdef Q_OS_UNIX
-    process.setChildProcessModifier([parent = ::getpid()]() { PrepareChild(parent); });
+    // Taken apart before the fork: the child may not allocate.
+    process.setChildProcessModifier(
+        [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend())]() {
+            PrepareChild(parent, inherited);
+        });
 #endif
 #ifdef Q_OS_WIN
     // A console program would otherwise flash up its own window.

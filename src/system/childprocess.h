@@ -38,6 +38,9 @@ struct TRunOptions
     // but takes no clicks or keys). True: input is delivered meanwhile, and the
     // caller decides what of it to take.
     bool TakeUserInput = false;
+    // Handles of this program that the child gets as they are (a copy in
+    // memory it reads by "/proc/self/fd/N"); every other handle stays closed to it.
+    QList<int> Inherited;
 };
 
 // Runs `program` with `arguments` (handed over as a list, never through a

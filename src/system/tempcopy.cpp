@@ -8,6 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+#include <utility>
 
 namespace {
 
@@ -119,4 +124,64 @@ void RemoveTemporaryCopy(const QString &path)
 #else
     QFile::remove(path);
 #endif
+}
+
+TMemoryCopy::TMemoryCopy(const QByteArray &bytes)
+{
+#ifdef Q_OS_LINUX
+    // Close-on-exec: only the validator it is handed to sees it, not every child.
+    const int fd = memfd_create("dududozid-copy", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ::close(fd);
+            return;
+        }
+        done += count;
+    }
+    // The validator reads the bytes the loading accepted, and nothing can change them.
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd/%1").arg(fd))) {
+        ::close(fd); // no /proc: a child could not open it by name
+        return;
+    }
+    FHandle = fd;
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
+TMemoryCopy::~TMemoryCopy()
+{
+#ifdef Q_OS_UNIX
+    if (FHandle >= 0)
+        ::close(FHandle);
+#endif
+}
+
+TMemoryCopy::TMemoryCopy(TMemoryCopy &&other) noexcept
+    : FHandle(std::exchange(other.FHandle, -1))
+{
+}
+
+TMemoryCopy &TMemoryCopy::operator=(TMemoryCopy &&other) noexcept
+{
+    if (this != &other) {
+#ifdef Q_OS_UNIX
+        if (FHandle >= 0)
+            ::close(FHandle);
+#endif
+        FHandle = std::exchange(other.FHandle, -1);
+    }
+    return *this;
+}
+
+QString TMemoryCopy::Path() const
+{
+    return FHandle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(FHandle);
 }

@@ -27,3 +27,26 @@ TTempCopy WriteTemporaryCopy(
 
 // Removes a copy written by WriteTemporaryCopy; a failure is not reported.
 void RemoveTemporaryCopy(const QString &path);
+
+// A copy that lives in memory only: no name on any disk, gone with its handle
+// and with this program, however the program ends (a crash and SIGKILL
+// included). A child started with the handle among TRunOptions::Inherited
+// reads it under Path(), "/proc/self/fd/N". Where the system has no such
+// files (or no room for one), Ok() is false and a copy on disk is the way.
+class TMemoryCopy
+{
+public:
+    explicit TMemoryCopy(const QByteArray &bytes);
+    ~TMemoryCopy();
+    TMemoryCopy(TMemoryCopy &&other) noexcept;
+    TMemoryCopy &operator=(TMemoryCopy &&other) noexcept;
+    TMemoryCopy(const TMemoryCopy &) = delete;
+    TMemoryCopy &operator=(const TMemoryCopy &) = delete;
+
+    bool Ok() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
+    QString Path() const;
+
+private:
+    int FHandle = -1;
+};

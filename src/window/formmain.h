@@ -1,11 +1,11 @@
 #pragma once
 
+#include "checkrules.h"
+#include "childprocess.h"
 #include "documentstamp.h"
 #include "reportkind.h"
 #include "resultlist.h"
 #include "settings.h"
-#include "checkrules.h"
-#include "childprocess.h"
 #include "xmllines.h"
 
 #include <QByteArray>
@@ -85,8 +85,11 @@ public:
     // The check against the given schema; ValidateDocument names the chosen one.
     // `note`, when given, is listed before the check's own lines.
     void RunCheck(const QString &schemaPath, const QString &note = QString());
-    void ReportFindings(const QList<QByteArray> &errorLines);
-    void ReportCheckLines(const QList<TCheckLine> &lines, const QList<QByteArray> &errorLines);
+    void ReportFindings(const TCheckReport &report);
+    // Copies the document, runs the validator on the copy and reads what it
+    // said; false when no copy could be made (the user has been told).
+    bool RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report);
+    void ReportCheckLines(const QList<TCheckLine> &lines, const TCheckReport &report);
     void GoToFinding(int index);
     // Selects the next (step 1) or previous (step -1) finding line and goes
     // there as a click would; at the last (first) one it stays there.

@@ -3,12 +3,14 @@
 // output forms, bad input, and Ctrl+C. Every run gets a temporary directory
 // of its own, which must be empty afterwards.
 
+#include "checkrules.h"
 #include "corpus.h"
 #include "drops.h"
 #include "findings.h"
 #include "installation.h"
+#include "processes.h"
 #include "textlines.h"
-#include "checkrules.h"
+#include "validatoroutput.h"
 #include "xmllines.h"
 
 #include <QDir>
@@ -83,18 +85,32 @@ QString Describe(const TRun &run)
         .arg(QString::fromUtf8(run.Out.left(4000)), QString::fromUtf8(run.Err.left(4000)));
 }
 
-// What the window lists for a file checked by a validator run that ended
-// with `exitCode` and wrote `lines`, headed by the file's path.
-QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArray> &lines)
+// What the validator said about `path` in a run that ended with `exitCode`,
+// as a run on that file alone gives it (its verdict on standard output).
+TCheckReport CorpusReport(const QString &path, int exitCode, const QList<QByteArray> &lines)
 {
     TChildStatus status;
     status.Started = true;
     status.Code = exitCode;
+    QList<QByteArray> output;
+    if (exitCode == 0 || exitCode == 1)
+        output.append(path.toUtf8() + (exitCode == 0 ? " - valid" : " - invalid"));
+    return ReadCheckReport(status, output, lines, path.toUtf8());
+}
+
+// What the window lists for a file checked by a validator run that ended
+// with `exitCode` and wrote `lines`, headed by the file's path.
+QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArray> &lines, const QString &schema)
+{
+    TChildStatus status;
+    status.Started = true;
+    status.Code = exitCode;
+    const TCheckReport report = CorpusReport(path, exitCode, lines);
     QByteArray block = QDir::toNativeSeparators(path).toUtf8() + '\n';
-    for (const TCheckLine &line : CheckResultLines(status, lines.size(), FileNamePart(path), QString())) {
+    for (const TCheckLine &line : CheckResultLines(status, report, FileNamePart(path), QString(), schema)) {
         if (line.Findings) {
-            for (const QByteArray &error : lines)
-                block += FormatFinding(error) + '\n';
+            for (const TValidatorMessage &message : report.Document)
+                block += FormatFinding(message, report.IsNote(message)) + '\n';
         } else {
             block += line.Text.toUtf8() + '\n';
         }
@@ -107,25 +123,26 @@ QByteArray ExpectedRejection(const QString &path, const QString &message)
     return QDir::toNativeSeparators(path).toUtf8() + '\n' + message.toUtf8() + "\n\n";
 }
 
-// PATH:LINE:COLUMN: Fehler: MESSAGE, the file being the one the validator names.
-QByteArray ExpectedGnu(const QString &path, const QList<QByteArray> &lines)
+// PATH:LINE:COLUMN: Fehler: MESSAGE for each place in the document (Warnung
+// for a note), then the schema's messages with the file they name.
+QByteArray ExpectedGnu(const QString &path, int exitCode, const QList<QByteArray> &lines, const QString &schema)
 {
-    static const QRegularExpression position(QStringLiteral(":([0-9]{1,4}).([0-9]{1,4}):"));
+    const TCheckReport report = CorpusReport(path, exitCode, lines);
     QByteArray expected;
-    for (const QByteArray &line : lines) {
-        const QRegularExpressionMatch match = position.match(QString::fromLatin1(line));
-        if (!match.hasMatch()) {
-            expected += path.toUtf8() + ": Fehler: " + line + '\n';
-            continue;
-        }
-        QByteArray file = line.left(match.capturedStart());
-        if (file.isEmpty())
-            file = path.toUtf8();
-        QByteArray message = line.mid(match.capturedEnd());
-        while (message.startsWith(' '))
-            message.remove(0, 1);
-        expected += file + ':' + QByteArray::number(match.captured(1).toInt()) + ':'
-            + QByteArray::number(match.captured(2).toInt()) + ": Fehler: " + message + '\n';
+    if (exitCode != 0 && exitCode != 1 && !report.SchemaUnusable())
+        return expected; // not in the corpus
+    for (const TValidatorMessage &message : report.Document) {
+        expected += path.toUtf8() + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column)
+            + (report.IsNote(message) ? ": Warnung: " : ": Fehler: ") + MessageText(message) + '\n';
+    }
+    if (report.SchemaUnusable())
+        expected += path.toUtf8() + ": Fehler: Das Schema " + UnusableSchemaName(report, schema).toUtf8()
+            + " kann nicht verwendet werden:\n";
+    for (const TValidatorMessage &message : report.Schema) {
+        QByteArray where = message.File.isEmpty() ? schema.toUtf8() : message.File;
+        if (message.HasPosition)
+            where += ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column);
+        expected += where + (report.SchemaUnusable() ? ": Fehler: " : ": Warnung: ") + MessageText(message) + '\n';
     }
     return expected;
 }
@@ -253,17 +270,18 @@ void TestCli::initTestCase()
 void TestCli::corpusFileByFile()
 {
     for (const TCorpusPair &pair : std::as_const(FPairs)) {
-        const int exit = pair.ExitStatus == 0 && pair.StderrLines.isEmpty() ? 0 : 1;
+        // The validator's own verdict: valid, invalid, or a schema it could not use.
+        const int exit = pair.ExitStatus;
         const TRun text = RunCli({ QStringLiteral("-s"), pair.Schema, pair.Instance }, CorpusLabReadyDirectory());
         QVERIFY2(text.Exit == exit, qPrintable(pair.Instance + u'\n' + Describe(text)));
-        QCOMPARE(text.Out, ExpectedText(pair.Instance, pair.ExitStatus, pair.StderrLines));
+        QCOMPARE(text.Out, ExpectedText(pair.Instance, pair.ExitStatus, pair.StderrLines, pair.Schema));
         QVERIFY2(text.Err.startsWith("Geprüft: 1 Datei, "), qPrintable(Describe(text)));
 
         const TRun gnu
             = RunCli({ QStringLiteral("--format=gnu"), QStringLiteral("--schema"), pair.Schema, pair.Instance },
                 CorpusLabReadyDirectory());
         QVERIFY2(gnu.Exit == exit, qPrintable(pair.Instance + u'\n' + Describe(gnu)));
-        QCOMPARE(gnu.Out, ExpectedGnu(pair.Instance, pair.StderrLines));
+        QCOMPARE(gnu.Out, ExpectedGnu(pair.Instance, pair.ExitStatus, pair.StderrLines, pair.Schema));
     }
 }
 
@@ -307,12 +325,15 @@ void TestCli::corpusInSharedRuns()
             schema };
         QByteArray expected;
         bool allConform = true;
+        bool schemaUnusable = false;
         for (qsizetype i = 0; i < files.size(); ++i) {
             const TCorpusPair &file = files.at(i);
             arguments.append(file.Instance);
-            expected += format == QLatin1String("gnu") ? ExpectedGnu(file.Instance, file.StderrLines)
-                                                       : ExpectedText(file.Instance, file.ExitStatus, file.StderrLines);
-            allConform = allConform && file.ExitStatus == 0 && file.StderrLines.isEmpty();
+            expected += format == QLatin1String("gnu")
+                ? ExpectedGnu(file.Instance, file.ExitStatus, file.StderrLines, schema)
+                : ExpectedText(file.Instance, file.ExitStatus, file.StderrLines, schema);
+            allConform = allConform && file.ExitStatus == 0;
+            schemaUnusable = schemaUnusable || file.ExitStatus == 2;
             if (i == 1) {
                 arguments.append(FRejected);
                 if (format == QLatin1String("text"))
@@ -322,7 +343,7 @@ void TestCli::corpusInSharedRuns()
             }
         }
         const TRun run = RunCli(arguments, CorpusLabReadyDirectory());
-        QVERIFY2(run.Exit == 1, qPrintable(schema + u'\n' + Describe(run)));
+        QVERIFY2(run.Exit == (schemaUnusable ? 2 : 1), qPrintable(schema + u'\n' + Describe(run)));
         QVERIFY2(!run.Err.contains("LEFT IN"), qPrintable(Describe(run)));
         if (run.Out != expected) {
             // Name the first file whose lines differ.
@@ -555,9 +576,17 @@ void TestCli::json()
         QStringLiteral("Element 'Befundstatus': [facet 'enumeration'] The value 'vorlaeufig' is not an element of the "
                        "set {'vorläufig', 'Endbefund', 'Nachtrag', 'Korrektur'}."));
     QVERIFY(list.at(1).toObject().value("findings").toArray().isEmpty());
-    QCOMPARE(list.at(2).toObject().value("messages").toArray().at(0).toString(),
+    QCOMPARE(list.at(2).toObject().value("messages").toArray().at(0).toObject().value("message").toString(),
         QStringLiteral("XML muss UTF-8 codiert sein."));
-    QVERIFY(list.at(3).toObject().value("messages").toArray().at(0).toString().contains("ist nicht vorhanden"));
+    QVERIFY(list.at(3)
+                .toObject()
+                .value("messages")
+                .toArray()
+                .at(0)
+                .toObject()
+                .value("message")
+                .toString()
+                .contains("ist nicht vorhanden"));
     const QJsonObject summary = root.value("summary").toObject();
     QCOMPARE(summary.value("files").toInt(), 4);
     QCOMPARE(summary.value("conforming").toInt(), 1);
@@ -633,10 +662,11 @@ void TestCli::missingSchema()
     QCOMPARE(alone.ExitStatus, 2);
     QVERIFY(!alone.StderrLines.isEmpty());
     const TRun run = RunCli({ "-s", schema, samples + "Laborbefund_gueltig.xml", samples + "Ringversuch_gueltig.xml" });
-    QCOMPARE(run.Exit, 1);
+    // A schema the validator cannot use checked nothing: exit 2, and its messages name the schema.
+    QCOMPARE(run.Exit, 2);
     QCOMPARE(run.Out,
-        ExpectedText(samples + "Laborbefund_gueltig.xml", 2, alone.StderrLines)
-            + ExpectedText(samples + "Ringversuch_gueltig.xml", 2, alone.StderrLines));
+        ExpectedText(samples + "Laborbefund_gueltig.xml", 2, alone.StderrLines, schema)
+            + ExpectedText(samples + "Ringversuch_gueltig.xml", 2, alone.StderrLines, schema));
 }
 
 // A validator that crashes in the shared run: each file is checked alone, and a crash is never a pass.
@@ -709,7 +739,7 @@ void TestCli::interrupted()
     process.setProcessEnvironment(environment);
     process.start(installation.Program(), { "-j", "2", files.path() });
     QVERIFY(process.waitForStarted());
-    // Both validators run, the copies lie in the program's folder.
+    // Both validators run; the copies are in the program's memory, none on the disk.
     QElapsedTimer clock;
     clock.start();
     while (ReadFile(pids).count('\n') < 2 && clock.elapsed() < 30000)
@@ -717,7 +747,8 @@ void TestCli::interrupted()
     QCOMPARE(ReadFile(pids).count('\n'), 2);
     const QStringList folders = Leftovers(tmp.path());
     QCOMPARE(folders.size(), 1);
-    QCOMPARE(Leftovers(tmp.filePath(folders.first())).size(), 6);
+    QCOMPARE(Leftovers(tmp.filePath(folders.first())).size(), 0);
+    QCOMPARE(MemoryCopies(process.processId()), 6);
 
     ::kill(pid_t(process.processId()), signal);
     QVERIFY(process.waitForFinished(10000));

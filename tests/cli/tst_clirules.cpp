@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(TOutputFormat)
 Q_DECLARE_METATYPE(TChildStatus)
 
@@ -31,8 +33,6 @@ private slots:
     void batchArguments();
     void planBatches_data();
     void planBatches();
-    void validatorLine_data();
-    void validatorLine();
     void summaryLine();
     void checkBatch();
     void checkBatchCancelled();
@@ -288,39 +288,6 @@ void TestCliRules::planBatches()
     QTEST(PlanBatches(files, jobs, maxFiles, maxBytes), "starts");
 }
 
-void TestCliRules::validatorLine_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("hasPosition");
-    QTest::addColumn<int>("lineNumber");
-    QTest::addColumn<int>("column");
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QByteArray>("message");
-
-    QTest::newRow("the document's finding") << L(A, ":12.5: Element x: not expected.") << true << 12 << 5
-                                            << QByteArray() << QByteArray("Element x: not expected.");
-    QTest::newRow("the schema's line") << QByteArray("/x/s.xsd:9.0: Element 'include': differs.") << true << 9 << 0
-                                       << QByteArray("/x/s.xsd") << QByteArray("Element 'include': differs.");
-    QTest::newRow("no position") << QByteArray("failed to load external entity \"a.imp\"") << false << 0 << 0
-                                 << QByteArray() << QByteArray("failed to load external entity \"a.imp\"");
-    QTest::newRow("source line") << QByteArray("<b></a>") << false << 0 << 0 << QByteArray() << QByteArray("<b></a>");
-    QTest::newRow("separator not a point")
-        << QByteArray("x:1a2:y") << true << 0 << 0 << QByteArray("x") << QByteArray("y");
-    QTest::newRow("five digits have no position")
-        << L(A, ":12345.5: m") << false << 0 << 0 << QByteArray() << L(A, ":12345.5: m");
-}
-
-void TestCliRules::validatorLine()
-{
-    QFETCH(QByteArray, line);
-    const TGnuFinding finding = ReadValidatorLine(line, A);
-    QTEST(finding.HasPosition, "hasPosition");
-    QTEST(finding.Line, "lineNumber");
-    QTEST(finding.Column, "column");
-    QTEST(finding.File, "file");
-    QTEST(finding.Message, "message");
-}
-
 void TestCliRules::summaryLine()
 {
     TCheckCounts counts;
@@ -328,7 +295,15 @@ void TestCliRules::summaryLine()
     conforming.State = TFileState::Conforming;
     TFileResult findings;
     findings.State = TFileState::Findings;
-    findings.ErrorLines = { "a", "b", "c" };
+    findings.Report = ReadCheckReport(Ended(1), { "/t/c - invalid" },
+        { "/t/c:1.1: Element 'a': This element is not expected.",
+            "/t/c:2.2: Element 'b': This element is not expected.",
+            "/t/c:3.3: Opening and ending tag mismatch: c line 3 and d", "<c></d>", "     ^" },
+        "/t/c");
+    TFileResult unusable;
+    unusable.State = TFileState::Schema;
+    TFileResult failed;
+    failed.State = TFileState::Failed;
     TFileResult rejected;
     rejected.State = TFileState::Rejected;
     TFileResult unreadable;
@@ -340,6 +315,13 @@ void TestCliRules::summaryLine()
     TCheckCounts one;
     one.Add(conforming);
     QVERIFY(one.AllConform());
+    // Files the validator could not check are named apart.
+    TCheckCounts unchecked;
+    for (const TFileResult *result : { &findings, &unusable, &failed, &failed })
+        unchecked.Add(*result);
+    QCOMPARE(SummaryLine(unchecked),
+        QStringLiteral("Geprüft: 4 Dateien, konform: 0, mit Fehlern: 1 (3 Fehler), abgelehnt: 0, nicht lesbar: 0, "
+                       "Schema unbrauchbar: 1, nicht geprüft: 2"));
     QCOMPARE(SummaryLine(one),
         QStringLiteral("Geprüft: 1 Datei, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0"));
 }
@@ -396,9 +378,10 @@ void TestCliRules::checkBatch()
     QCOMPARE(fixture.CopiesLeft(), 0);
 
     QCOMPARE(results.at(0).State, TFileState::Conforming);
-    QVERIFY(results.at(0).ErrorLines.isEmpty());
-    QVERIFY(results.at(0).CopyPath.startsWith(fixture.Setup.CopyFolder));
-    QVERIFY(results.at(0).CopyPath.endsWith(QStringLiteral("_41.XMLRES")));
+    QVERIFY(results.at(0).Report.Document.isEmpty());
+    QVERIFY(results.at(0).Report.Verdict == TVerdict::Valid);
+    // The copies lived in memory: the validator read them by their handles.
+    QVERIFY(results.at(0).CopyPath.startsWith(QStringLiteral("/proc/self/fd/")));
 
     QCOMPARE(results.at(1).State, TFileState::Unreadable);
     QVERIFY(!results.at(1).Validated);
@@ -412,16 +395,22 @@ void TestCliRules::checkBatch()
 
     QCOMPARE(results.at(3).State, TFileState::Findings);
     QCOMPARE(results.at(3).Status.Code, 1);
-    QCOMPARE(results.at(3).ErrorLines.size(), 8);
-    for (const QByteArray &line : results.at(3).ErrorLines)
-        QVERIFY(line.startsWith(QFile::encodeName(results.at(3).CopyPath) + ':'));
+    QCOMPARE(results.at(3).Report.Errors(), 8);
+    for (const TValidatorMessage &message : results.at(3).Report.Document)
+        QCOMPARE(message.File, QFile::encodeName(results.at(3).CopyPath));
 
-    // The finding, then its source and caret lines.
+    // The malformed document: the root that no declaration names, and the
+    // broken tag, whose quoted line and caret belong to it and are not counted.
     QCOMPARE(results.at(4).State, TFileState::Findings);
-    const QList<QByteArray> &malformed = results.at(4).ErrorLines;
-    QVERIFY(malformed.size() >= 3);
-    QCOMPARE(malformed.at(malformed.size() - 2), QByteArray("<b></a>"));
-    QVERIFY(malformed.last().trimmed() == "^");
+    QCOMPARE(results.at(4).Report.Errors(), 2);
+    const QList<TValidatorMessage> &messages = results.at(4).Report.Document;
+    const auto quoting = std::find_if(messages.cbegin(), messages.cend(),
+        [](const TValidatorMessage &message) { return message.Text.startsWith("Opening and ending tag mismatch"); });
+    QVERIFY(quoting != messages.cend());
+    const QList<QByteArray> &detail = quoting->Detail;
+    QCOMPARE(detail.size(), 2);
+    QCOMPARE(detail.first(), QByteArray("<b></a>"));
+    QVERIFY(detail.last().trimmed() == "^");
 }
 
 void TestCliRules::checkBatchCancelled()

@@ -2,12 +2,12 @@
 // layout and check, the preselected schema, the copy's line break and bytes,
 // copies written by many checks at once, reading a lab file.
 
-#include "installation.h"
+#include "checkrules.h"
 #include "filemessages.h"
+#include "installation.h"
 #include "installationlayout.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
-#include "checkrules.h"
 #include "tempcopy.h"
 #include "xmllines.h"
 

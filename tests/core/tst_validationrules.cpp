@@ -1,10 +1,10 @@
 #include "checkfolder.h"
+#include "checkrules.h"
 #include "childprocess.h"
 #include "corpus.h"
 #include "findings.h"
-#include "tempnames.h"
-#include "checkrules.h"
 #include "tempcopy.h"
+#include "tempnames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -449,22 +449,34 @@ void TestValidationRules::corpusEndToEnd()
             verdict.append(copy.Path.toUtf8() + " - invalid");
         QCOMPARE(output, verdict);
 
+        // Each line with a position that names the copy is one finding, in the
+        // list's form; every other line is the schema's.
+        TChildStatus status;
+        status.Started = true;
+        status.Code = pair.ExitStatus;
+        const TCheckReport report = ReadCheckReport(status, output, errors, QFile::encodeName(copy.Path));
+        qsizetype placed = 0;
         for (const QByteArray &line : std::as_const(errors)) {
             const QRegularExpressionMatch match = positioned.match(QString::fromUtf8(line));
-            QByteArray finding = line;
-            if (match.hasMatch() && match.captured(2).size() <= 4 && match.captured(3).size() <= 4) {
-                finding = QByteArray::number(match.captured(2).toInt()).rightJustified(4, '0') + '-'
-                    + QByteArray::number(match.captured(3).toInt()).rightJustified(4, '0') + ':'
-                    + match.captured(4).toUtf8();
-                ++findingCount;
-            }
-            QCOMPARE(FormatFinding(line), finding);
+            if (!match.hasMatch() || match.captured(1).toUtf8() != QFile::encodeName(copy.Path))
+                continue;
+            const TValidatorMessage &message = report.Document.at(placed++);
+            const QByteArray finding = QByteArray::number(match.captured(2).toInt()).rightJustified(4, '0') + '-'
+                + QByteArray::number(match.captured(3).toInt()).rightJustified(4, '0') + ':'
+                + match.captured(4).toUtf8();
+            // A message that goes on over further lines carries them after its first.
+            if (MessageText(message) == message.Text)
+                QCOMPARE(FormatFinding(message, false), finding);
+            else
+                QVERIFY(FormatFinding(message, false).startsWith(finding + ' '));
         }
+        QCOMPARE(report.Document.size(), placed);
+        findingCount += placed;
         lineCount += errors.size();
     }
-    // All of the manifest's lines were seen, all but the three without a position as findings.
+    // All of the manifest's lines were seen; those that name the lab file are its findings.
     QCOMPARE(lineCount, qsizetype(172));
-    QCOMPARE(findingCount, qsizetype(169));
+    QCOMPARE(findingCount, qsizetype(96));
 }
 
 using CheckLines = QList<TCheckLine>;
@@ -488,22 +500,30 @@ void TestValidationRules::checkResultLines_data()
         return TCheckLine { rkError,
             QStringLiteral("Der Validator wurde unerwartet beendet (%1).").arg(QString::fromUtf8(how)) };
     };
+    auto noVerdict = [](const char *how) {
+        return TCheckLine { rkError,
+            QStringLiteral("Der Validator hat kein Urteil über b.xml abgegeben (%1).").arg(QString::fromUtf8(how)) };
+    };
     const CheckLines closing = ClosingLines();
 
     QTest::newRow("pass") << true << false << 0 << false << false << 0 << (CheckLines { pass } + closing);
-    QTest::newRow("findings, status 0") << true << false << 0 << false << false << 2
+    // Messages beside the verdict "valid" are notes, never findings.
+    QTest::newRow("notes, status 0") << true << false << 0 << false << false << 2
+                                     << (CheckLines { pass, findings } + closing);
+    QTest::newRow("findings, status 1") << true << false << 1 << false << false << 2
                                         << (CheckLines { summary(2), findings } + closing);
     QTest::newRow("findings, status 3") << true << false << 3 << false << false << 5
-                                        << (CheckLines { summary(5), findings } + closing);
+                                        << (CheckLines { findings, ended("Beendigungsstatus 3") } + closing);
     QTest::newRow("status 1, nothing written")
-        << true << false << 1 << false << false << 0 << (CheckLines { ended("Beendigungsstatus 1") } + closing);
+        << true << false << 1 << false << false << 0 << (CheckLines { summary(0), findings } + closing);
+    QTest::newRow("status 2, nothing written")
+        << true << false << 2 << false << false << 0 << (CheckLines { noVerdict("Beendigungsstatus 2") } + closing);
     QTest::newRow("crash, nothing written")
         << true << true << 11 << false << false << 0
         << (CheckLines { ended("Signal 11, SIGSEGV: Speicherzugriffsfehler") } + closing);
     QTest::newRow("crash after findings")
         << true << true << 6 << false << false << 1
-        << (CheckLines { summary(1), findings, ended("Signal 6, SIGABRT: Programm hat sich selbst abgebrochen") }
-               + closing);
+        << (CheckLines { findings, ended("Signal 6, SIGABRT: Programm hat sich selbst abgebrochen") } + closing);
     QTest::newRow("unknown signal") << true << true << 40 << false << false << 0
                                     << (CheckLines { ended("Signal 40") } + closing);
     QTest::newRow("cancelled") << true << false << 0 << true << false << 7
@@ -512,8 +532,8 @@ void TestValidationRules::checkResultLines_data()
         << true << false << 0 << false << true << 1000
         << (CheckLines { { rkPlain, QStringLiteral("Die Validierung von b.xml ergab mehr als 1000 Fehler.") }, findings,
                 { rkError,
-                    QStringLiteral(
-                        "Die Ausgabe des Validators war zu umfangreich; die ersten 1000 Zeilen werden angezeigt.") } }
+                    QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten 1000 Meldungen werden "
+                                   "angezeigt.") } }
                + closing);
     QTest::newRow("not started")
         << false << false << 0 << false << false << 0
@@ -537,18 +557,27 @@ void TestValidationRules::checkResultLines()
     status.Code = code;
     status.Cancelled = cancelled;
     status.Limited = limited;
-    const CheckLines lines
-        = CheckResultLines(status, errorLines, QStringLiteral("b.xml"), QStringLiteral("/p/TOOLS/XML.EXE"));
+    // The validator's own words: its verdict for status 0 and 1, and one place a finding.
+    const QByteArray copy = "/t/b.XMLRES";
+    QList<QByteArray> output;
+    if (code == 0 || code == 1)
+        output.append(copy + (code == 0 ? " - valid" : " - invalid"));
+    QList<QByteArray> errors;
+    for (int i = 0; i < errorLines; ++i)
+        errors.append(copy + ':' + QByteArray::number(i + 1) + ".1: Element 'x': This element is not expected.");
+    const TCheckReport report = ReadCheckReport(status, output, errors, copy);
+    const CheckLines lines = CheckResultLines(
+        status, report, QStringLiteral("b.xml"), QStringLiteral("/p/TOOLS/XML.EXE"), QStringLiteral("/p/XSD/s.xsd"));
     QCOMPARE(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QCOMPARE(lines.at(i).Text, expected.at(i).Text);
         QCOMPARE(int(lines.at(i).Kind), int(expected.at(i).Kind));
         QCOMPARE(lines.at(i).Findings, expected.at(i).Findings);
     }
-    // Only a normal end with status 0 and no line at all is a pass.
+    // Only the validator's verdict "valid" with a normal end is a pass.
     const bool passes
         = lines.contains(TCheckLine { rkNote, QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.") });
-    QCOMPARE(passes, started && !signalled && code == 0 && !cancelled && !limited && errorLines == 0);
+    QCOMPARE(passes, started && !signalled && code == 0 && !cancelled && !limited);
 }
 
 // The folder is the program's own: created exclusively, for the user alone,

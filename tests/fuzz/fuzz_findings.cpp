@@ -1,53 +1,16 @@
-// One line of the validator's standard error: the finding line made of it,
-// the position read back from the list, and the caret target.
+// The validator's standard error: its messages read into findings, notes and
+// the schema's messages, the finding lines made of them, the positions the
+// list reads back, and the caret target.
 
 #include "findings.h"
 #include "fuzzcheck.h"
-#include "tokens.h"
+#include "validatoroutput.h"
 
 #include <QString>
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The first match of ":[0-9]{1,4}.[0-9]{1,4}:" by backtracking order: the
-// leftmost colon, then the most digits before the separator that still let
-// the rest match.
-QByteArray ReferencePosition(const QByteArray &line)
-{
-    const QByteArray text = BeforeNul(line);
-    const qsizetype n = text.size();
-    for (qsizetype start = 0; start < n; ++start) {
-        if (text[start] != ':')
-            continue;
-        qsizetype run = 0;
-        while (run < 4 && start + 1 + run < n && IsDigit(text[start + 1 + run]))
-            ++run;
-        for (qsizetype first = run; first >= 1; --first) {
-            const qsizetype separator = start + 1 + first;
-            if (separator >= n)
-                continue;
-            qsizetype second = 0;
-            while (second < 4 && separator + 1 + second < n && IsDigit(text[separator + 1 + second]))
-                ++second;
-            // Fewer digits would leave a digit where the colon must be.
-            const qsizetype colon = separator + 1 + second;
-            if (second >= 1 && colon < n && text[colon] == ':')
-                return text.mid(start, colon + 1 - start);
-        }
-    }
-    return QByteArray();
-}
-
-quint16 PositionNumber(QByteArrayView field)
-{
-    const std::optional<qint32> value = ReferenceTextToInt(field);
-    return quint16(value ? *value : 0);
-}
+const QByteArray Copy = "/proc/self/fd/7";
 
 void CheckCaretTarget(qint32 line, qint32 column, qint32 lineCount)
 {
@@ -59,59 +22,97 @@ void CheckCaretTarget(qint32 line, qint32 column, qint32 lineCount)
     FUZZ_CHECK(target.Column == (column < 1 ? 1 : (column > MaxCaretColumn ? MaxCaretColumn : column)));
 }
 
-// The finding line made of one validator line, and what the list reads back.
-QByteArray CheckFinding(const QByteArray &line)
+// Whether `text` starts with a position written with more than four digits:
+// "LLLLL-CCCC:" or "LLLL-CCCCC:".
+bool LongPosition(const QString &text)
 {
-    const QByteArray finding = FormatFinding(line);
-
-    const QByteArray match = ReferencePosition(line);
-    FUZZ_CHECK(RegExFirstMatch(line, ":[0-9]{1,4}.[0-9]{1,4}:") == match);
-    if (match.isEmpty()) {
-        FUZZ_CHECK(finding == line);
-    } else {
-        // The numbers: fields of the position text split at ".", 16 bits each.
-        const QByteArray position = RemoveEvery(match, ":");
-        const qsizetype point = position.indexOf('.');
-        const quint16 lineNumber = PositionNumber(point < 0 ? position : position.left(point));
-        const quint16 columnNumber = PositionNumber(point < 0 ? QByteArray() : position.mid(point + 1));
-        const QByteArray head = QByteArray::number(lineNumber).rightJustified(4, '0') + '-'
-            + QByteArray::number(columnNumber).rightJustified(4, '0') + ':';
-        FUZZ_CHECK(finding.startsWith(head));
-
-        // The message is the line's rest one byte behind the first place
-        // where the position text stands.
-        const QByteArray message = finding.mid(head.size());
-        FUZZ_CHECK(line.endsWith(message));
-        const qsizetype first = line.indexOf(position);
-        FUZZ_CHECK(message == line.mid(first + position.size() + 1));
-
-        // What the list shows reads back as the numbers written, as long as
-        // they fill the four places.
-        const TFindingPosition read = ReadFindingPosition(QString::fromUtf8(finding));
-        if (lineNumber <= 9999 && columnNumber <= 9999) {
-            FUZZ_CHECK(read.HasLine && read.Line == lineNumber);
-            FUZZ_CHECK(read.HasColumn && read.Column == columnNumber);
-        }
-    }
-    return finding;
+    auto digits = [&](qsizetype from) {
+        qsizetype i = from;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    const qsizetype line = digits(0);
+    if (line > 4)
+        return line < text.size() && text[line] == u'-';
+    if (line != 4 || text.size() <= 5 || text[4] != u'-')
+        return false;
+    const qsizetype column = digits(5);
+    return column > 4 && 5 + column < text.size() && text[5 + column] == u':';
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray line = FuzzBytes(data, size);
-    const QByteArray finding = CheckFinding(line);
-    // The capture hands lines over with every NUL as a blank, so that nothing
-    // behind a NUL is lost: the search then runs over the whole line.
-    if (line.contains('\0'))
-        CheckFinding(QByteArray(line).replace('\0', ' '));
+    if (size == 0)
+        return 0;
+    // The first byte chooses how the validator ended and what it said on standard output.
+    TChildStatus status;
+    status.Started = true;
+    status.Code = data[0] % 4;
+    status.Signalled = data[0] & 0x80;
+    QList<QByteArray> output;
+    if (data[0] & 0x10)
+        output.append(Copy + ((data[0] & 0x20) ? " - invalid" : " - valid"));
+    const QByteArray bytes = FuzzBytes(data + 1, size - 1);
+    QList<QByteArray> lines = bytes.split('\n');
+    // Lines that start "@" name the copy, as the validator's do.
+    for (QByteArray &line : lines) {
+        if (line.startsWith('@'))
+            line = Copy + line.mid(1);
+    }
+
+    const TCheckReport report = ReadCheckReport(status, output, lines, Copy);
+    // Every line is one message's or one message's detail, in order.
+    qsizetype accounted = 0;
+    for (const QList<TValidatorMessage> *list : { &report.Document, &report.Schema }) {
+        for (const TValidatorMessage &message : *list)
+            accounted += 1 + message.Detail.size();
+    }
+    FUZZ_CHECK(accounted == lines.size());
+    // Only the copy's own lines with a position are placed in the document.
+    for (const TValidatorMessage &message : report.Document) {
+        FUZZ_CHECK(message.File == Copy && message.HasPosition);
+        FUZZ_CHECK(message.Line >= 0 && message.Column >= 0);
+    }
+    for (const TValidatorMessage &message : report.Schema)
+        FUZZ_CHECK(message.File != Copy);
+    // Only the validator's own word with a normal end is a verdict.
+    if (report.Verdict != TVerdict::None)
+        FUZZ_CHECK(!status.Signalled && !output.isEmpty());
+    if (report.Verdict == TVerdict::Invalid)
+        FUZZ_CHECK(status.Code == 1);
+    FUZZ_CHECK(report.Errors() <= report.Document.size());
+    FUZZ_CHECK(report.Verdict == TVerdict::Invalid || report.Errors() == 0);
+    FUZZ_CHECK(!report.SchemaUnusable() || (report.Document.isEmpty() && status.Code == 2));
+
+    // The finding lines read back as the positions written.
+    QList<QString> shownLines;
+    for (const TValidatorMessage &message : report.Document) {
+        const QString shown = QString::fromUtf8(FormatFinding(message, report.IsNote(message)));
+        const TFindingPosition read = ReadFindingPosition(shown);
+        if (message.Line <= std::numeric_limits<qint32>::max()
+            && message.Column <= std::numeric_limits<qint32>::max()) {
+            FUZZ_CHECK(read.HasLine && read.Line == message.Line);
+            FUZZ_CHECK(read.HasColumn && read.Column == message.Column);
+        }
+        shownLines.append(shown);
+    }
+    FUZZ_CHECK(FindingMarks(report).size() <= report.Document.size());
 
     // Any line of the list: line and column are characters 1-4 and 6-9 in the
-    // program's integer syntax, and there is no column without a line.
-    for (const QString &shown : { QString::fromUtf8(finding), QString::fromUtf8(line),
-             QString::fromUtf16(reinterpret_cast<const char16_t *>(data), qsizetype(size / 2)) }) {
+    // program's integer syntax, unless the position has more digits.
+    shownLines.append(QString::fromUtf8(bytes));
+    shownLines.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(data), qsizetype(size / 2)));
+    for (const QString &shown : std::as_const(shownLines)) {
         const TFindingPosition read = ReadFindingPosition(shown);
+        if (LongPosition(shown)) {
+            // A position of more than four digits is read whole, up to "-" and ":".
+            for (const qint32 lineCount : { 0, 1, 8, 100000, read.Line })
+                CheckCaretTarget(read.Line, read.HasColumn ? read.Column : 200, lineCount);
+            continue;
+        }
         const std::optional<qint32> lineRead = ReferenceTextToInt(shown.left(4).toUtf8());
         const std::optional<qint32> columnRead = ReferenceTextToInt(shown.mid(5, 4).toUtf8());
         FUZZ_CHECK(read.HasLine == lineRead.has_value());

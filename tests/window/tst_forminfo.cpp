@@ -1,6 +1,6 @@
+#include "desktopshell.h"
 #include "forminfo.h"
 #include "messagebox.h"
-#include "desktopshell.h"
 #include "version.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
+#include "desktopshell.h"
 #include "elidedlabel.h"
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
-#include "desktopshell.h"
 #include "windowtitles.h"
 
 #include <QApplication>
@@ -626,9 +626,10 @@ void TestFormMain::boundsOffEveryScreen()
         // (Where the platform reports the frame only later, the client area is
         // at the corner instead.)
         if (rect.startsWith("100:5000"))
-            QVERIFY2(window.frameGeometry().topLeft() == placed.topLeft()
-                    || window.geometry().topLeft() == placed.topLeft(),
-                qPrintable(QStringLiteral("%1,%2").arg(window.frameGeometry().left()).arg(window.frameGeometry().top())));
+            QVERIFY2(
+                window.frameGeometry().topLeft() == placed.topLeft() || window.geometry().topLeft() == placed.topLeft(),
+                qPrintable(
+                    QStringLiteral("%1,%2").arg(window.frameGeometry().left()).arg(window.frameGeometry().top())));
         else
             QCOMPARE(window.geometry().topLeft(), placed.topLeft());
         shown = window.geometry();
@@ -769,7 +770,8 @@ void TestFormMain::helpPageOpensInBrowser()
     {
         TformMain window(inst.AppDir());
         auto *button = Control<QToolButton>(window, "speedButtonHELP");
-        QCOMPARE(button->toolTip(), QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden. (F1)"));
+        QCOMPARE(
+            button->toolTip(), QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden. (F1)"));
         QCOMPARE(button->icon().pixmap(32).toImage(), window.Picture(14).toImage());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(opened.size(), 1);

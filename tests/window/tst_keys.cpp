@@ -1,8 +1,8 @@
+#include "desktopshell.h"
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
-#include "desktopshell.h"
 #include "xmlview.h"
 
 #include <QClipboard>
@@ -16,9 +16,11 @@ namespace {
 const QByteArray Document
     = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a>eins</a>\n<a>zwei</a>\n<a>drei</a>\n</r>\n";
 
-// A validator with two findings and a line without a position between them.
-const QByteArray TwoFindings = "#!/bin/sh\n"
-                               "printf 'f.XMLRES:2.3: erster\\nohne Position\\nf.XMLRES:4.2: zweiter\\n' >&2\n";
+// A validator with two findings, the first going on over a second line.
+const QByteArray TwoFindings
+    = "#!/bin/sh\n"
+      "printf 'f.XMLRES:2.3: erster\\nohne Position\\nf.XMLRES:4.2: zweiter\\n' | sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\n"
+      "echo \"$5 - invalid\"\nexit 1\n";
 
 struct TKeyWindow
 {
@@ -147,9 +149,9 @@ void TestKeys::nextAndPreviousFinding()
     QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
     QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + QStringLiteral("p.xml")));
     w.Window->ValidateDocument();
-    QCOMPARE(Items(*w.Window).value(2), QStringLiteral("0002-0003: erster"));
-    QCOMPARE(Items(*w.Window).value(3), QStringLiteral("ohne Position"));
-    QCOMPARE(Items(*w.Window).value(4), QStringLiteral("0004-0002: zweiter"));
+    QCOMPARE(Items(*w.Window).value(1), QStringLiteral("Die Validierung von p.xml ergab 2 Fehler."));
+    QCOMPARE(Items(*w.Window).value(2), QStringLiteral("0002-0003: erster ohne Position"));
+    QCOMPARE(Items(*w.Window).value(3), QStringLiteral("0004-0002: zweiter"));
 
     // From anywhere in the window: the view has the focus after each step.
     struct TStep
@@ -160,9 +162,8 @@ void TestKeys::nextAndPreviousFinding()
         int column;
     };
     const TStep steps[] = {
-        { Qt::NoModifier, 2, 2, 3 }, // from nothing selected: the first finding
-        { Qt::NoModifier, 4, 4, 2 }, // the line without a position is passed over
-        { Qt::NoModifier, 4, 4, 2 }, // the last one stays
+        { Qt::NoModifier, 2, 2, 3 }, // from nothing selected: the first finding, past the lines before it
+        { Qt::NoModifier, 3, 4, 2 }, { Qt::NoModifier, 3, 4, 2 }, // the last one stays
         { Qt::ShiftModifier, 2, 2, 3 }, { Qt::ShiftModifier, 2, 2, 3 }, // the first one stays
     };
     for (const TStep &step : steps) {
@@ -179,12 +180,12 @@ void TestKeys::nextAndPreviousFinding()
     w.List()->setCurrentIndex(QModelIndex());
     w.List()->setFocus();
     QTest::keyClick(w.List(), Qt::Key_F8, Qt::ShiftModifier);
-    QCOMPARE(w.Row(), 4);
+    QCOMPARE(w.Row(), 3);
 }
 
 void TestKeys::noFindingsNoMove()
 {
-    TKeyWindow w("#!/bin/sh\nexit 0\n");
+    TKeyWindow w("#!/bin/sh\necho \"$5 - valid\"\n");
     QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
     QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + QStringLiteral("p.xml")));
     w.Window->ValidateDocument();
@@ -204,12 +205,12 @@ void TestKeys::copySelectedLine()
     QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
     QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + QStringLiteral("p.xml")));
     w.Window->ValidateDocument();
-    w.List()->setCurrentIndex(w.List()->model()->index(4, 0));
+    w.List()->setCurrentIndex(w.List()->model()->index(3, 0));
     w.List()->setFocus();
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(w.List(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0004-0002: zweiter\r\n"));
-    QCOMPARE(w.Row(), 4); // copying moves nothing
+    QCOMPARE(w.Row(), 3); // copying moves nothing
 }
 
 QTEST_MAIN(TestKeys)

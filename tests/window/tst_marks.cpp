@@ -51,13 +51,13 @@ void TestMarks::findingMarks_data()
     QTest::addColumn<int>("expectedLine"); // 0: no mark
     QTest::addColumn<int>("expectedColumn");
     QTest::addColumn<QString>("message");
-    QTest::newRow("finding") << QByteArray("/tmp/x/20250302_090507.XMLRES:12.5: Element 'a': nicht erwartet.") << 12
-                             << 5 << QStringLiteral("Element 'a': nicht erwartet.");
-    QTest::newRow("umlauts in the message") << QByteArray("f.XMLRES:3.17:Gr\xc3\xb6\xc3\x9f"
+    QTest::newRow("finding") << QByteArray("f.XMLRES:12.5: Element 'a': nicht erwartet.") << 12 << 5
+                             << QStringLiteral("Element 'a': nicht erwartet.");
+    QTest::newRow("umlauts in the message") << QByteArray("f.XMLRES:3.17: Gr\xc3\xb6\xc3\x9f"
                                                           "e")
                                             << 3 << 17 << QStringLiteral("Größe");
     QTest::newRow("no position") << QByteArray("f.XMLRES fails to validate") << 0 << 0 << QString();
-    QTest::newRow("letters as numbers") << QByteArray("x:1a2:y") << 0 << 0 << QStringLiteral("y");
+    QTest::newRow("another file") << QByteArray("s.xsd:4.0: Element 'x': m") << 0 << 0 << QString();
 }
 
 void TestMarks::findingMarks()
@@ -66,8 +66,12 @@ void TestMarks::findingMarks()
     QFETCH(int, expectedLine);
     QFETCH(int, expectedColumn);
     QFETCH(QString, message);
-    const QList<TFindingMark> marks = FindingMarks({ line });
-    if (expectedLine == 0 && message.isEmpty()) {
+    TChildStatus status;
+    status.Started = true;
+    status.Code = 1;
+    const QList<TFindingMark> marks
+        = FindingMarks(ReadCheckReport(status, { "f.XMLRES - invalid" }, { line }, "f.XMLRES"));
+    if (expectedLine == 0) {
         QVERIFY(marks.isEmpty());
         return;
     }
@@ -82,8 +86,8 @@ void TestMarks::marksAfterACheck()
     TTestInstallation inst;
     inst.Build(true, true, false);
     const QString output = inst.AppDir() + QStringLiteral("ausgabe.txt");
-    inst.WriteValidator(
-        "#!/bin/sh\ncat '" + QFile::encodeName(output) + "' >&2\ntest ! -s '" + QFile::encodeName(output) + "'\n");
+    inst.WriteValidator("#!/bin/sh\nsed \"s|^f\\\\.XMLRES:|$5:|\" '" + QFile::encodeName(output) + "' >&2\nif test -s '"
+        + QFile::encodeName(output) + "'; then echo \"$5 - invalid\"; exit 1; fi\necho \"$5 - valid\"\n");
     inst.WriteFile(QStringLiteral("ausgabe.txt"),
         "f.XMLRES:3.5: zweite\n"
         "f.XMLRES:3.2: erste\n"
@@ -140,7 +144,7 @@ void TestMarks::marksOnALongLine()
     TTestInstallation inst;
     inst.Build(true, true, false);
     inst.WriteValidator("#!/bin/sh\nprintf 'f.XMLRES:2.5: vorn\\nf.XMLRES:2.9000: mitte\\nf.XMLRES:2.9999: rechts\\n"
-                        "f.XMLRES:3.2: kurz\\n' >&2\n");
+                        "f.XMLRES:3.2: kurz\\n' | sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\necho \"$5 - invalid\"\nexit 1\n");
     QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>";
     for (int i = 0; i < 25000; ++i)
         document += "<a>\xc3\xa4</a>";
@@ -184,8 +188,8 @@ void TestMarks::contextAroundTheCaret()
 {
     TTestInstallation inst;
     inst.Build(true, true, false);
-    inst.WriteValidator(
-        "#!/bin/sh\nprintf 'f.XMLRES:150.3: unten\\nf.XMLRES:2.900: rechts\\nf.XMLRES:1.1: oben\\n' >&2\n");
+    inst.WriteValidator("#!/bin/sh\nprintf 'f.XMLRES:150.3: unten\\nf.XMLRES:2.900: rechts\\nf.XMLRES:1.1: oben\\n' "
+                        "| sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\necho \"$5 - invalid\"\nexit 1\n");
     QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"" + QByteArray(2000, 'x') + "\">\n";
     for (int i = 0; i < 300; ++i)
         document += "<a>" + QByteArray::number(i) + "</a>\n";

@@ -28,9 +28,9 @@ QStringList Entries(const QString &directory)
 } // namespace
 
 // The real program ended from outside while its validator runs: by the
-// signals of a logout, a shutdown or Ctrl+C it ends normally and leaves
-// nothing behind; killed outright, the validator goes with it and the next
-// start removes the copy.
+// signals of a logout, a shutdown or Ctrl+C it ends normally; killed
+// outright, the validator goes with it. Either way nothing is left behind:
+// the copy lives in the program's memory only.
 class TestTermination : public QObject
 {
     Q_OBJECT
@@ -75,20 +75,18 @@ void TestTermination::endedFromOutside()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const qint64 validator = file.readAll().trimmed().toLongLong();
     QVERIFY(validator > 0);
-    // The copy with the patient data sits in the program's own folder.
-    const QStringList during = Entries(temp.path());
-    QCOMPARE(during.size(), 2);
-    QVERIFY2(
-        during.last().startsWith(QStringLiteral("dududozid-%1-").arg(program.processId())), qPrintable(during.last()));
-    QVERIFY(during.last().endsWith(QStringLiteral(".XMLRES")));
+    // The copy with the patient data lives in the program's memory only:
+    // nothing of it is on the disk, whatever ends the program.
+    QCOMPARE(Entries(temp.path()), QStringList());
+    QCOMPARE(MemoryCopies(program.processId()), 1);
 
     QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
     QVERIFY(program.waitForFinished(30000));
     QTRY_VERIFY_WITH_TIMEOUT(!ProcessRuns(validator), 10000);
     if (signal == SIGKILL) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(Entries(temp.path()), during); // nothing could run; the next start clears it
-        QCOMPARE(RemoveStaleCheckFolders(temp.path()), 1);
+        // Nothing could run, and nothing is left: the copy went with the program's memory.
+        QCOMPARE(RemoveStaleCheckFolders(temp.path()), 0);
     } else {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

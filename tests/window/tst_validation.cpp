@@ -5,6 +5,7 @@
 #include "installation.h"
 #include "processes.h"
 #include "resultitems.h"
+#include "validatoroutput.h"
 #include "xmlview.h"
 
 #include <QDir>
@@ -100,31 +101,43 @@ void TestValidation::corpus()
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(CorpusLabReadyDirectory()));
     int findings = 0;
+    int unusable = 0;
     for (const TCorpusPair &pair : pairs) {
         QVERIFY(window.LoadDocument(pair.Instance));
         QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled(), true);
         window.RunCheck(pair.Schema);
 
         QStringList expected { QStringLiteral("Validiere gegen XSD: ") + pair.Schema };
-        if (pair.StderrLines.isEmpty()) {
-            expected.append(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."));
-        } else {
-            expected.append(QStringLiteral("Die Validierung von %1 ergab %2 Fehler.")
-                                .arg(QFileInfo(pair.Instance).fileName())
-                                .arg(pair.StderrLines.size()));
-            for (const QByteArray &line : pair.StderrLines) {
-                // Only the copy's name differs from the recorded run, and the finding form drops it.
-                expected.append(QString::fromUtf8(FormatFinding(line)));
-                findings += expected.last().startsWith(QLatin1Char('0'));
+        // The validator's verdict and its places; only the copy's name differs
+        // from the recorded run, and the finding form drops it.
+        TChildStatus status;
+        status.Started = true;
+        status.Code = pair.ExitStatus;
+        const QByteArray instance = pair.Instance.toUtf8();
+        QList<QByteArray> output;
+        if (pair.ExitStatus == 0 || pair.ExitStatus == 1)
+            output.append(instance + (pair.ExitStatus == 0 ? " - valid" : " - invalid"));
+        const TCheckReport report = ReadCheckReport(status, output, pair.StderrLines, instance);
+        for (const TCheckLine &line :
+            CheckResultLines(status, report, QFileInfo(pair.Instance).fileName(), QString(), pair.Schema)) {
+            if (!line.Findings) {
+                expected.append(line.Text);
+                continue;
+            }
+            for (const TValidatorMessage &message : report.Document) {
+                expected.append(QString::fromUtf8(FormatFinding(message, report.IsNote(message))));
+                ++findings;
             }
         }
-        expected << QStringLiteral("Validierung beendet") << QString() << QString();
+        unusable += report.SchemaUnusable();
         QCOMPARE(Items(window), expected);
         QVERIFY(LeftoverCopies().isEmpty());
     }
     QDir::setCurrent(previous);
-    QVERIFY(boxes.Texts.isEmpty());
-    QVERIFY(findings > 150);
+    // A schema the validator cannot use is an error the user is told of.
+    QCOMPARE(unusable, 28);
+    QCOMPARE(boxes.Texts.size(), unusable);
+    QVERIFY(findings > 90);
 }
 
 void TestValidation::conformingAndFaultyRun()
@@ -353,17 +366,17 @@ void TestValidation::fakeValidators_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("boxes");
     QTest::newRow("cannot be started") << QByteArray() << QStringList { QStringLiteral("START") } << 1;
+    // The real validator names the copy ("$5") before each finding and says its verdict on standard output.
     QTest::newRow("much output before the errors")
-        << QByteArray("#!/bin/sh\nhead -c 400000 /dev/zero | tr '\\0' 'o'\necho 'f.XMLRES:2.3: kaputt' >&2\n")
+        << QByteArray("#!/bin/sh\nhead -c 400000 /dev/zero | tr '\\0' 'o'\necho\necho \"$5:2.3: kaputt\" >&2\n"
+                      "echo \"$5 - invalid\"\nexit 1\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
                QStringLiteral("0002-0003: kaputt") }
         << 0;
     const QString segv
         = QStringLiteral("Der Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).");
-    QTest::newRow("crash after a finding") << QByteArray("#!/bin/sh\necho 'f:1.1: vorher' >&2\nkill -SEGV $$\n")
-                                           << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
-                                                  QStringLiteral("0001-0001: vorher"), segv }
-                                           << 1;
+    QTest::newRow("crash after a finding") << QByteArray("#!/bin/sh\necho \"$5:1.1: vorher\" >&2\nkill -SEGV $$\n")
+                                           << QStringList { QStringLiteral("0001-0001: vorher"), segv } << 1;
     QTest::newRow("crash before writing") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << QStringList { segv } << 1;
     QTest::newRow("killed as for want of memory")
         << QByteArray("#!/bin/sh\nkill -KILL $$\n")
@@ -371,33 +384,53 @@ void TestValidation::fakeValidators_data()
                "Der Validator wurde unerwartet beendet (Signal 9, SIGKILL: zwangsweise beendet, "
                "zum Beispiel wegen Speichermangels).") }
         << 1;
-    QTest::newRow("failure status without a finding")
+    QTest::newRow("failure status without a word")
         << QByteArray("#!/bin/sh\nexit 2\n")
-        << QStringList { QStringLiteral("Der Validator wurde unerwartet beendet (Beendigungsstatus 2).") } << 1;
-    QTest::newRow("findings with a failure status")
-        << QByteArray("#!/bin/sh\necho 'f:4.2: falsch' >&2\nexit 3\n")
-        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
-               QStringLiteral("0004-0002: falsch") }
-        << 0;
-    QTest::newRow("NUL first on standard error")
-        << QByteArray("#!/bin/sh\nprintf '\\000f.XMLRES:1.2: m\\n' >&2\nexit 1\n")
-        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."), QStringLiteral("0001-0002: m") }
-        << 0;
+        << QStringList { QStringLiteral("Der Validator hat kein Urteil über p.xml abgegeben (Beendigungsstatus 2).") }
+        << 1;
+    QTest::newRow("findings with an unknown status")
+        << QByteArray("#!/bin/sh\necho \"$5:4.2: falsch\" >&2\nexit 3\n")
+        << QStringList { QStringLiteral("0004-0002: falsch"),
+               QStringLiteral("Der Validator wurde unerwartet beendet (Beendigungsstatus 3).") }
+        << 1;
+    QTest::newRow("NUL in a finding") << QByteArray(
+        "#!/bin/sh\nprintf '%s:1.2: m\\000x\\n' \"$5\" >&2\necho \"$5 - invalid\"\nexit 1\n")
+                                      << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+                                             QStringLiteral("0001-0002: m x") }
+                                      << 0;
     QTest::newRow("bytes that are not UTF-8: Windows-1252")
-        << QByteArray("#!/bin/sh\nprintf 'f:1.2: Gr\\366\\337e \\200\\n' >&2\nprintf 'f:1.3: "
-                      "Gr\\303\\266\\303\\237e\\n' >&2\n")
+        << QByteArray("#!/bin/sh\nprintf '%s:1.2: Gr\\366\\337e \\200\\n' \"$5\" >&2\nprintf '%s:1.3: "
+                      "Gr\\303\\266\\303\\237e\\n' \"$5\" >&2\necho \"$5 - invalid\"\nexit 1\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 2 Fehler."),
                QStringLiteral("0001-0002: Größe €"), QStringLiteral("0001-0003: Größe") }
         << 0;
     QTest::newRow("a finding longer than the list shows")
-        << QByteArray("#!/bin/sh\nprintf 'f:1.2: ' >&2\nhead -c 50000 /dev/zero | tr '\\0' 'x' >&2\necho >&2\n")
+        << QByteArray("#!/bin/sh\nprintf '%s:1.2: ' \"$5\" >&2\nhead -c 50000 /dev/zero | tr '\\0' 'x' >&2\necho >&2\n"
+                      "echo \"$5 - invalid\"\nexit 1\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
                QStringLiteral("0001-0002: ") + QString(9989, QLatin1Char('x')) + QChar(0x2026) }
         << 0;
-    QTest::newRow("writes nothing") << QByteArray("#!/bin/sh\necho valid\n")
-                                    << QStringList { QStringLiteral(
-                                           "Die XML-Datei ist technisch konform zum XML-Schema.") }
-                                    << 0;
+    // A validator that ends well but says nothing has not checked anything.
+    QTest::newRow("says no verdict")
+        << QByteArray("#!/bin/sh\necho valid\n")
+        << QStringList { QStringLiteral("Der Validator hat kein Urteil über p.xml abgegeben (Beendigungsstatus 0).") }
+        << 1;
+    QTest::newRow("true in place of the validator")
+        << QByteArray("#!/bin/sh\nexec true\n")
+        << QStringList { QStringLiteral("Der Validator hat kein Urteil über p.xml abgegeben (Beendigungsstatus 0).") }
+        << 1;
+    QTest::newRow("valid with a warning")
+        << QByteArray("#!/bin/sh\nprintf '%s:2.28: xmlns: URI x is not absolute\\n<r/>\\n ^\\n' \"$5\" >&2\n"
+                      "echo \"$5 - valid\"\n")
+        << QStringList { QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."),
+               QStringLiteral("0002-0028: Hinweis: xmlns: URI x is not absolute") }
+        << 0;
+    QTest::newRow("quoted lab text is no finding of another file")
+        << QByteArray("#!/bin/sh\nprintf '%s:2.3: Opening and ending tag mismatch: x line 2 and y\\n"
+                      "<x>evil.xml:12.34: Fehler: X < </x>\\n  ^\\n' \"$5\" >&2\necho \"$5 - invalid\"\nexit 1\n")
+        << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
+               QStringLiteral("0002-0003: Opening and ending tag mismatch: x line 2 and y") }
+        << 0;
 }
 
 void TestValidation::fakeValidators()
@@ -445,7 +478,7 @@ void TestValidation::floodIsBounded()
 {
     TTestInstallation inst;
     inst.Build(true, true, false);
-    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"), "#!/bin/sh\nyes 'f.XMLRES:3.4: m' >&2\n");
+    inst.WriteFile(QStringLiteral("TOOLS/XML.EXE"), "#!/bin/sh\nyes \"$5:3.4: m\" >&2\n");
     MakeExecutable(inst.AppDir() + QStringLiteral("TOOLS/XML.EXE"));
     inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
     TBoxes shown;
@@ -454,14 +487,19 @@ void TestValidation::floodIsBounded()
     window.ValidateDocument();
 
     const TResultList &list = window.ResultList();
-    QCOMPARE(list.Count(), 1 + 1 + 1000000 + 1 + 3);
-    QCOMPARE(list.Line(1), QStringLiteral("Die Validierung von p.xml ergab mehr als 1000000 Fehler."));
+    // What was kept of the flood, within the capture's bounds, is listed whole.
+    const int kept = list.Count() - (1 + 1 + 1 + 3);
+    QVERIFY(kept > 100000);
+    QCOMPARE(list.Line(1), QStringLiteral("Die Validierung von p.xml ergab mehr als %1 Fehler.").arg(kept));
     QCOMPARE(list.Line(2), QStringLiteral("0003-0004: m"));
-    QCOMPARE(list.Line(1000001), QStringLiteral("0003-0004: m"));
+    // The last message may have been cut by the bound: what is left of it follows it.
+    QCOMPARE(list.Line(kept), QStringLiteral("0003-0004: m"));
+    QVERIFY(list.Line(kept + 1).startsWith(QStringLiteral("0003-0004: m")));
     const QString tooMuch
-        = QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten 1000000 Zeilen werden angezeigt.");
-    QCOMPARE(list.Line(1000002), tooMuch);
-    QCOMPARE(list.Line(1000003), QStringLiteral("Validierung beendet"));
+        = QStringLiteral("Die Ausgabe des Validators war zu umfangreich; die ersten %1 Meldungen werden angezeigt.")
+              .arg(kept);
+    QCOMPARE(list.Line(kept + 2), tooMuch);
+    QCOMPARE(list.Line(kept + 3), QStringLiteral("Validierung beendet"));
     QCOMPARE(shown.Texts, QStringList { tooMuch });
     QVERIFY(LeftoverCopies().isEmpty());
 }
@@ -550,8 +588,8 @@ void TestValidation::stopDuringCheck()
     QVERIFY(!window.Validating());
 }
 
-// Without its temporary directory the check stops before anything is
-// written: never into the working folder instead.
+// Without its temporary directory the check still runs: the copy lives in
+// memory. Nothing is ever written into the working folder instead.
 void TestValidation::missingTempDirectory()
 {
     TTestInstallation inst;
@@ -570,11 +608,10 @@ void TestValidation::missingTempDirectory()
     QDir::setCurrent(before);
     qputenv("TMPDIR", previous);
 
-    QCOMPARE(shown.Texts.size(), 1);
-    QVERIFY2(
-        shown.Texts.first().startsWith(QStringLiteral("Datei \"%1/").arg(missing)), qPrintable(shown.Texts.first()));
-    QVERIFY(shown.Texts.first().contains(QStringLiteral(".XMLRES\" kann nicht erstellt werden. ")));
-    QVERIFY(Items(window).isEmpty());
+    QVERIFY(shown.Texts.isEmpty());
+    QVERIFY(Items(window).value(0).startsWith(QStringLiteral("Validiere gegen XSD: ")));
+    QVERIFY2(Items(window).value(1).startsWith(QStringLiteral("Die Validierung von p.xml ergab ")),
+        qPrintable(Items(window).join(u'\n')));
     QVERIFY(QDir(inst.AppDir()).entryList({ QStringLiteral("*.XMLRES") }).isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
 }

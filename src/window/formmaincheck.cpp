@@ -1,0 +1,295 @@
+// The window's part of a check: the request, the copy and the validator run
+// under the check's own input rules, and the result in the list and the view.
+
+#include "formmain.h"
+
+#include "checkfolder.h"
+#include "checkrules.h"
+#include "childprocess.h"
+#include "documentstamp.h"
+#include "drops.h"
+#include "filemessages.h"
+#include "findings.h"
+#include "installationlayout.h"
+#include "messagebox.h"
+#include "tempcopy.h"
+#include "tempnames.h"
+#include "validatoroutput.h"
+#include "xmlview.h"
+
+#include "ui_formmain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <optional>
+
+// ---- Validation
+
+void TformMain::speedButtonVALIDATEClick()
+{
+    ValidateDocument();
+}
+
+void TformMain::ValidateDocument()
+{
+    if (FValidating)
+        return;
+    // With no lab file accepted in the view there is nothing to check.
+    if (!FDocumentAccepted) {
+        Report(QStringLiteral("Keine XML-Datei geladen."), rkError);
+        return;
+    }
+    // A file changed on disk since it was loaded is loaded again first: a
+    // check never reports on text the file no longer holds.
+    QString note;
+    if (FDocumentStamp.Valid) {
+        QString error;
+        switch (DocumentChange(FDocumentPath, FDocumentStamp, &error)) {
+        case TDocumentChange::Unchanged:
+            break;
+        case TDocumentChange::Gone:
+            FResultList.Clear();
+            FLines.Clear();
+            ui->synEditXML->ClearDocument();
+            FDocumentStamp = TDocumentStamp();
+            xmlShowStatus();
+            ShowFileError(CannotOpenFileMessage(FDocumentPath, error));
+            return;
+        case TDocumentChange::Changed:
+            if (!LoadDocument(FDocumentPath) || !FDocumentAccepted)
+                return; // the loading message has been given
+            note = QStringLiteral("Die Datei wurde seit dem Laden geändert und wurde neu geladen.");
+            break;
+        }
+    }
+    RunCheck(SchemaFilePath(), note);
+}
+
+void TformMain::RunCheck(const QString &schema, const QString &note)
+{
+    if (FValidating)
+        return;
+    FResultList.Clear();
+    ui->synEditXML->ClearFindingMarks();
+    if (!note.isEmpty())
+        Report(note, rkNote);
+    if (schema.isEmpty()) {
+        Report(NoSchemaMessage(SchemaDirectory(FAppDir)), rkError);
+        return;
+    }
+    // Running out of memory ends the check here, not the program; the copy
+    // has gone with the steps' scope.
+    try {
+        RunCheckSteps(schema);
+    } catch (const std::bad_alloc &) {
+        ReportCheckLines(OutOfMemoryLines(), TCheckReport());
+    }
+    if (FCloseAfterCheck) {
+        FCloseAfterCheck = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void TformMain::RunCheckSteps(const QString &schema)
+{
+    TChildStatus status;
+    TCheckReport report;
+    if (!RunValidator(schema, status, report))
+        return;
+    // The copy is gone and the check has ended before a line is reported: an
+    // error box of the result takes its keys, and no copy waits for its answer.
+    ReportCheckLines(CheckResultLines(status, report, FileNamePart(FDocumentPath), ValidatorExePath(), schema), report);
+}
+
+bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report)
+{
+    // The copy lives in memory where the system allows, so that it goes with
+    // the program however that ends; else in a folder of this program's own.
+    // Either goes on every way out of this function.
+    std::optional<TMemoryCopy> memory;
+    std::optional<TCheckFolder> folder;
+    TTempCopy copy;
+    {
+        // The copy's bytes live only while they are written.
+        const QByteArray bytes = CopyBytes(FLines);
+        memory.emplace(bytes);
+        if (memory->Ok()) {
+            copy.Ok = true;
+            copy.Path = memory->Path();
+        } else {
+            // A temporary directory that does not exist is named in the
+            // message; the copy never goes anywhere else.
+            const QString tempDirectory = TempDirectory().isEmpty() ? NamedTempDirectory() : TempDirectory();
+            folder.emplace(tempDirectory);
+            const QString name = TimestampedName(QStringLiteral(".XMLRES"));
+            if (!folder->Ok()) {
+                ShowFileError(CannotCreateFileMessage(tempDirectory + name, folder->Error()));
+                return false;
+            }
+            copy = WriteTemporaryCopy(folder->Path(), name, bytes);
+            if (!copy.Ok) {
+                ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
+                return false;
+            }
+        }
+    }
+    ui->synEditXML->SetCaret(1, 1);
+    ui->synEditXML->SendScintilla(QsciScintilla::SCI_SETXOFFSET, 0UL);
+
+    Report(CheckNoteLine(schema), rkNote);
+
+    // While the validator runs, the window repaints and takes Esc, its close
+    // command and the exit button; other input is dropped, not kept for later.
+    FValidating = true;
+    FCheckCancel.Reset();
+    FCheckClock.start();
+    qApp->installEventFilter(this);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    QTimer progress;
+    connect(&progress, &QTimer::timeout, this, &TformMain::ShowCheckProgress);
+    progress.start(1000);
+    ShowCheckProgress();
+    const auto done = qScopeGuard([this] {
+        QGuiApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+        statusBar()->clearMessage();
+        FValidating = false;
+    });
+
+    QList<QByteArray> outputLines;
+    QList<QByteArray> errorLines;
+    TRunOptions options;
+    options.Cancel = &FCheckCancel;
+    options.TakeUserInput = true;
+    if (memory->Ok())
+        options.Inherited.append(memory->Handle());
+    RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
+    report = ReadCheckReport(status, outputLines, errorLines, QFile::encodeName(copy.Path));
+    return true;
+}
+
+void TformMain::ReportCheckLines(const QList<TCheckLine> &lines, const TCheckReport &report)
+{
+    for (const TCheckLine &line : lines) {
+        if (line.Findings) {
+            ReportFindings(report);
+            ui->synEditXML->SetFindingMarks(FindingMarks(report));
+        } else
+            Report(line.Text, line.Kind);
+    }
+}
+
+void TformMain::ShowCheckProgress()
+{
+    statusBar()->showMessage(
+        QStringLiteral("Validierung läuft seit %1 s – Abbrechen mit Esc").arg(FCheckClock.elapsed() / 1000));
+}
+
+void TformMain::CancelCheck()
+{
+    if (FValidating)
+        FCheckCancel.Cancel();
+}
+
+void TformMain::Terminate()
+{
+    CancelCheck();
+    // An open box or dialog would keep its own loop running.
+    for (int i = 0; i < 16; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        modal->close();
+    }
+    close();
+}
+
+bool TformMain::FilterInputDuringCheck(QObject *watched, QEvent *event)
+{
+    // Of the keys, only the exit button's stops the check (and then ends the program).
+    if (event->type() == QEvent::Shortcut)
+        return watched != FExitShortcut;
+    if (!watched->isWidgetType())
+        return false; // input reaches the widgets through their window; decided there
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            CancelCheck();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // The exit button stops the check and then ends the program.
+        return watched != ui->speedButtonEXIT;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TformMain::ReportFindings(const TCheckReport &report)
+{
+    // One line per finding, as Report with a plain line adds it; added
+    // together, so that a hundred thousand findings appear at once.
+    QList<QByteArray> lines;
+    lines.reserve(report.Document.size());
+    for (const TValidatorMessage &message : report.Document)
+        lines.append(FormatFinding(message, report.IsNote(message)));
+    FResultList.AppendFindings(lines);
+    ui->speedButtonCOPYTOCLIPBOARD->setEnabled(FResultList.Count() > 0);
+}
+
+int TformMain::CurrentResultRow() const
+{
+    const QModelIndex current = ui->listBoxVALRESULT->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TformMain::GoToFinding(int index)
+{
+    if (index <= 0 || index >= FResultList.Count())
+        return;
+    // Line and column stand in the first nine characters.
+    const TFindingPosition position = ReadFindingPosition(FResultList.LineStart(index, 9));
+    if (position.HasLine) {
+        // Setting only the line keeps the caret's column.
+        const int column = position.HasColumn ? position.Column : ui->synEditXML->CaretColumn();
+        const TCaretTarget target = CaretTarget(position.Line, column, ui->synEditXML->LineCount());
+        ui->synEditXML->SetCaret(target.Line, target.Column);
+    }
+    xmlShowStatus();
+    ui->synEditXML->setFocus();
+}
+
+void TformMain::closeEvent(QCloseEvent *event)
+{
+    // Closing during a check stops the check; the window closes once it has unwound.
+    if (FValidating) {
+        event->ignore();
+        FCloseAfterCheck = true;
+        CancelCheck();
+    } else {
+        QMainWindow::closeEvent(event);
+    }
+}
