@@ -119,7 +119,7 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
     object.insert(QStringLiteral("line"), message.HasPosition ? QJsonValue(message.Line) : QJsonValue());
     object.insert(QStringLiteral("column"), message.HasPosition ? QJsonValue(message.Column) : QJsonValue());
     object.insert(QStringLiteral("message"), QString::fromUtf8(MessageText(message, '\n')));
-    if (message.Detail.size() == 2 && IsCaretLine(message.Detail.last())) {
+    if (QuotesSource(message)) {
         QJsonArray context;
         for (const QByteArray &line : message.Detail)
             context.append(QString::fromUtf8(line));

@@ -74,12 +74,6 @@ QString BaseName(const QString &path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// Whether the message's detail is a quoted source line with its caret line.
-bool QuotesSource(const TValidatorMessage &message)
-{
-    return message.Detail.size() == 2 && IsCaretLine(message.Detail.last());
-}
-
 } // namespace
 
 bool IsCaretLine(QByteArrayView line)
@@ -91,6 +85,11 @@ bool IsCaretLine(QByteArrayView line)
             return false;
     }
     return true;
+}
+
+bool QuotesSource(const TValidatorMessage &message)
+{
+    return message.Detail.size() == 2 && IsCaretLine(message.Detail.last());
 }
 
 bool IsWarningText(QByteArrayView text)

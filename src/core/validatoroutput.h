@@ -36,6 +36,9 @@ struct TValidatorMessage
 // A caret line: nothing but blanks and tabs before one "^".
 bool IsCaretLine(QByteArrayView line);
 
+// Whether the message's detail is the source line the parser quotes, with its caret line.
+bool QuotesSource(const TValidatorMessage &message);
+
 // Whether `text` (a message without its position) is one the validator's
 // library only ever writes as a warning. The text alone rarely tells; every
 // other message counts as an error.

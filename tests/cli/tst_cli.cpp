@@ -667,6 +667,29 @@ void TestCli::missingSchema()
     QCOMPARE(run.Out,
         ExpectedText(samples + "Laborbefund_gueltig.xml", 2, alone.StderrLines, schema)
             + ExpectedText(samples + "Ringversuch_gueltig.xml", 2, alone.StderrLines, schema));
+
+    // A schema whose include is missing: in json the file has the status
+    // schema, and the schema's messages name their own file and line.
+    const QString including = FFixtures.filePath(QStringLiteral("unvollstaendig.xsd"));
+    WriteFile(including,
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "  <xs:include schemaLocation=\"nirgends.xsd\"/>\n</xs:schema>\n");
+    const TRun json = RunCli({ "--format", "json", "-s", including, samples + "Laborbefund_gueltig.xml" });
+    QCOMPARE(json.Exit, 2);
+    const QJsonObject root = QJsonDocument::fromJson(json.Out).object();
+    const QJsonObject file = root.value("files").toArray().at(0).toObject();
+    QCOMPARE(file.value("status").toString(), QStringLiteral("schema"));
+    QVERIFY(file.value("findings").toArray().isEmpty());
+    bool named = false;
+    for (const QJsonValue &message : file.value("messages").toArray()) {
+        const QJsonObject object = message.toObject();
+        if (object.value("file").toString() == including) {
+            named = true;
+            QCOMPARE(object.value("line").toInt(), 2);
+        }
+    }
+    QVERIFY2(named, json.Out.constData());
+    QCOMPARE(root.value("summary").toObject().value("schema").toInt(), 1);
 }
 
 // A validator that crashes in the shared run: each file is checked alone, and a crash is never a pass.

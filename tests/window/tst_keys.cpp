@@ -58,6 +58,7 @@ private slots:
     void keysDoWhatButtonsDo();
     void nextAndPreviousFinding();
     void noFindingsNoMove();
+    void nothingLoadedNothingChecked();
     void copySelectedLine();
 };
 
@@ -197,6 +198,34 @@ void TestKeys::noFindingsNoMove()
         QCOMPARE(w.View()->CaretLine(), 3);
         QCOMPARE(w.View()->CaretColumn(), 4);
     }
+}
+
+// F5 with no accepted document in the view, at start or after a rejected
+// file, says so and never runs the validator.
+void TestKeys::nothingLoadedNothingChecked()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, false);
+    const QByteArray runs = QFile::encodeName(inst.AppDir() + QStringLiteral("runs"));
+    inst.WriteValidator("#!/bin/sh\necho run >> '" + runs + "'\necho \"$5 - valid\"\n");
+    inst.WriteFile(QStringLiteral("latin1.xml"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xe4</r>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    window.ValidateDocument();
+    window.LoadDocument(inst.AppDir() + QStringLiteral("latin1.xml"));
+    const QStringList rejected = Items(window);
+    QVERIFY(rejected.contains(QStringLiteral("XML muss UTF-8 codiert sein.")));
+    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
+    QTest::keyClick(&window, Qt::Key_F5);
+    // The boxes: nothing at start, the rejection, nothing after it.
+    QCOMPARE(boxes.Texts.size(), 3);
+    QCOMPARE(boxes.Texts.first(), QStringLiteral("Keine XML-Datei geladen."));
+    QCOMPARE(boxes.Texts.last(), QStringLiteral("Keine XML-Datei geladen."));
+    QCOMPARE(Items(window), rejected + QStringList { QStringLiteral("Keine XML-Datei geladen.") });
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(runs)));
 }
 
 void TestKeys::copySelectedLine()
