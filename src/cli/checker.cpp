@@ -107,12 +107,12 @@ QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validato
 
 namespace {
 
-void SetOutcome(TFileResult &result, const TFileOutcome &outcome)
+void SetOutcome(TFileResult &result, TFileOutcome &&outcome)
 {
     result.Validated = true;
     result.Status = outcome.Status;
-    result.Report
-        = ReadCheckReport(outcome.Status, outcome.OutputLines, outcome.ErrorLines, QFile::encodeName(result.CopyPath));
+    result.Report = ReadCheckReport(
+        outcome.Status, outcome.OutputLines, std::move(outcome.ErrorLines), QFile::encodeName(result.CopyPath));
     switch (result.Report.Verdict) {
     case TVerdict::Valid:
         result.State = TFileState::Conforming;
@@ -253,7 +253,7 @@ QList<TFileResult> CheckBatch(
     if (cancel.Cancelled())
         return {};
     for (qsizetype c = 0; c < copied.size(); ++c)
-        SetOutcome(results[copied.at(c)], outcomes.at(c));
+        SetOutcome(results[copied.at(c)], std::move(outcomes[c]));
     return results;
 }
 

@@ -30,17 +30,20 @@ void TResultList::Append(const QString &message)
     endInsertRows();
 }
 
-void TResultList::AppendFindings(const QList<QByteArray> &validatorLines)
+void TResultList::AppendFindings(const TCheckReport &report)
 {
-    if (validatorLines.isEmpty())
+    if (report.Document.isEmpty())
         return;
     const int row = Count();
-    beginInsertRows(QModelIndex(), row, row + int(validatorLines.size()) - 1);
-    FLines.reserve(FLines.size() + validatorLines.size());
-    for (const QByteArray &line : validatorLines) {
-        FLines.append({ line, true });
-        // A line of more bytes than are shown is cut.
-        const qsizetype bound = std::min<qsizetype>(line.size(), MaxShownCharacters + 1);
+    beginInsertRows(QModelIndex(), row, row + int(report.Document.size()) - 1);
+    FLines.reserve(FLines.size() + report.Document.size());
+    for (const TValidatorMessage &message : report.Document) {
+        const bool note = report.IsNote(message);
+        FLines.append({ MessageText(message), true, note, message.Line, message.Column });
+        // The finding form adds at least eleven characters; a line of more
+        // bytes than are shown is cut.
+        const qsizetype bound
+            = std::min<qsizetype>(FLines.constLast().Bytes.size() + (note ? 20 : 11), MaxShownCharacters + 1);
         if (bound > FLongestFinding) {
             FLongestFinding = bound;
             FWidth = -1;
@@ -66,7 +69,7 @@ void TResultList::Clear()
 QByteArray TResultList::LineBytes(int index) const
 {
     const TLine &line = FLines.at(index);
-    return line.Bytes;
+    return line.Finding ? FormatFinding(line.Line, line.Column, line.Note, line.Bytes) : line.Bytes;
 }
 
 QString TResultList::Line(int index) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "validatoroutput.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
@@ -9,8 +11,9 @@
 #include <functional>
 
 // The lines of the result list. A check may report a hundred thousand
-// findings: they are kept as bytes and decoded only when a line is shown,
-// copied or selected.
+// findings: they are kept as the validator's text with their position, and
+// put into the finding form and decoded only when a line is shown, copied or
+// selected.
 class TResultList : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,8 +22,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void Append(const QString &message);
-    // Finding lines ("LLLL-CCCC: message"), as FindingLine writes them.
-    void AppendFindings(const QList<QByteArray> &findingLines);
+    // The document's messages of a check, one finding line each
+    // (FormatFinding), put into that form only when a line is shown, copied
+    // or selected.
+    void AppendFindings(const TCheckReport &report);
     void Clear();
 
     int Count() const { return int(FLines.size()); }
@@ -51,6 +56,9 @@ private:
     {
         QByteArray Bytes; // UTF-8, or the validator's bytes
         bool Finding = false;
+        bool Note = false; // a finding line that is a note
+        qint64 Line = 0; // a finding's position
+        qint64 Column = 0;
     };
     QByteArray LineBytes(int index) const;
 

@@ -2,6 +2,8 @@
 
 #include "displaytext.h"
 
+#include <cstdio>
+
 namespace {
 
 // Reads "LINE.COLUMN: " at `at` of `line`; the index after it, or -1.
@@ -134,9 +136,10 @@ qsizetype TCheckReport::Errors() const
 }
 
 TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray> &outputLines,
-    const QList<QByteArray> &errorLines, const QByteArray &copyPath)
+    QList<QByteArray> errorLines, const QByteArray &copyPath)
 {
     TCheckReport report;
+    report.Document.reserve(errorLines.size());
     report.Verdict = ReadVerdict(status, outputLines, copyPath);
     const QByteArray documentPrefix = copyPath + ':';
     // Which list the last message went to; the lines after it that start no
@@ -144,12 +147,12 @@ TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray>
     TValidatorMessage *current = nullptr;
     bool inDocument = false;
     for (qsizetype i = 0; i < errorLines.size(); ++i) {
-        const QByteArray &line = errorLines.at(i);
+        QByteArray &line = errorLines[i];
         // The source line a parser message quotes is followed by its caret
         // line: it is that message's, whatever it holds.
         if (inDocument && current->Detail.isEmpty() && i + 1 < errorLines.size() && IsCaretLine(errorLines.at(i + 1))) {
-            current->Detail.append(line);
-            current->Detail.append(errorLines.at(i + 1));
+            current->Detail.append(std::move(line));
+            current->Detail.append(std::move(errorLines[i + 1]));
             ++i;
             continue;
         }
@@ -159,7 +162,9 @@ TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray>
             if (text >= 0) {
                 message.File = copyPath;
                 message.HasPosition = true;
-                message.Text = line.mid(text);
+                // The line's own buffer: dropping its start moves no byte.
+                message.Text = std::move(line);
+                message.Text.remove(0, text);
                 message.Warning = IsWarningText(message.Text);
                 report.Document.append(std::move(message));
                 current = &report.Document.last();
@@ -170,7 +175,7 @@ TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray>
         // Once the document has spoken, every further line is its message's
         // own: the source line it quotes may hold anything.
         if (inDocument) {
-            current->Detail.append(line);
+            current->Detail.append(std::move(line));
             continue;
         }
         // The schema's messages: a quoted source line with its caret line, a
@@ -209,16 +214,21 @@ QByteArray MessageText(const TValidatorMessage &message, char joiner)
     return text;
 }
 
+QByteArray FormatFinding(qint64 line, qint64 column, bool note, QByteArrayView text)
+{
+    char head[64];
+    const int length = std::snprintf(head, sizeof head, "%04lld-%04lld: %s", static_cast<long long>(line),
+        static_cast<long long>(column), note ? "Hinweis: " : "");
+    QByteArray finding;
+    finding.reserve(length + text.size());
+    finding.append(head, length);
+    finding.append(text);
+    return finding;
+}
+
 QByteArray FormatFinding(const TValidatorMessage &message, bool note)
 {
-    QByteArray line = QByteArray::number(message.Line).rightJustified(4, '0');
-    line += '-';
-    line += QByteArray::number(message.Column).rightJustified(4, '0');
-    line += ": ";
-    if (note)
-        line += "Hinweis: ";
-    line += MessageText(message);
-    return line;
+    return FormatFinding(message.Line, message.Column, note, MessageText(message));
 }
 
 QString OtherFileLine(const TValidatorMessage &message)

@@ -77,8 +77,9 @@ struct TCheckReport
 // validator was given it: only a line that begins with exactly that path and
 // a position belongs to the document, so that text the validator quotes from
 // the lab file can never pass for a finding.
+// The lines are taken over (moved in, a hundred thousand of them are not copied).
 TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray> &outputLines,
-    const QList<QByteArray> &errorLines, const QByteArray &copyPath);
+    QList<QByteArray> errorLines, const QByteArray &copyPath);
 
 // The message's own text: the quoted source line and its caret line are left
 // out (the position says where), the lines of a message that goes on over
@@ -89,6 +90,8 @@ QByteArray MessageText(const TValidatorMessage &message, char joiner = ' ');
 // number needs them), a blank and the message (MessageText). A note gets
 // "Hinweis: " before the text.
 QByteArray FormatFinding(const TValidatorMessage &message, bool note);
+// The same from its parts: position, whether a note, and the message's text.
+QByteArray FormatFinding(qint64 line, qint64 column, bool note, QByteArrayView text);
 
 // A message that is not placed in the document, for a list or a terminal:
 // "FILE, Zeile L, Spalte C: text" with the file's name only, or the text alone.

@@ -171,7 +171,7 @@ bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheck
     if (memory->Ok())
         options.Inherited.append(memory->Handle());
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
-    report = ReadCheckReport(status, outputLines, errorLines, QFile::encodeName(copy.Path));
+    report = ReadCheckReport(status, outputLines, std::move(errorLines), QFile::encodeName(copy.Path));
     return true;
 }
 
@@ -252,11 +252,7 @@ void TformMain::ReportFindings(const TCheckReport &report)
 {
     // One line per finding, as Report with a plain line adds it; added
     // together, so that a hundred thousand findings appear at once.
-    QList<QByteArray> lines;
-    lines.reserve(report.Document.size());
-    for (const TValidatorMessage &message : report.Document)
-        lines.append(FormatFinding(message, report.IsNote(message)));
-    FResultList.AppendFindings(lines);
+    FResultList.AppendFindings(report);
     ui->speedButtonCOPYTOCLIPBOARD->setEnabled(FResultList.Count() > 0);
 }
 
