@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+# The real-display tests need an X server, a window manager and a key sender.
+bash scripts/setup.sh xvfb openbox xdotool
 
 dir=build-test
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

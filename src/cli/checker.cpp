@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <cerrno>
 #include <new>
 #include <vector>
 
@@ -27,9 +28,15 @@ QString JoinPath(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+// Longest path the system takes, its closing zero byte included.
+constexpr qsizetype PathLimit = 4096;
+
 QString FolderError(const QString &folder)
 {
-    return QStringLiteral("Der Ordner %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(folder));
+    QString text = QStringLiteral("Der Ordner %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(folder));
+    if (QFile::encodeName(folder).size() >= PathLimit)
+        text += u' ' + SystemErrorText(ENAMETOOLONG);
+    return text;
 }
 
 void ExpandFolder(
@@ -66,8 +73,11 @@ void ExpandFolder(
     SortFileNames(folders);
     for (const QString &name : folders) {
         const QString path = JoinPath(folder, name);
-        if (QFileInfo(path).isDir()) // a link that leads nowhere is listed among the folders too
+        const QFileInfo entry(path);
+        if (entry.isDir())
             ExpandFolder(path, recursive, visited, files, notes);
+        else if (!entry.isSymLink()) // a link that leads nowhere is listed among the folders too
+            files.append({ path, FolderError(path) }); // listed, but the system cannot look at it
     }
 }
 
@@ -178,6 +188,7 @@ TFileOutcome RunAlone(
     options.Cancel = &cancel;
     options.Limits = setup.Limits;
     options.Inherited = handles;
+    options.CatalogFiles = setup.CatalogFiles;
     RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), outcome.OutputLines,
         outcome.ErrorLines, &outcome.Status, options);
     return outcome;
@@ -240,6 +251,7 @@ QList<TFileResult> CheckBatch(
         options.Cancel = &cancel;
         options.Limits = setup.Limits;
         options.Inherited = handles;
+        options.CatalogFiles = setup.CatalogFiles;
         RunAndCapture(
             setup.ValidatorPath, BatchValidatorArguments(setup.SchemaPath, copies), output, errors, &status, options);
         if (!cancel.Cancelled() && !SplitBatchOutput(copies, status, output, errors, outcomes)) {

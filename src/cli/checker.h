@@ -55,6 +55,7 @@ struct TCheckSetup
     QString ValidatorPath;
     QString SchemaPath;
     QString CopyFolder; // with a trailing "/": where the copies are written
+    QString CatalogFiles; // the XML catalogs the validator resolves addresses through
     TCaptureLimits Limits;
 };
 

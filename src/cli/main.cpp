@@ -3,12 +3,14 @@
 
 #include "checker.h"
 #include "checkfolder.h"
+#include "displaytext.h"
 #include "filemessages.h"
 #include "installationlayout.h"
 #include "options.h"
 #include "output.h"
 #include "schemacatalogue.h"
 #include "settings.h"
+#include "settingsfile.h"
 #include "tempnames.h"
 #include "terminationsignals.h"
 #include "version.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -47,22 +50,41 @@ bool StandardErrorIsTerminal()
 #endif
 }
 
-// Everything goes out as UTF-8 bytes; a failed write (a closed pipe) is remembered.
+// Everything goes out as UTF-8 bytes; the first failed write or flush of
+// standard output (a full disk, a closed pipe) is remembered with its cause.
 class TOutput
 {
 public:
     bool Write(FILE *stream, const QByteArray &bytes)
     {
         if (bytes.isEmpty())
-            return true;
+            return !Broken(stream);
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()))
-            FBroken = true;
-        return !FBroken;
+            Fail(stream);
+        return !Broken(stream);
+    }
+    bool Flush(FILE *stream)
+    {
+        if (std::fflush(stream) != 0 || std::ferror(stream))
+            Fail(stream);
+        return !Broken(stream);
     }
     bool Broken() const { return FBroken; }
+    // The cause, as the system gave it: EPIPE for a reader that went away.
+    int Cause() const { return FCause; }
 
 private:
+    bool Broken(FILE *stream) const { return stream == stdout && FBroken; }
+    void Fail(FILE *stream)
+    {
+        if (stream != stdout || FBroken)
+            return; // what cannot be said on standard error cannot be said anywhere
+        FBroken = true;
+        FCause = errno != 0 ? errno : EIO;
+    }
+
     bool FBroken = false;
+    int FCause = 0;
 };
 
 TOutput Out;
@@ -71,8 +93,25 @@ void Error(const QString &text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Out.Write(stderr, "dududozid-check: " + shown.toUtf8() + '\n');
+    // Lines of the message stay lines; what a name brings along is escaped.
+    QList<QByteArray> lines = shown.toUtf8().split('\n');
+    for (QByteArray &line : lines)
+        line = TerminalSafe(line);
+    Out.Write(stderr, "dududozid-check: " + lines.join('\n') + '\n');
     std::fflush(stderr);
+}
+
+// The exit status once everything is written: a failed write of standard
+// output ends with 2, with its German cause unless the reader went away (a
+// closed pipe wants no message).
+int Finish(int status)
+{
+    Out.Flush(stdout);
+    if (!Out.Broken())
+        return status;
+    if (Out.Cause() != EPIPE)
+        Error(QStringLiteral("Schreibfehler: %1").arg(SystemErrorText(Out.Cause())));
+    return ExitUsage;
 }
 
 // The progress line, on a terminal only; cleared before anything else is written there.
@@ -161,7 +200,7 @@ int ListSchemas(const QString &appDir, const TSchemaCatalogue &catalogue)
         list += (i == preselected ? "* " : "  ") + QFile::encodeName(catalogue.Files.at(i)) + ": " + entry + '\n';
     }
     Out.Write(stdout, list);
-    return Out.Broken() ? ExitFindings : ExitConform;
+    return Finish(ExitConform);
 }
 
 } // namespace
@@ -185,14 +224,14 @@ int main(int argc, char *argv[])
     }
     if (options.Help) {
         Out.Write(stdout, HelpText().toUtf8());
-        return ExitConform;
+        return Finish(ExitConform);
     }
     if (options.Version) {
         Out.Write(stdout,
             QStringLiteral("dududozid-check (KELB-XML-Dududozid) %1\n")
                 .arg(GetFileVersionString(RunningExecutablePath()))
                 .toUtf8());
-        return ExitConform;
+        return Finish(ExitConform);
     }
 
     // The installation folder is the one the program lies in, as for the window.
@@ -259,6 +298,7 @@ int main(int argc, char *argv[])
     setup.ValidatorPath = ValidatorPath(appDir);
     setup.SchemaPath = schema.Path;
     setup.CopyFolder = folder->Path();
+    setup.CatalogFiles = ValidatorCatalogFiles(appDir);
     TParallelChecker checker(setup, checkable, PlanBatches(checkable, jobs, MaxBatchFiles, MaxBatchBytes), jobs);
 
     TCheckCounts counts;
@@ -293,7 +333,7 @@ int main(int argc, char *argv[])
                 break;
             }
         }
-        std::fflush(stdout);
+        Out.Flush(stdout);
         if (Out.Broken() && !checker.Cancelled())
             checker.Cancel();
     };
@@ -322,10 +362,8 @@ int main(int argc, char *argv[])
         Error(QStringLiteral("Abgebrochen."));
         return ExitInterrupted;
     }
-    if (Out.Broken()) {
-        Error(QStringLiteral("Die Ausgabe kann nicht geschrieben werden."));
-        return ExitFindings;
-    }
+    if (Out.Broken())
+        return Finish(ExitUsage);
     switch (options.Format) {
     case TOutputFormat::Text:
     case TOutputFormat::Gnu:
@@ -338,9 +376,8 @@ int main(int argc, char *argv[])
         Out.Write(stdout, JunitDocument(schema.Path, junitResults, setup.ValidatorPath, counts));
         break;
     }
-    std::fflush(stdout);
     // A schema the validator could not use checked nothing: that is no finding of the files.
     if (counts.SchemaUnusable > 0)
-        return ExitUsage;
-    return counts.AllConform() ? ExitConform : ExitFindings;
+        return Finish(ExitUsage);
+    return Finish(counts.AllConform() ? ExitConform : ExitFindings);
 }

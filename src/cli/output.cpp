@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "displaytext.h"
 #include "validatoroutput.h"
 
 #include <QDir>
@@ -132,9 +133,9 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
 
 QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 {
-    QByteArray block = NativePath(result.Path) + '\n';
+    QByteArray block = TerminalSafe(NativePath(result.Path)) + '\n';
     for (const QByteArray &line : WindowLines(result, validatorPath))
-        block += line + '\n';
+        block += TerminalSafe(line) + '\n';
     if (!result.Validated)
         block += '\n';
     return block;
@@ -142,15 +143,15 @@ QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 
 QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
 {
-    const QByteArray path = NativePath(result.Path);
+    const QByteArray path = TerminalSafe(NativePath(result.Path));
     QByteArray lines;
     for (const QString &message : Messages(result, validatorPath))
-        lines += path + ": Fehler: " + message.toUtf8() + '\n';
+        lines += path + ": Fehler: " + TerminalSafe(message.toUtf8()) + '\n';
     const TCheckReport &report = result.Report;
     for (const TValidatorMessage &message : report.Document) {
         const QByteArray kind = report.IsNote(message) ? ": Warnung: " : ": Fehler: ";
         lines += path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column) + kind
-            + MessageText(message) + '\n';
+            + TerminalSafe(MessageText(message)) + '\n';
     }
     // The schema's messages name the schema's files, never the lab file.
     const QByteArray schemaKind = report.SchemaUnusable() ? ": Fehler: " : ": Warnung: ";
@@ -158,7 +159,7 @@ QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
         QByteArray where = message.File.isEmpty() ? NativePath(result.SchemaPath) : message.File;
         if (message.HasPosition)
             where += ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column);
-        lines += where + schemaKind + MessageText(message) + '\n';
+        lines += TerminalSafe(where) + schemaKind + TerminalSafe(MessageText(message)) + '\n';
     }
     return lines;
 }

@@ -22,6 +22,25 @@ QString CheckNoteLine(const QString &schemaPath)
     return QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schemaPath);
 }
 
+QString NetworkAddressMessage(const QString &address)
+{
+    return QStringLiteral("Das Schema verweist auf %1 im Netz. Der Validator lädt nichts aus dem Netz: Legen Sie eine "
+                          "Kopie dieser Datei bei den Schemas ab und ordnen Sie sie der Adresse im XML-Katalog "
+                          "XSD/catalog.xml zu.")
+        .arg(address);
+}
+
+QString DocumentGoneText()
+{
+    return QStringLiteral("Die Datei wurde nicht geprüft. Die Ansicht zeigt den zuletzt geladenen Stand, "
+                          "nicht mehr die Datei auf dem Datenträger.");
+}
+
+QString DocumentGoneMark()
+{
+    return QStringLiteral(" (nicht mehr auf dem Datenträger)");
+}
+
 QString NoSchemaMessage(const QString &schemaDirectory)
 {
     return QStringLiteral("Es ist kein XML-Schema ausgewählt. Bitte installieren Sie die XML-Schemas im "
@@ -125,6 +144,8 @@ QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckRepor
             QStringLiteral("Das Schema %1 kann nicht verwendet werden:").arg(UnusableSchemaName(report, schemaPath)) });
         for (const TValidatorMessage &message : report.Schema)
             lines.append({ rkPlain, QStringLiteral("  ") + OtherFileLine(message) });
+        for (const QString &address : UnloadedAddresses(report))
+            lines.append({ rkError, NetworkAddressMessage(address) });
     } else {
         // A crash, an unknown status or a run without a verdict is never a pass.
         if (!report.Document.isEmpty())

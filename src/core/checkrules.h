@@ -28,6 +28,15 @@ QString CheckNoteLine(const QString &schemaPath);
 // A check without a schema: none could be catalogued in `schemaDirectory`.
 QString NoSchemaMessage(const QString &schemaDirectory);
 
+// What is said for each network address a schema refers to that no catalog
+// maps to a local file.
+QString NetworkAddressMessage(const QString &address);
+
+// A check asked for when the loaded file can no longer be read: what the
+// list says after the reason, and what the file's name in the window gets.
+QString DocumentGoneText();
+QString DocumentGoneMark();
+
 // One line a check reports after its note, or the place where the validator's
 // lines are listed as findings.
 struct TCheckLine

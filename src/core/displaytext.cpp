@@ -93,3 +93,44 @@ QString ShownListLine(QByteArrayView bytes)
     }
     return text;
 }
+
+QByteArray TerminalSafe(QByteArrayView bytes)
+{
+    const auto isControl = [&](qsizetype i) {
+        const uchar c = uchar(bytes.at(i));
+        if (c < 0x20)
+            return c != '\t';
+        if (c == 0x7f)
+            return true;
+        return c == 0xc2 && i + 1 < bytes.size() && uchar(bytes.at(i + 1)) >= 0x80 && uchar(bytes.at(i + 1)) <= 0x9f;
+    };
+    qsizetype first = 0;
+    while (first < bytes.size() && !isControl(first))
+        ++first;
+    if (first == bytes.size())
+        return bytes.toByteArray();
+    static const char Hex[] = "0123456789abcdef";
+    QByteArray safe;
+    safe.reserve(bytes.size() + 16);
+    safe.append(bytes.first(first));
+    for (qsizetype i = first; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes.at(i));
+        if (!isControl(i)) {
+            safe.append(char(c));
+        } else if (c == '\n') {
+            safe.append("\\n");
+        } else if (c == '\r') {
+            safe.append("\\r");
+        } else if (c == 0xc2) {
+            const uchar next = uchar(bytes.at(++i));
+            safe.append("\\u00");
+            safe.append(Hex[next >> 4]);
+            safe.append(Hex[next & 15]);
+        } else {
+            safe.append("\\x");
+            safe.append(Hex[c >> 4]);
+            safe.append(Hex[c & 15]);
+        }
+    }
+    return safe;
+}

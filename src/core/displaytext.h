@@ -29,3 +29,10 @@ QString OutsideTextStart(QByteArrayView bytes, qsizetype characters);
 
 // Characters (Unicode code points) of a text.
 qsizetype CodePoints(const QString &text);
+
+// Bytes written where one line is one record or a terminal shows them (the
+// checker's text and gnu formats): every control character but the tab (the
+// C0 codes, DEL, and C1 codes written in UTF-8) as a backslash escape, "\n",
+// "\r" or "\x1b" and the like, "\u0085" for C1, so that a name or a quoted
+// line can neither split a record nor steer the terminal.
+QByteArray TerminalSafe(QByteArrayView bytes);

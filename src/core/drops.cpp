@@ -6,8 +6,13 @@
 
 QString FileNamePart(const QString &path)
 {
+#ifdef Q_OS_WIN
     const qsizetype cut = std::max({ path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
         path.lastIndexOf(QLatin1Char(':')) });
+#else
+    // Here only "/" separates: "\\" and ":" are letters of a name like any other.
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+#endif
     return path.mid(cut + 1);
 }
 

@@ -17,7 +17,8 @@ struct TDropDecision
 // ":" or "/" follows that dot or there is no dot.
 QString FileExtension(const QString &path);
 
-// What follows the last "/", "\" or ":" of `path`; the whole path without one.
+// What follows the last "/" of `path` (on Windows also "\" or ":"); the whole
+// path without one.
 QString FileNamePart(const QString &path);
 
 // `text` with only the letters a-z made capitals; every other character

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 QString ToolsDirectory(const QString &appDir)
 {
@@ -16,6 +17,15 @@ QString SchemaDirectory(const QString &appDir)
 QString ValidatorPath(const QString &appDir)
 {
     return ToolsDirectory(appDir) + QStringLiteral("XML.EXE");
+}
+
+QString ValidatorCatalogFiles(const QString &appDir)
+{
+    const QString own = SchemaDirectory(appDir) + QStringLiteral("catalog.xml");
+    if (!QFileInfo(own).isFile())
+        return QString();
+    // As URLs: a blank in the folder's name would split the list.
+    return QString::fromLatin1(QUrl::fromLocalFile(own).toEncoded()) + QStringLiteral(" file:///etc/xml/catalog");
 }
 
 QString HelpFilePath(const QString &appDir)

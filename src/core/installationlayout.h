@@ -10,6 +10,12 @@ QString ValidatorPath(const QString &appDir);
 QString HelpFilePath(const QString &appDir);
 QString LicenseFilePath(const QString &appDir);
 
+// The XML catalogs the validator resolves schema addresses through, as
+// libxml2 takes them (file URLs separated by blanks): the installation's own
+// XSD/catalog.xml first when there is one, then the system's. Empty when the
+// installation keeps none: the validator's default, the system's catalog.
+QString ValidatorCatalogFiles(const QString &appDir);
+
 // The installation check, in its order; the first failing step counts.
 enum class TInstallationProblem { None, NoToolsDirectory, NoSchemaDirectory, NoValidator, NoSchemas };
 

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include "filemessages.h"
 #include "integers.h"
 #include "textlines.h"
 #include "tokens.h"
@@ -8,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -18,7 +16,6 @@ namespace {
 
 // Files we write hold two short lines; of a larger one, the first 16 MiB are
 // the settings text, which is all the entries of a file of ours need.
-constexpr qint64 MaxSettingsSize = 16 * 1024 * 1024;
 
 TWritableCheck &WritableCheck()
 {
@@ -171,48 +168,4 @@ QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile)
     if (schemaFile)
         lines.append("default.xsd=" + *schemaFile + ';');
     return JoinLinesCrLf(lines);
-}
-
-TSettingsRead LoadSettingsText(const QString &path)
-{
-    TSettingsRead result;
-    // A link that leads nowhere is a settings file that cannot be opened, not a missing one.
-    const QFileInfo info(path);
-    if ((!info.exists() && !info.isSymLink()) || info.isDir())
-        return result;
-    result.exists = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.ok = false;
-        result.error = CannotOpenFileMessage(path, file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.read(MaxSettingsSize);
-    if (file.error() != QFileDevice::NoError) {
-        result.ok = false;
-        result.error = CannotOpenFileMessage(path, file.errorString());
-        return result;
-    }
-    result.text = JoinLinesCrLf(SplitLines(bytes));
-    return result;
-}
-
-bool SaveSettingsText(const QString &path, const QByteArray &content, QString *error)
-{
-    // Written beside and renamed over the old file: a failure at any point leaves it whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        if (error)
-            *error = CannotCreateFileMessage(path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-bool SaveSettingsFile(const QString &path, const QByteArray &content, QString *error)
-{
-    // A folder that cannot be made shows in the save below, with the system's reason.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return SaveSettingsText(path, content, error);
 }

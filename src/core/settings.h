@@ -78,17 +78,3 @@ TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
 // The file's content: the rectangle line, then the schema line when a schema
 // is chosen; every line ended by CR LF.
 QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile);
-
-// Loading and saving the file. A failure gives the German message for it.
-struct TSettingsRead
-{
-    bool ok = true;
-    bool exists = false;
-    QByteArray text; // lines joined with CR LF behind each; empty when there is no file
-    QString error;
-};
-TSettingsRead LoadSettingsText(const QString &path);
-bool SaveSettingsText(const QString &path, const QByteArray &content, QString *error);
-// The same, making the file's folder first when it is missing (the user's own
-// settings folder does not exist before the first run).
-bool SaveSettingsFile(const QString &path, const QByteArray &content, QString *error);

@@ -2,6 +2,8 @@
 
 #include "displaytext.h"
 
+#include <QRegularExpression>
+
 #include <cstdio>
 
 namespace {
@@ -249,4 +251,21 @@ QString UnusableSchemaName(const TCheckReport &report, const QString &schemaPath
             return BaseName(DecodeOutsideText(message.File));
     }
     return BaseName(schemaPath);
+}
+
+QStringList UnloadedAddresses(const TCheckReport &report)
+{
+    // The parser's and the schema reader's words for a file they could not load.
+    static const QRegularExpression shape(QStringLiteral(
+        "(?:failed to load external entity \"|Failed to load the document '|failed to load HTTP resource \"?)"
+        "((?:https?|ftp)://[^\"' ]+)"));
+    QStringList addresses;
+    for (const TValidatorMessage &message : report.Schema) {
+        const QString text = DecodeOutsideText(message.Text);
+        for (const QRegularExpressionMatch &match : shape.globalMatch(text)) {
+            if (!addresses.contains(match.captured(1)))
+                addresses.append(match.captured(1));
+        }
+    }
+    return addresses;
 }

@@ -99,3 +99,7 @@ QString OtherFileLine(const TValidatorMessage &message);
 
 // The name of the schema file the messages blame first, else `schemaPath`'s.
 QString UnusableSchemaName(const TCheckReport &report, const QString &schemaPath);
+
+// The network addresses (http, https, ftp) that the schema's messages say
+// could not be loaded, each once, in their order.
+QStringList UnloadedAddresses(const TCheckReport &report);

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -22,6 +24,11 @@
 QString CheckFolderPrefix()
 {
     return QStringLiteral("dududozid-");
+}
+
+QString CheckFolderLockName()
+{
+    return QStringLiteral(".sperre");
 }
 
 TCheckFolder::TCheckFolder(const QString &tempDirectory)
@@ -36,10 +43,31 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
     const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
         + QStringLiteral("-XXXXXX");
 #ifdef Q_OS_UNIX
-    // mkdtemp creates the folder exclusively with mode 0700.
-    QByteArray name = QFile::encodeName(pattern);
-    if (!::mkdtemp(name.data())) {
+    // mkdtemp creates the folder exclusively with mode 0700, under a name no
+    // clean-up looks at until its lock is held; then it takes its real name.
+    QByteArray building = QFile::encodeName(directory + CheckFolderPrefix() + QStringLiteral("neu-XXXXXX"));
+    if (!::mkdtemp(building.data())) {
         FError = SystemErrorText(errno);
+        return;
+    }
+    const auto giveUp = [&](int error) {
+        if (FLock >= 0)
+            ::close(FLock);
+        FLock = -1;
+        ::unlink((building + '/' + QFile::encodeName(CheckFolderLockName())).constData());
+        ::rmdir(building.constData());
+        FError = SystemErrorText(error);
+    };
+    FLock = ::open((building + '/' + QFile::encodeName(CheckFolderLockName())).constData(),
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (FLock < 0 || ::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+        giveUp(errno);
+        return;
+    }
+    QByteArray name = QFile::encodeName(pattern);
+    ::memcpy(name.data() + name.size() - 6, building.constData() + building.size() - 6, 6);
+    if (::rename(building.constData(), name.constData()) != 0) {
+        giveUp(errno);
         return;
     }
     FPath = QFile::decodeName(name) + u'/';
@@ -60,6 +88,10 @@ TCheckFolder::~TCheckFolder()
 {
     if (!FPath.isEmpty())
         QDir(FPath).removeRecursively(); // links inside are removed, never followed
+#ifdef Q_OS_UNIX
+    if (FLock >= 0)
+        ::close(FLock); // the lock goes last: until the folder is gone, it is in use
+#endif
 }
 
 int RemoveStaleCheckFolders(const QString &tempDirectory)
@@ -83,6 +115,25 @@ int RemoveStaleCheckFolders(const QString &tempDirectory)
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
             || info.st_uid != ::getuid())
             continue; // not ours, or a link
+        // The lock decides, whoever holds it and whatever process ids it can
+        // see; the lock is held while the folder goes, so that two starts
+        // never clean up the same folder at once.
+        const int lock = ::open(QFile::encodeName(path + u'/' + CheckFolderLockName()).constData(),
+            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock >= 0) {
+            struct stat lockInfo
+            {
+            };
+            const bool free
+                = ::fstat(lock, &lockInfo) == 0 && S_ISREG(lockInfo.st_mode) && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+            if (free && QDir(path).removeRecursively())
+                ++removed;
+            ::close(lock);
+            continue;
+        }
+        if (errno != ENOENT)
+            continue;
+        // A folder of an older kind, without a lock: its process id decides.
         bool ok = false;
         const qint64 pid = match.captured(1).toLongLong(&ok);
         if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())

@@ -4,10 +4,11 @@
 
 // A folder private to the running program inside the temporary directory,
 // for the copies of lab files a check hands to the validator: created
-// exclusively, readable by the user only, named after the program's process
-// so that a later start can remove it when this program was killed before it
-// could. Removed with everything in it when the object goes, on every way out
-// of the check.
+// exclusively, readable by the user only, and holding a lock file that stays
+// locked while the folder is in use, so that a later start can tell a folder
+// left by a killed program from one in use by a program it cannot see (a
+// container sharing the directory). Removed with everything in it when the
+// object goes, on every way out of the check.
 class TCheckFolder
 {
 public:
@@ -25,12 +26,17 @@ public:
 private:
     QString FPath;
     QString FError;
+    int FLock = -1; // the open, locked lock file
 };
 
 // The first part of every check folder's name; the process id and a random
 // part follow.
 QString CheckFolderPrefix();
 
-// Removes the check folders of this user in `tempDirectory` whose program no
-// longer runs; answers how many were removed.
+// The lock file inside every check folder.
+QString CheckFolderLockName();
+
+// Removes the check folders of this user in `tempDirectory` that no running
+// program holds (its lock file can be locked; a folder of an older kind
+// without one: its process no longer runs); answers how many were removed.
 int RemoveStaleCheckFolders(const QString &tempDirectory);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #endif
@@ -195,7 +196,7 @@ private:
 // Runs in the child between fork and exec: a process group of its own, so
 // that the child and whatever it starts can be ended together, and the end of
 // this program ends the child too, however this program ends.
-void PrepareChild(pid_t parent, const std::vector<int> &inherited)
+void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline)
 {
     ::setsid();
     for (const int handle : inherited)
@@ -204,8 +205,14 @@ void PrepareChild(pid_t parent, const std::vector<int> &inherited)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127); // this program ended before the line above took effect
+    // A network of its own, without a single interface up. Unprivileged this
+    // takes a user namespace too; the child keeps its user for every file it
+    // opens. Where the system allows neither, it runs as it would anyway.
+    if (offline && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        ::unshare(CLONE_NEWNET);
 #else
     Q_UNUSED(parent);
+    Q_UNUSED(offline);
 #endif
 }
 #endif
@@ -239,10 +246,14 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
 #ifdef Q_OS_UNIX
     // Taken apart before the fork: the child may not allocate.
     process.setChildProcessModifier(
-        [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend())]() {
-            PrepareChild(parent, inherited);
-        });
+        [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend()),
+            offline = options.Offline]() { PrepareChild(parent, inherited, offline); });
 #endif
+    if (!options.CatalogFiles.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XML_CATALOG_FILES"), options.CatalogFiles);
+        process.setProcessEnvironment(environment);
+    }
 #ifdef Q_OS_WIN
     // A console program would otherwise flash up its own window.
     process.setCreateProcessArgumentsModifier(

@@ -41,6 +41,12 @@ struct TRunOptions
     // Handles of this program that the child gets as they are (a copy in
     // memory it reads by "/proc/self/fd/N"); every other handle stays closed to it.
     QList<int> Inherited;
+    // The child runs in a network of its own with nothing in it where the
+    // system allows one (a user and a network namespace on Linux): whatever
+    // it would load from an address fails there instead of reaching out.
+    bool Offline = true;
+    // XML catalogs for the child (libxml2's XML_CATALOG_FILES); empty: its default.
+    QString CatalogFiles;
 };
 
 // Runs `program` with `arguments` (handed over as a list, never through a

@@ -1,6 +1,10 @@
 #include "documentstamp.h"
 
+#include "filemessages.h"
+
 #include <QHashFunctions>
+
+#include <new>
 
 namespace {
 
@@ -22,16 +26,33 @@ TDocumentChange DocumentChange(const QString &path, TDocumentStamp &stamp, QStri
     TFileIdentity now;
     if (!FileIdentity(path, now, error))
         return TDocumentChange::Gone;
-    if (!stamp.Valid)
-        return TDocumentChange::Changed;
-    if (now == stamp.Identity)
+    if (!now.Regular) {
+        if (error)
+            *error = NotARegularFileText();
+        return TDocumentChange::Gone;
+    }
+    if (stamp.Valid && now == stamp.Identity)
         return TDocumentChange::Unchanged;
-    if (now.Size != stamp.Identity.Size)
+    // Whatever else changed, the file must still open: a file that lost its
+    // reader's rights is as gone as a deleted one, not a file to load again.
+    QFile file;
+    TFileIdentity opened;
+    if (!OpenRegularFile(file, path, error, &opened))
+        return TDocumentChange::Gone;
+    if (!stamp.Valid || opened.Size != stamp.Identity.Size)
         return TDocumentChange::Changed;
     QByteArray bytes;
-    TFileIdentity opened;
-    // A file that cannot be read is loaded again, and the loading tells the user why.
-    if (!ReadRegularFile(path, bytes, nullptr, &opened) || ContentHash(bytes) != stamp.ContentHash)
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc &) {
+        return TDocumentChange::Changed; // the loading tells why it cannot be held
+    }
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return TDocumentChange::Gone;
+    }
+    if (ContentHash(bytes) != stamp.ContentHash)
         return TDocumentChange::Changed;
     stamp.Identity = opened;
     return TDocumentChange::Unchanged;

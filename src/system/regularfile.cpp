@@ -24,6 +24,7 @@ TFileIdentity IdentityOf(const struct stat &info)
     identity.ChangedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     identity.Inode = quint64(info.st_ino);
     identity.Device = quint64(info.st_dev);
+    identity.Regular = S_ISREG(info.st_mode);
     return identity;
 }
 
@@ -51,7 +52,7 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error)
         return false;
     }
     identity = TFileIdentity { info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000,
-        info.metadataChangeTime().toMSecsSinceEpoch() * 1000000, 0, 0 };
+        info.metadataChangeTime().toMSecsSinceEpoch() * 1000000, 0, 0, info.isFile() };
     return true;
 #endif
 }

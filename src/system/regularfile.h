@@ -13,6 +13,7 @@ struct TFileIdentity
     qint64 ChangedNs = 0;
     quint64 Inode = 0;
     quint64 Device = 0;
+    bool Regular = false; // a regular file, not a folder, pipe, device or socket
     bool operator==(const TFileIdentity &) const = default;
 };
 

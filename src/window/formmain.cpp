@@ -17,6 +17,7 @@
 #include "opendialog.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
+#include "settingsfile.h"
 #include "tempnames.h"
 #include "textlines.h"
 #include "uifonts.h"
@@ -433,6 +434,8 @@ bool TformMain::ReadSettings(TAppConf &conf)
 {
     const TSettingsRead read = LoadSettingsText(FSettingsPaths.Read);
     if (!read.ok) {
+        // Said once: the file that cannot be read is not written over at exit either.
+        FSettingsUnreadable = FSettingsPaths.Read == FSettingsPaths.Write;
         ShowFileError(read.error);
         return false;
     }
@@ -480,7 +483,7 @@ void TformMain::FormDestroy()
     const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema);
     FSettings = SplitLines(content);
     QString error;
-    if (!SaveSettingsFile(SettingsFilePath(), content, &error))
+    if (!FSettingsUnreadable && !SaveSettingsFile(SettingsFilePath(), content, &error))
         ShowFileError(error);
     FSettings.clear();
     FSchemaFiles.clear();

@@ -178,4 +178,5 @@ private:
     TAppConf FConf;
     QList<QByteArray> FSettings;
     TSettingsPaths FSettingsPaths; // chosen once at start-up
+    bool FSettingsUnreadable = false; // the settings file stood there but could not be read
 };

@@ -55,12 +55,14 @@ void TformMain::ValidateDocument()
         case TDocumentChange::Unchanged:
             break;
         case TDocumentChange::Gone:
+            // Nothing is checked and the view keeps what it shows, marked as
+            // no longer the file on disk; the stamp stays, so that the file
+            // is taken up again as soon as it is back.
             FResultList.Clear();
-            FLines.Clear();
-            ui->synEditXML->ClearDocument();
-            FDocumentStamp = TDocumentStamp();
-            xmlShowStatus();
-            ShowFileError(CannotOpenFileMessage(FDocumentPath, error));
+            ui->synEditXML->ClearFindingMarks();
+            Report(CannotOpenFileMessage(FDocumentPath, error), rkError);
+            Report(DocumentGoneText(), rkPlain);
+            ui->staticTextXML->setText(QStringLiteral(" XML: ") + FileNamePart(FDocumentPath) + DocumentGoneMark());
             return;
         case TDocumentChange::Changed:
             if (!LoadDocument(FDocumentPath) || !FDocumentAccepted)
@@ -168,6 +170,7 @@ bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheck
     TRunOptions options;
     options.Cancel = &FCheckCancel;
     options.TakeUserInput = true;
+    options.CatalogFiles = ValidatorCatalogFiles(FAppDir);
     if (memory->Ok())
         options.Inherited.append(memory->Handle());
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
@@ -266,8 +269,9 @@ void TformMain::GoToFinding(int index)
 {
     if (index <= 0 || index >= FResultList.Count())
         return;
-    // Line and column stand in the first nine characters.
-    const TFindingPosition position = ReadFindingPosition(FResultList.LineStart(index, 9));
+    // Line and column stand at the start: nine characters up to 9999, more
+    // beyond (two numbers of at most 19 digits each, "-" and ":").
+    const TFindingPosition position = ReadFindingPosition(FResultList.LineStart(index, 40));
     if (position.HasLine) {
         // Setting only the line keeps the caret's column.
         const int column = position.HasColumn ? position.Column : ui->synEditXML->CaretColumn();

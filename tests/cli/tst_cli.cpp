@@ -3,11 +3,13 @@
 // output forms, bad input, and Ctrl+C. Every run gets a temporary directory
 // of its own, which must be empty afterwards.
 
+#include "checkfolder.h"
 #include "checkrules.h"
 #include "corpus.h"
 #include "drops.h"
 #include "findings.h"
 #include "installation.h"
+#include "listener.h"
 #include "processes.h"
 #include "textlines.h"
 #include "validatoroutput.h"
@@ -22,6 +24,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +32,7 @@
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +226,12 @@ private slots:
     void schemaList();
     void folderExpansion();
     void folderLoop();
+    void pathBeyondSystemLimit();
+    void writeErrors_data();
+    void writeErrors();
+    void oneRecordPerLine();
+    void otherPidNamespace();
+    void noNetwork();
     void json();
     void junit();
     void validatorCannotStart();
@@ -467,6 +477,33 @@ void TestCli::schemaChoice()
     schemaOf({});
     QVERIFY(!QFileInfo::exists(settings));
 
+    // A named pipe in the settings file's place, or as a link's target, is
+    // never waited on: the checker says so once and takes the preselection.
+    const QString pipe = installation.AppDir() + QStringLiteral("pipe");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const bool viaLink : { false, true }) {
+        QVERIFY(viaLink ? QFile::link(pipe, settings) : QFile::rename(pipe, settings));
+        QProcess process;
+        process.start(installation.Program(), { QStringLiteral("--format=json"), lab });
+        const bool finished = process.waitForFinished(20000);
+        if (!finished)
+            process.kill();
+        QVERIFY2(finished, "the checker waits for a writer to the settings pipe");
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("keine gew\xc3\xb6hnliche Datei"), err.constData());
+        QCOMPARE(QJsonDocument::fromJson(process.readAllStandardOutput()).object().value("schema").toString(),
+            schemaDir + "gamma.xsd");
+        if (!viaLink)
+            QVERIFY(QFile::rename(settings, pipe));
+        else
+            QVERIFY(QFile::remove(settings));
+        struct stat info
+        {
+        };
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+    QFile::remove(pipe);
+
     // The chosen schema decides: the file conforms to gamma only.
     QCOMPARE(RunCli({ "-s", "gamma.xsd", lab }, QString(), installation.Program()).Exit, 0);
     const TRun alpha = RunCli({ "-s", "alpha.xsd", lab }, QString(), installation.Program());
@@ -542,6 +579,225 @@ void TestCli::folderLoop()
     QVERIFY2(run.Out.startsWith(
                  (root + "a/kaputt.xml: Fehler: Datei " + root + "a/kaputt.xml kann nicht geöffnet werden.").toUtf8()),
         qPrintable(Describe(run)));
+}
+
+// A tree deeper than a path may be long: what lies beyond the limit is
+// reported by name as not readable, never passed over in silence.
+void TestCli::pathBeyondSystemLimit()
+{
+    QTemporaryDir dir;
+    const QString name(250, u'o');
+    QString deep = dir.path() + QStringLiteral("/tief");
+    QVERIFY(QDir().mkdir(deep));
+    WriteFile(deep + QStringLiteral("/oben.xml"), GammaFile());
+    // Made step by step, each folder from the one above: the system refuses the whole path at once.
+    int folder = ::open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    for (int level = 0; level < 17; ++level) {
+        QCOMPARE(::mkdirat(folder, QFile::encodeName(name).constData(), 0700), 0);
+        const int next = ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        QVERIFY(folder >= 0);
+    }
+    const int lab = ::openat(folder, "unten.xml", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ::close(folder);
+    QVERIFY(lab >= 0);
+    const QByteArray faulty = GammaFile("<kaputt/>");
+    QCOMPARE(::write(lab, faulty.constData(), size_t(faulty.size())), ssize_t(faulty.size()));
+    ::close(lab);
+    // QTemporaryDir cannot remove what lies beyond the limit; rm walks from handle to handle.
+    const auto removeTree = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), deep });
+    });
+
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    const TRun run = RunCli({ "-r", "--format=json", "-s", "gamma.xsd", deep }, QString(), installation.Program());
+    QCOMPARE(run.Exit, 1);
+    const QJsonArray files = QJsonDocument::fromJson(run.Out).object().value("files").toArray();
+    QVERIFY2(files.size() == 2, qPrintable(Describe(run)));
+    QCOMPARE(files.at(0).toObject().value("status").toString(), QStringLiteral("conforming"));
+    const QJsonObject beyond = files.at(1).toObject();
+    QCOMPARE(beyond.value("status").toString(), QStringLiteral("unreadable"));
+    QVERIFY2(QFile::encodeName(beyond.value("path").toString()).size() > 4095, qPrintable(Describe(run)));
+    QVERIFY2(beyond.value("messages")
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value("message")
+                 .toString()
+                 .endsWith(QStringLiteral("kann nicht gelesen werden. Der Dateiname oder der Pfad ist zu lang.")),
+        qPrintable(Describe(run)));
+}
+
+// Standard output that cannot take the result: a full disk ends with 2 and
+// the German cause, a reader that went away with 2 and no word; never 0, and
+// no copy stays behind either way.
+void TestCli::writeErrors_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<bool>("fullDisk");
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    // Files with findings: every format has something to write for them.
+    const QString files = samples + "Laborbefund_fehlerhaft.xml " + samples + "Laborbefund_fehlerhaft.xml";
+    for (const bool fullDisk : { true, false }) {
+        const char *where = fullDisk ? "full disk, " : "closed pipe, ";
+        for (const char *format : { "text", "gnu", "json", "junit" })
+            QTest::addRow("%s%s", where, format) << QStringLiteral("--format=%1 %2").arg(format, files) << fullDisk;
+        QTest::addRow("%sschema list", where) << QStringLiteral("--schemas") << fullDisk;
+        QTest::addRow("%shelp", where) << QStringLiteral("--hilfe") << fullDisk;
+    }
+}
+
+void TestCli::writeErrors()
+{
+    QFETCH(QString, arguments);
+    QFETCH(bool, fullDisk);
+    QTemporaryDir tmp;
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    shell.setProcessEnvironment(environment);
+    // The reader of the pipe is gone before the checker writes its first byte.
+    const QString command = fullDisk
+        ? QStringLiteral("'%1' %2 > /dev/full; echo \"exit $?\"").arg(Cli, arguments)
+        : QStringLiteral("'%1' %2 | true; echo \"exit ${PIPESTATUS[0]}\"").arg(Cli, arguments);
+    shell.start(QStringLiteral("bash"), { QStringLiteral("-c"), command });
+    QVERIFY(shell.waitForFinished(120000));
+    const QByteArray out = shell.readAllStandardOutput();
+    const QByteArray err = shell.readAllStandardError();
+    QVERIFY2(out.trimmed().endsWith("exit 2"), (out + err).constData());
+    if (fullDisk)
+        QVERIFY2(err.contains(
+                     "Schreibfehler: Auf dem Datentr\xc3\xa4ger ist nicht gen\xc3\xbcgend Speicherplatz vorhanden."),
+            err.constData());
+    else
+        QVERIFY2(!err.contains("Schreibfehler"), err.constData());
+    QCOMPARE(Leftovers(tmp.path()), QStringList());
+}
+
+// One gnu record is one line of one file: a line break in a name is
+// escaped, and lab text that the validator quotes cannot pose as a finding
+// of another file.
+void TestCli::oneRecordPerLine()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    QTemporaryDir dir;
+    const QString broken = dir.path() + QStringLiteral("/zwei\nzeilen.xml");
+    WriteFile(broken, GammaFile("<kaputt/>"));
+    const QString spoof = dir.path() + QStringLiteral("/spoof.xml");
+    WriteFile(spoof, Declaration + "\n<x>evil.xml:12:34: Fehler: X < </x>\n");
+    const TRun run = RunCli({ "--format=gnu", "-s", "gamma.xsd", broken, spoof }, QString(), installation.Program());
+    QCOMPARE(run.Exit, 1);
+    const QList<QByteArray> records = run.Out.trimmed().split('\n');
+    QVERIFY2(records.size() >= 2, qPrintable(Describe(run)));
+    const QByteArray escaped = QFile::encodeName(dir.path()) + "/zwei\\nzeilen.xml:";
+    const QByteArray spoofed = QFile::encodeName(spoof) + ':';
+    int inBroken = 0;
+    for (const QByteArray &record : records) {
+        QVERIFY2(record.startsWith(escaped) || record.startsWith(spoofed), record.constData());
+        inBroken += record.startsWith(escaped) ? 1 : 0;
+        QVERIFY2(!record.startsWith("<x>evil.xml"), record.constData());
+    }
+    QCOMPARE(inBroken, 1);
+    // Where the quoted text stands, it is a line of the spoofed file's record, not one of its own.
+    QVERIFY2(!run.Out.contains("\n<x>evil.xml:12:34"), qPrintable(Describe(run)));
+}
+
+// A checker in another PID namespace sharing the temporary directory sees
+// no process of a running check: it must still leave that check's folder be.
+void TestCli::otherPidNamespace()
+{
+    QProcess probe;
+    probe.start(
+        QStringLiteral("unshare"), { QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("true") });
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        QSKIP("this system allows no PID namespace of our own (root needed)");
+
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    // Slow while the first check runs, then the real validator.
+    installation.FakeValidator("#!/bin/sh\n"
+                               "[ -n \"$LANGSAM\" ] && sleep 4\n"
+                               "exec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
+    const QString lab = installation.AppDir() + "lab.xml";
+    WriteFile(lab, GammaFile());
+    QTemporaryDir tmp;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+
+    QProcess first;
+    QProcessEnvironment slow = environment;
+    slow.insert(QStringLiteral("LANGSAM"), QStringLiteral("1"));
+    first.setProcessEnvironment(slow);
+    first.start(installation.Program(), { QStringLiteral("-s"), QStringLiteral("gamma.xsd"), lab });
+    QTRY_VERIFY_WITH_TIMEOUT(Leftovers(tmp.path()).size() == 1, 10000);
+    const QStringList running = Leftovers(tmp.path());
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral("unshare"),
+        { QStringLiteral("--pid"), QStringLiteral("--fork"), installation.Program(), QStringLiteral("-s"),
+            QStringLiteral("gamma.xsd"), lab });
+    QVERIFY(second.waitForFinished(60000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(first.state() == QProcess::Running, "the first check ended too early for the test to mean anything");
+    QCOMPARE(Leftovers(tmp.path()), running);
+
+    QVERIFY(first.waitForFinished(60000));
+    const QByteArray out = first.readAllStandardOutput();
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY2(out.contains("Die XML-Datei ist technisch konform zum XML-Schema."), out.constData());
+    QCOMPARE(Leftovers(tmp.path()), QStringList());
+}
+
+// A schema that refers to an address in the network: nothing is fetched.
+// Without a catalog that maps the address the schema cannot be used, and the
+// address is named; with the installation's catalog the local copy serves.
+void TestCli::noNetwork()
+{
+    TLocalListener listener;
+    QVERIFY(listener.Ok());
+    const QString address = QStringLiteral("http://127.0.0.1:%1/teil.xsd").arg(listener.Port());
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    installation.WriteFile(QStringLiteral("XSD/fern.xsd"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "  <xs:annotation><xs:documentation>Fern</xs:documentation></xs:annotation>\n"
+        "  <xs:include schemaLocation=\""
+            + address.toUtf8()
+            + "\"/>\n"
+              "  <xs:element name=\"Fern\" type=\"Teil\"/>\n</xs:schema>\n");
+    const QString lab = installation.AppDir() + "lab.xml";
+    WriteFile(lab, Declaration + "\n<Fern>x</Fern>\n");
+
+    const TRun refused = RunCli({ "--format=json", "-s", "fern.xsd", lab }, QString(), installation.Program());
+    QCOMPARE(refused.Exit, 2);
+    const QJsonObject file = QJsonDocument::fromJson(refused.Out).object().value("files").toArray().at(0).toObject();
+    QCOMPARE(file.value("status").toString(), QStringLiteral("schema"));
+    QVERIFY2(QJsonDocument(file).toJson().contains(
+                 QStringLiteral("Das Schema verweist auf %1 im Netz.").arg(address).toUtf8()),
+        qPrintable(Describe(refused)));
+    QCOMPARE(listener.Knocks(), 0);
+
+    installation.WriteFile(QStringLiteral("XSD/teil.xsd"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "  <xs:simpleType name=\"Teil\"><xs:restriction base=\"xs:string\"/></xs:simpleType>\n</xs:schema>\n");
+    installation.WriteFile(QStringLiteral("XSD/catalog.xml"),
+        "<?xml version=\"1.0\"?>\n<catalog xmlns=\"urn:oasis:names:tc:entity:xmlns:xml:catalog\">\n"
+        "  <uri name=\""
+            + address.toUtf8() + "\" uri=\"teil.xsd\"/>\n</catalog>\n");
+    const TRun mapped = RunCli({ "-s", "fern.xsd", lab }, QString(), installation.Program());
+    QCOMPARE(mapped.Exit, 0);
+    QCOMPARE(listener.Knocks(), 0);
 }
 
 void TestCli::json()
@@ -713,6 +969,14 @@ void TestCli::validatorCrashes()
         a.toUtf8() + "\nDie XML-Datei ist technisch konform zum XML-Schema.\nValidierung beendet\n\n\n" + b.toUtf8()
             + "\nDer Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).\n"
               "Validierung beendet\n\n\n");
+    QVERIFY2(run.Err.contains(", nicht geprüft: 1"), qPrintable(Describe(run)));
+
+    // A validator that ends well and says nothing has checked nothing: never conforming.
+    installation.FakeValidator("#!/bin/sh\nexit 0\n");
+    const TRun silent = RunCli({ "--format=json", a }, QString(), installation.Program());
+    QCOMPARE(silent.Exit, 1);
+    const QJsonObject root = QJsonDocument::fromJson(silent.Out).object();
+    QCOMPARE(root.value("files").toArray().at(0).toObject().value("status").toString(), QStringLiteral("failed"));
 }
 
 void TestCli::thousandFilesWithFindings()
@@ -770,7 +1034,7 @@ void TestCli::interrupted()
     QCOMPARE(ReadFile(pids).count('\n'), 2);
     const QStringList folders = Leftovers(tmp.path());
     QCOMPARE(folders.size(), 1);
-    QCOMPARE(Leftovers(tmp.filePath(folders.first())).size(), 0);
+    QCOMPARE(Leftovers(tmp.filePath(folders.first())), QStringList { CheckFolderLockName() });
     QCOMPARE(MemoryCopies(process.processId()), 6);
 
     ::kill(pid_t(process.processId()), signal);

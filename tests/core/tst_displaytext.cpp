@@ -13,6 +13,8 @@ private slots:
     void outsideText();
     void shownListLine_data();
     void shownListLine();
+    void terminalSafe_data();
+    void terminalSafe();
 };
 
 void TestDisplayText::oneLine_data()
@@ -89,6 +91,32 @@ void TestDisplayText::shownListLine()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QCOMPARE(ShownListLine(bytes), shown);
+}
+
+void TestDisplayText::terminalSafe_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("safe");
+    QTest::newRow("plain, umlauts, tab") << QByteArray("Pr\xc3\xbc"
+                                                       "fung\t1.xml")
+                                         << QByteArray("Pr\xc3\xbc"
+                                                       "fung\t1.xml");
+    QTest::newRow("line break splits no record")
+        << QByteArray("a\nb.xml:3:4: Fehler") << QByteArray("a\\nb.xml:3:4: Fehler");
+    QTest::newRow("carriage return") << QByteArray("x\r") << QByteArray("x\\r");
+    QTest::newRow("terminal escape") << QByteArray("\x1b]0;titel\x07") << QByteArray("\\x1b]0;titel\\x07");
+    QTest::newRow("delete and nul") << QByteArray("a\x7f\0b", 4) << QByteArray("a\\x7f\\x00b");
+    QTest::newRow("C1 next line") << QByteArray("a\xc2\x85"
+                                                "b\xc2\xa0")
+                                  << QByteArray("a\\u0085b\xc2\xa0");
+    QTest::newRow("lone lead byte at end") << QByteArray("a\xc2") << QByteArray("a\xc2");
+}
+
+void TestDisplayText::terminalSafe()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, safe);
+    QCOMPARE(TerminalSafe(bytes), safe);
 }
 
 QTEST_APPLESS_MAIN(TestDisplayText)

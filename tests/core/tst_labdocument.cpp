@@ -377,8 +377,14 @@ void TestLabDocument::fileNamePart_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::newRow("unix path") << QStringLiteral("/daten/labor/probe.xml") << QStringLiteral("probe.xml");
+#ifdef Q_OS_WIN
     QTest::newRow("windows path") << QStringLiteral("C:\\Labor\\probe.xml") << QStringLiteral("probe.xml");
     QTest::newRow("drive only") << QStringLiteral("C:probe.xml") << QStringLiteral("probe.xml");
+#else
+    QTest::newRow("backslash in a name") << QStringLiteral("/daten/back\\slash.xml")
+                                         << QStringLiteral("back\\slash.xml");
+    QTest::newRow("colon in a name") << QStringLiteral("/daten/Probe 12:30.xml") << QStringLiteral("Probe 12:30.xml");
+#endif
     QTest::newRow("no separator") << QStringLiteral("probe.xml") << QStringLiteral("probe.xml");
     QTest::newRow("ends in separator") << QStringLiteral("/daten/") << QString();
     QTest::newRow("empty") << QString() << QString();

@@ -1,9 +1,12 @@
 #include "settings.h"
+#include "settingsfile.h"
 
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestSettings : public QObject
 {
@@ -22,6 +25,9 @@ private slots:
     void choosePaths();
     void pathsFromFileSystem();
     void saveMakesUserFolder();
+    void specialFilesNeverTouched_data();
+    void specialFilesNeverTouched();
+    void linkToFileKeptAsLink();
     void largeFileReadToItsLimit_data();
     void largeFileReadToItsLimit();
 };
@@ -318,6 +324,66 @@ void TestSettings::largeFileReadToItsLimit()
     const TAppConf conf = ParseSettings(read.text, "FALLBACK");
     QCOMPARE((QList<int> { conf.Bounds.Left, conf.Bounds.Top, conf.Bounds.Right, conf.Bounds.Bottom }), ltrb);
     QCOMPARE(conf.SchemaFile, schema);
+}
+
+// A pipe, a folder, or a link to either, in the settings file's place: read
+// without waiting, refused with the German text, and never written over.
+void TestSettings::specialFilesNeverTouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("viaLink");
+    QTest::newRow("pipe") << "pipe" << false;
+    QTest::newRow("link to a pipe") << "pipe" << true;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("link to a folder") << "folder" << true;
+}
+
+void TestSettings::specialFilesNeverTouched()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, viaLink);
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + '/');
+    const QString target = viaLink ? dir.path() + QStringLiteral("/target") : path;
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(target));
+    if (viaLink)
+        QVERIFY(QFile::link(target, path));
+
+    const TSettingsRead read = LoadSettingsText(path);
+    QVERIFY(!read.ok);
+    QVERIFY(read.exists);
+    QVERIFY2(read.error.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(read.error));
+
+    QString error;
+    QVERIFY(!SaveSettingsFile(path, "default.rect=1:2:3:4;\r\n", &error));
+    QVERIFY2(error.startsWith(QStringLiteral("Datei \"")) && error.contains(QStringLiteral("keine gewöhnliche Datei")),
+        qPrintable(error));
+    struct stat info
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(target).constData(), &info), 0);
+    QVERIFY(kind == QLatin1String("pipe") ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+    QCOMPARE(QFileInfo(path).isSymLink(), viaLink);
+}
+
+// A dotfile manager's link to a regular file is followed: the file behind it
+// takes the new text, the link stays a link.
+void TestSettings::linkToFileKeptAsLink()
+{
+    QTemporaryDir dir;
+    const QString path = SettingsFilePath(dir.path() + '/');
+    const QString target = dir.path() + QStringLiteral("/dotfiles/settings");
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/dotfiles")));
+    QString error;
+    QVERIFY(SaveSettingsText(target, "default.rect=1:2:3:4;\r\n", &error));
+    QVERIFY(QFile::link(target, path));
+    QCOMPARE(LoadSettingsText(path).text, QByteArray("default.rect=1:2:3:4;\r\n"));
+    QVERIFY(SaveSettingsText(path, "default.rect=5:6:7:8;\r\n", &error));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(LoadSettingsText(target).text, QByteArray("default.rect=5:6:7:8;\r\n"));
 }
 
 QTEST_APPLESS_MAIN(TestSettings)

@@ -16,6 +16,8 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -653,7 +655,30 @@ void TestValidationRules::staleCheckFoldersRemoved()
     kept.close();
     QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("dududozid-%1-LLLLLL").arg(gonePid))));
 
-    QCOMPARE(RemoveStaleCheckFolders(dir.path()), 1);
+    // With a lock file, the lock decides and not the process id: held by a
+    // program this one cannot see (another PID namespace) the folder stays;
+    // free, it goes although its process id is a running one.
+    const QString held = QStringLiteral("dududozid-%1-h0ld3n").arg(gonePid);
+    const QString free = QStringLiteral("dududozid-%1-fr33ee").arg(QCoreApplication::applicationPid());
+    make(held);
+    make(free);
+    const int holder = ::open(QFile::encodeName(dir.filePath(held + u'/' + CheckFolderLockName())).constData(),
+        O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+    const auto release = qScopeGuard([holder] { ::close(holder); });
+    QFile freeLock(dir.filePath(free + u'/' + CheckFolderLockName()));
+    QVERIFY(freeLock.open(QIODevice::WriteOnly));
+    freeLock.close();
+    {
+        const TCheckFolder running(dir.path());
+        QVERIFY(running.Ok());
+        QVERIFY(QFileInfo::exists(running.Path() + CheckFolderLockName()));
+
+        QCOMPARE(RemoveStaleCheckFolders(dir.path()), 2);
+        QVERIFY(QFileInfo::exists(running.Path()));
+    }
+    QVERIFY(QFileInfo::exists(dir.filePath(held)));
+    QVERIFY(!QFileInfo::exists(dir.filePath(free)));
     QVERIFY(!QFileInfo::exists(dir.filePath(stale)));
     QVERIFY(QFileInfo::exists(dir.filePath(own)));
     QVERIFY(QFileInfo::exists(dir.filePath(parent)));

@@ -1,3 +1,4 @@
+#include "checkrules.h"
 #include "documentstamp.h"
 #include "errorboxes.h"
 #include "formmain.h"
@@ -5,7 +6,10 @@
 #include "resultitems.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,6 +62,8 @@ void TestReload::documentChange_data()
     QTest::newRow("longer") << QStringLiteral("longer") << int(TDocumentChange::Changed);
     QTest::newRow("replaced by another file") << QStringLiteral("replace") << int(TDocumentChange::Changed);
     QTest::newRow("deleted") << QStringLiteral("delete") << int(TDocumentChange::Gone);
+    QTest::newRow("replaced by a folder") << QStringLiteral("folder") << int(TDocumentChange::Gone);
+    QTest::newRow("replaced by a pipe") << QStringLiteral("pipe") << int(TDocumentChange::Gone);
 }
 
 void TestReload::documentChange()
@@ -96,6 +102,12 @@ void TestReload::documentChange()
         QVERIFY(QFile::rename(other, path));
     } else if (edit == QStringLiteral("delete")) {
         QVERIFY(QFile::remove(path));
+    } else if (edit == QStringLiteral("folder")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    } else if (edit == QStringLiteral("pipe")) {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
     QString error;
     QCOMPARE(int(DocumentChange(path, stamp, &error)), expected);
@@ -123,7 +135,11 @@ void TestReload::changedFileIsLoadedAgain_data()
         << QStringList { QStringLiteral("Die Datei wurde seit dem Laden geändert und wurde neu geladen."),
                QStringLiteral("Validiere gegen XSD: "), QStringLiteral("Die XML-Datei ist technisch konform") }
         << fixed << 0;
-    QTest::newRow("deleted") << QStringLiteral("delete") << QStringList() << QByteArray() << 1;
+    // Gone: not checked, and the view keeps the text it showed, said to be no longer the file.
+    const QStringList notChecked { QStringLiteral("Datei "), DocumentGoneText() };
+    const QByteArray kept = Declaration + "<r>\n<a>x</a>\n</r>";
+    QTest::newRow("deleted") << QStringLiteral("delete") << notChecked << kept << 1;
+    QTest::newRow("replaced by a folder") << QStringLiteral("folder") << notChecked << kept << 1;
     QTest::newRow("now Latin-1") << QStringLiteral("latin1")
                                  << QStringList { QStringLiteral("XML muss UTF-8 codiert sein.") } << QByteArray() << 1;
 }
@@ -153,8 +169,10 @@ void TestReload::changedFileIsLoadedAgain()
 
     if (edit == QStringLiteral("fix"))
         RewriteKeepingTime(path, Declaration + "<r>\n<a>7</a>\n</r>\n");
-    else if (edit == QStringLiteral("delete"))
+    else if (edit == QStringLiteral("delete") || edit == QStringLiteral("folder"))
         QVERIFY(QFile::remove(path));
+    if (edit == QStringLiteral("folder"))
+        QVERIFY(QDir().mkdir(path));
     else if (edit == QStringLiteral("latin1"))
         RewriteKeepingTime(path, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\xe4</r>\n");
     window.ValidateDocument();
@@ -163,10 +181,17 @@ void TestReload::changedFileIsLoadedAgain()
     QVERIFY2(items.size() >= expected.size(), qPrintable(items.join(u'|')));
     for (qsizetype i = 0; i < expected.size(); ++i)
         QVERIFY2(items.at(i).startsWith(expected.at(i)), qPrintable(items.at(i)));
-    if (edit == QStringLiteral("delete")) {
-        QVERIFY(items.isEmpty());
-        QVERIFY(shownBoxes.Texts.value(0).startsWith(
-            QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(QDir::toNativeSeparators(path))));
+    if (edit == QStringLiteral("delete") || edit == QStringLiteral("folder")) {
+        QCOMPARE(items.size(), 2);
+        QVERIFY2(items.at(0).startsWith(
+                     QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(items.at(0)));
+        // Nothing claims a reload, and a second try says the same again.
+        window.ValidateDocument();
+        QCOMPARE(Items(window), items);
+        QCOMPARE(shownBoxes.Texts.size(), 2);
+        shownBoxes.Texts.removeLast();
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text().endsWith(DocumentGoneMark()));
     }
     if (edit == QStringLiteral("latin1"))
         QCOMPARE(items.size(), 1); // no check of the rejected text

@@ -3,6 +3,7 @@
 #include "findings.h"
 #include "formmain.h"
 #include "installation.h"
+#include "listener.h"
 #include "processes.h"
 #include "resultitems.h"
 #include "validatoroutput.h"
@@ -70,6 +71,7 @@ private slots:
     void stopDuringCheck_data();
     void stopDuringCheck();
     void missingTempDirectory();
+    void noNetwork();
 };
 
 void TestValidation::initTestCase()
@@ -195,6 +197,11 @@ void TestValidation::navigation_data()
                                                                  << 2 << 12 << QStringLiteral("</a>");
     QTest::newRow("beyond column 1024") << lead + "\n<r><!--" + QByteArray(1100, 'k') + "--><a>x</a></r>\n"
                                         << 2 << 1025 << QStringLiteral("kkkk");
+    QByteArray many;
+    for (int i = 0; i < 12000; ++i)
+        many += "<a>1</a>\n";
+    QTest::newRow("beyond line 9999") << lead + "\n<r>\n" + many + "<a>x</a>\n</r>\n"
+                                      << 12003 << 9 << QStringLiteral("</a>");
 }
 
 void TestValidation::navigation()
@@ -614,6 +621,36 @@ void TestValidation::missingTempDirectory()
         qPrintable(Items(window).join(u'\n')));
     QVERIFY(QDir(inst.AppDir()).entryList({ QStringLiteral("*.XMLRES") }).isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+// A schema that refers to an address in the network: the validator fetches
+// nothing, and the list names the address that would need a local copy.
+void TestValidation::noNetwork()
+{
+    TLocalListener listener;
+    QVERIFY(listener.Ok());
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(listener.Port()) + "/teil.xsd";
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("XSD/fern.xsd"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+        "  <xs:annotation><xs:documentation>Fern</xs:documentation></xs:annotation>\n"
+        "  <xs:include schemaLocation=\""
+            + address + "\"/>\n  <xs:element name=\"Fern\" type=\"Teil\"/>\n</xs:schema>\n");
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Fern>x</Fern>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml")));
+    window.ValidateDocument();
+    const QStringList items = Items(window);
+    QVERIFY2(items.contains(QStringLiteral("Das Schema verweist auf %1 im Netz. Der Validator lädt nichts aus dem "
+                                           "Netz: Legen Sie eine Kopie dieser Datei bei den Schemas ab und ordnen "
+                                           "Sie sie der Adresse im XML-Katalog XSD/catalog.xml zu.")
+                                .arg(QString::fromUtf8(address))),
+        qPrintable(items.join(u'\n')));
+    QCOMPARE(listener.Knocks(), 0);
+    QVERIFY(LeftoverCopies().isEmpty());
 }
 
 QTEST_MAIN(TestValidation)

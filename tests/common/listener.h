@@ -1,0 +1,54 @@
+#pragma once
+
+// A TCP listener on 127.0.0.1 at a port of the system's choosing. It answers
+// nobody; it only counts who tried to connect, so that a test can show that
+// nothing went to the network.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+class TLocalListener
+{
+public:
+    TLocalListener()
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(FSocket, 16) != 0 || ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+    }
+    ~TLocalListener()
+    {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+    TLocalListener(const TLocalListener &) = delete;
+    TLocalListener &operator=(const TLocalListener &) = delete;
+
+    bool Ok() const { return FPort > 0; }
+    int Port() const { return FPort; }
+
+    // The connections that arrived so far, each taken and closed at once.
+    int Knocks()
+    {
+        for (;;) {
+            const int client = ::accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return FKnocks;
+            ::close(client);
+            ++FKnocks;
+        }
+    }
+
+private:
+    int FSocket = -1;
+    int FPort = 0;
+    int FKnocks = 0;
+};
