@@ -5,6 +5,7 @@
 #include "benchtools.h"
 #include "formmain.h"
 #include "labfile.h"
+#include "xmlview.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -76,7 +77,8 @@ int main(int argc, char *argv[])
     }
     std::printf("Jumps in a lab file of one line: a key sent to the view of the offscreen window until the\n"
                 "window has painted again, against the floor of one memchr over the file's bytes for the\n"
-                "line's end. Each key %d times in the order below; figures are medians.\n\n",
+                "line's end. Each key %d times in the order below; \"first\" is its first press, the other\n"
+                "figures are medians.\n\n",
         runs);
     const TKey keys[] = { { "End", Qt::Key_End, Qt::NoModifier }, { "Pos1", Qt::Key_Home, Qt::NoModifier },
         { "Umschalt+Ende", Qt::Key_End, Qt::ShiftModifier }, { "Umschalt+Pos1", Qt::Key_Home, Qt::ShiftModifier },
@@ -86,8 +88,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     FailOnErrorBox();
-    const char *format = "%-10s %-20s %10s %10s %8s\n";
-    std::printf(format, "size", "key", "ours ms", "floor ms", "ratio");
+    const char *format = "%-10s %-20s %10s %10s %10s %8s\n";
+    std::printf(format, "size", "key", "first ms", "ours ms", "floor ms", "ratio");
     for (const int mib : sizes) {
         const QString path = dir.filePath(QStringLiteral("befund_%1mb_1z.xml").arg(mib));
         {
@@ -102,7 +104,7 @@ int main(int argc, char *argv[])
         window.show();
         if (!window.LoadDocument(path))
             Fail("the window did not load the file");
-        auto *view = window.findChild<QWidget *>(QStringLiteral("synEditXML"));
+        auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
         if (!view)
             Fail("the window has no view");
         view->setFocus();
@@ -113,18 +115,35 @@ int main(int argc, char *argv[])
         for (int run = 0; run < runs; ++run)
             floor.append(Scan(text));
         const double floorSeconds = Median(floor);
+        double coloured = -1;
         for (const TKey &key : keys) {
             QList<double> ours;
-            for (int run = 0; run < runs; ++run)
+            for (int run = 0; run < runs; ++run) {
                 ours.append(Press(&window, view, key.Key, key.Modifiers));
+                if (coloured < 0 && view->ColoursPending()) {
+                    // The first jump to the far end: until the colours are there too.
+                    QElapsedTimer timer;
+                    timer.start();
+                    while (view->ColoursPending())
+                        QCoreApplication::processEvents();
+                    window.repaint();
+                    coloured = Seconds(timer) + ours.back();
+                }
+            }
             const double oursSeconds = Median(ours);
             std::printf(format, qPrintable(QStringLiteral("%1 MiB").arg(mib)), key.Name,
+                qPrintable(QString::number(ours.first() * 1000, 'f', 1)),
                 qPrintable(QString::number(oursSeconds * 1000, 'f', 1)),
                 qPrintable(QString::number(floorSeconds * 1000, 'f', 1)),
                 qPrintable(QString::number(floorSeconds > 0 ? oursSeconds / floorSeconds : 0, 'f', 1)));
             std::fflush(stdout);
         }
+        if (coloured >= 0)
+            std::printf("%-10s %-20s %10s  (from the first jump to the end until its colours are shown)\n",
+                qPrintable(QStringLiteral("%1 MiB").arg(mib)), "Farben am Ende",
+                qPrintable(QString::number(coloured * 1000, 'f', 1)));
     }
-    std::printf("\nGoal: every key answers within 1000 ms, also at 1 GiB.\n");
+    std::printf("\nGoal: every key answers within 1000 ms, also at 1 GiB. A part of the line that the colouring\n"
+                "has not read yet is shown at once and coloured when the text before it has been read.\n");
     return 0;
 }

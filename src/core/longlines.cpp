@@ -171,16 +171,9 @@ TXmlRestartPoints::TXmlRestartPoints(QByteArray text)
 
 void TXmlRestartPoints::ScanTo(qsizetype pos)
 {
-    pos = qMin(pos, FText.size());
-    TXmlColourState state = FState;
-    qsizetype at = FScanned;
-    while (at < pos) {
-        if (state == XmlTextState && at / BlockBytes > FPoints.back() / BlockBytes)
-            FPoints.push_back(at);
-        at = ColourXmlStep(FText, at, state, nullptr);
-    }
-    FScanned = at;
-    FState = state;
+    if (pos <= FScanned)
+        return;
+    FScanned = ScanXmlStates(FText, FScanned, pos, FState, BlockBytes, FPoints);
 }
 
 qsizetype TXmlRestartPoints::Before(qsizetype pos)

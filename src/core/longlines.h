@@ -110,6 +110,8 @@ public:
     qsizetype Before(qsizetype pos);
     // The first place kept after `pos`, or the end of the text.
     qsizetype After(qsizetype pos);
+    // How far the text has been read: up to here the places are known.
+    qsizetype Scanned() const { return FScanned; }
     // Every place in `text`, for tests: the colouring must go on alike from each.
     static std::vector<qsizetype> All(QByteArrayView text);
 

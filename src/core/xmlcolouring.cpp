@@ -1,5 +1,6 @@
 #include "xmlcolouring.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -260,6 +261,116 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
     if (styles)
         std::memset(styles, style, size_t(size));
     return pos + size;
+}
+
+namespace {
+
+// The first place at or after `pos` where one of the bytes `a` or `b` stands, or `limit`.
+qsizetype FindEither(QByteArrayView text, qsizetype pos, qsizetype limit, char a, char b)
+{
+    const char *start = text.data() + pos;
+    const auto *hitA = static_cast<const char *>(std::memchr(start, a, size_t(limit - pos)));
+    const qsizetype untilA = hitA ? hitA - text.data() : limit;
+    const auto *hitB = static_cast<const char *>(std::memchr(start, b, size_t(untilA - pos)));
+    return hitB ? hitB - text.data() : untilA;
+}
+
+// Where the state in front of `pos` may change next: every item before that
+// place is one byte that keeps the state. `pos` itself where that is not known.
+qsizetype QuietUntil(QByteArrayView text, qsizetype pos, TXmlColourState state)
+{
+    const qsizetype size = text.size();
+    switch (state) {
+    case plText:
+        return FindEither(text, pos, size, '<', '&');
+    case plDoubleQuoted:
+    case plSingleQuoted: {
+        const char quote = state == plDoubleQuoted ? '"' : '\'';
+        const auto *hit = static_cast<const char *>(std::memchr(text.data() + pos, quote, size_t(size - pos)));
+        return hit ? hit - text.data() : size;
+    }
+    case plComment:
+    case plCData: {
+        const qsizetype end = text.indexOf(state == plComment ? "-->" : "]]>", pos);
+        return end < 0 ? size : end;
+    }
+    case plTagName:
+    case plAttributeName: {
+        static const auto nameChars = [] {
+            std::array<bool, 256> table {};
+            for (int c = 0; c < 256; ++c)
+                table[size_t(c)] = IsNameChar(static_cast<unsigned char>(c));
+            return table;
+        }();
+        while (pos < size && nameChars[static_cast<unsigned char>(text[pos])])
+            ++pos;
+        return pos;
+    }
+    case plInTag:
+        while (pos < size && IsBlank(static_cast<unsigned char>(text[pos])))
+            ++pos;
+        return pos;
+    default:
+        return pos;
+    }
+}
+
+} // namespace
+
+qsizetype ScanXmlStates(QByteArrayView text, qsizetype pos, qsizetype end, TXmlColourState &state, qsizetype blockBytes,
+    std::vector<qsizetype> &points)
+{
+    end = qMin(end, text.size());
+    while (pos < end) {
+        const qsizetype quiet = QuietUntil(text, pos, state);
+        if (state == XmlTextState) {
+            // Every place of a run of text is in the text state: each block
+            // it reaches into gets its first byte in the run.
+            if (pos / blockBytes > points.back() / blockBytes)
+                points.push_back(pos);
+            for (qsizetype block = (pos / blockBytes + 1) * blockBytes; block < quiet; block += blockBytes)
+                points.push_back(block);
+        }
+        if (quiet > pos) {
+            pos = quiet;
+            continue;
+        }
+        if (pos >= end)
+            break;
+        // The items of plain tags, taken as ColourXmlStep takes them; the rest goes to it.
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (state == plText && c == '<' && pos + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[pos + 1]);
+            if (IsNameStart(next) || next == '/') {
+                state = plTagName;
+                pos += next == '/' ? 2 : 1;
+                continue;
+            }
+        } else if (state == plTagName || state == plAttributeName) {
+            state = plInTag; // the name has ended: the byte is read afresh in the tag
+            continue;
+        } else if (state == plInTag) {
+            if (c == '>') {
+                state = plText;
+                ++pos;
+                continue;
+            }
+            if (c == '"' || c == '\'' || c == '=' || IsNameStart(c)) {
+                state = c == '"' ? plDoubleQuoted
+                    : c == '\''  ? plSingleQuoted
+                    : c == '='   ? plAfterEquals
+                                 : plAttributeName;
+                ++pos;
+                continue;
+            }
+        } else if ((state == plDoubleQuoted && c == '"') || (state == plSingleQuoted && c == '\'')) {
+            state = plInTag;
+            ++pos;
+            continue;
+        }
+        pos = ColourXmlStep(text, pos, state, nullptr);
+    }
+    return pos;
 }
 
 QByteArray XmlStyles(QByteArrayView text, TXmlColourState *lastLineState)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <vector>
+
 // The view's XML colouring: which style each byte of a lab file gets. It is
 // the program's own, read byte by byte with a look a few bytes ahead and
 // never behind, so that any text, however broken, is coloured to its end.
@@ -45,6 +47,16 @@ constexpr TXmlColourState XmlTextState = 0;
 // returns where the next item starts. Looks at most nine bytes ahead, never
 // past a line break or the end of `text`.
 qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &state, char *styles);
+
+// Goes on with the colouring's state from `pos` up to `end` (or a little
+// beyond, to the end of the item that crosses it) without making styles, and
+// returns where it stopped. For every block of `blockBytes` bytes after the
+// one `points.back()` lies in, the first place in it with state XmlTextState
+// is appended to `points`. The same as ColourXmlStep from item to item, only
+// faster: runs that cannot change the state (plain text, comments, CDATA,
+// quoted values) are passed over at once.
+qsizetype ScanXmlStates(QByteArrayView text, qsizetype pos, qsizetype end, TXmlColourState &state, qsizetype blockBytes,
+    std::vector<qsizetype> &points);
 
 // The style of every byte of `text`, coloured from its beginning.
 // `lastLineState` receives the state after the text's last line break (the

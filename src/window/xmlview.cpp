@@ -63,6 +63,10 @@ TXmlView::TXmlView(QWidget *parent)
         setMarginWidth(m, 0);
     UpdateNumberMargin();
     SetUpFindingMarks();
+    FScanTimer = new QTimer(this);
+    FScanTimer->setSingleShot(true);
+    FScanTimer->setInterval(0);
+    connect(FScanTimer, &QTimer::timeout, this, [this] { ScanOn(); });
     // Going to a finding keeps a few lines around the caret and scrolls
     // sideways no further than the caret needs.
     SendScintilla(SCI_SETYCARETPOLICY, CARET_SLOP | CARET_STRICT | CARET_EVEN, 3);
@@ -89,6 +93,9 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
     FRestart.reset();
     FColoured.clear();
     FColouredFrom = FColouredFinal = 0;
+    FScanTimer->stop();
+    FScanTarget = -1;
+    FScanLine = -1;
     FindLongLines();
 
     // For each modification event QScintilla decodes the whole inserted or

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+
 #include "findings.h"
 #include "longlines.h"
 
@@ -52,6 +54,13 @@ public:
     QByteArray SelectedText() const;
     // Whether some lines are shown through a window.
     bool HoldsLongLines() const { return !FLong.empty(); }
+    // How far ahead of what it has read the colouring reads at once before a
+    // part of a long line is shown (64 MiB). A part further on is shown
+    // uncoloured at once and coloured when the text up to it has been read,
+    // a piece at a time, while the window keeps answering. For tests.
+    void SetColourScanBudget(qsizetype bytes) { FScanBudget = qMax<qsizetype>(bytes, 1); }
+    // Whether a part waits for its colours.
+    bool ColoursPending() const { return FScanTarget >= 0; }
 
     // Marks the findings of a check: a bar in the margin of each line with a
     // finding, a squiggle under the character of its column (under the line's
@@ -149,6 +158,9 @@ private:
     void FollowView();
     void StyleThrough(int lastLine);
     void ColourLongLine(TLongLine &line);
+    bool WithinScan(qsizetype pos) const;
+    void WaitForScan(qsizetype pos, int line);
+    void ScanOn();
     void WidenScroll(const TLongLine &line);
     bool PrepareKey(QKeyEvent *event);
     void MoveCaretTo(const TPlace &place, bool extend);
@@ -176,6 +188,12 @@ private:
     qsizetype FColouredFrom = 0;
     qsizetype FColouredFinal = 0;
     QByteArray FColoured;
+    // Reading ahead for a part far down a long line: up to where, and the
+    // first line whose colours wait for it (-1: none wait).
+    QTimer *FScanTimer = nullptr;
+    qsizetype FScanBudget = qsizetype(64) << 20;
+    qsizetype FScanTarget = -1;
+    int FScanLine = -1;
     TPlace FCaret;
     TPlace FAnchor;
     TShown FShownCaret;

@@ -437,13 +437,50 @@ void TXmlView::StyleThrough(int lastLine)
     }
 }
 
+bool TXmlView::WithinScan(qsizetype pos) const
+{
+    return pos - FRestart->Scanned() <= FScanBudget;
+}
+
+void TXmlView::WaitForScan(qsizetype pos, int line)
+{
+    FScanTarget = qMax(FScanTarget, pos);
+    FScanLine = FScanLine < 0 ? line : qMin(FScanLine, line);
+    if (!FScanTimer->isActive())
+        FScanTimer->start();
+}
+
+void TXmlView::ScanOn()
+{
+    if (!FRestart || FScanTarget < 0)
+        return;
+    // A piece at a time, each a short while, so that keys and paints come between.
+    const qsizetype piece = qMax<qsizetype>(FScanBudget / 4, 4096);
+    FRestart->Before(qMin(FScanTarget, FRestart->Scanned() + piece));
+    if (FRestart->Scanned() < FScanTarget) {
+        FScanTimer->start();
+        return;
+    }
+    // Read far enough: the waiting line and what follows it are coloured again.
+    const int line = FScanLine;
+    FScanTarget = -1;
+    FScanLine = -1;
+    if (line >= 0 && line < LineCount())
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(ShownLineStart(line)), 0L);
+    viewport()->update();
+}
+
 void TXmlView::ColourLongLine(TLongLine &line)
 {
     const qsizetype first = line.Start + line.SliceStart;
     const qsizetype end = line.Start + line.SliceEnd;
     const qsizetype lineEnd = line.Start + line.Size;
     QByteArray styles;
-    if (end > first) {
+    if (end > first && !WithinScan(end) && (first < FColouredFrom || end > FColouredFrom + FColouredFinal)) {
+        // Far down the line: shown at once, coloured once the text before it has been read.
+        styles = QByteArray(end - first, char(XmlStyle::Text));
+        WaitForScan(end, line.Line);
+    } else if (end > first) {
         if (first < FColouredFrom || end > FColouredFrom + FColouredFinal) {
             // From a place where the colouring starts afresh to one after the
             // part, so that it sees what follows each of the part's characters.
@@ -461,7 +498,11 @@ void TXmlView::ColourLongLine(TLongLine &line)
         styles = FColoured.mid(first - FColouredFrom, end - first);
     }
     const bool last = line.Line + 1 >= LineCount();
-    if (!last && !line.EndKnown) {
+    if (!last && !line.EndKnown && !WithinScan(lineEnd)) {
+        line.EndStyle = char(XmlStyle::Text);
+        line.EndLineState = XmlTextState;
+        WaitForScan(lineEnd, line.Line);
+    } else if (!last && !line.EndKnown) {
         const qsizetype from = FRestart->Before(lineEnd);
         TXmlColourState state = XmlTextState;
         const QByteArray tail = XmlStyles(QByteArrayView(FText).sliced(from, lineEnd + 1 - from), &state);

@@ -114,6 +114,7 @@ private slots:
     void restartPointsInCorpus();
     void restartPointsInTagSoup();
     void restartPointsKept();
+    void restartPointsAsByteByByte();
 };
 
 void TestLongLines::characters_data()
@@ -353,6 +354,44 @@ void TestLongLines::restartPointsKept()
     }
     // Inside the plain text at the end too.
     QVERIFY(text.size() - 10 - points.Before(text.size() - 10) < 8192);
+}
+
+// The scan passes over runs that keep the state; the places it keeps must be
+// exactly those a scan from item to item keeps: the first place in the text
+// state of each 4 KiB block.
+void TestLongLines::restartPointsAsByteByByte()
+{
+    static const char *const pieces[] = { "<", ">", "\"", "'", "&", ";", "<!--", "-->", "<![CDATA[", "]]>", "<?", "?>",
+        "<!", "[", "]", "<a b=\"", "</a>", "text ", "more text and more ", "\n", "=", "/>", "-", "--", "]]" };
+    constexpr int pieceCount = int(sizeof pieces / sizeof pieces[0]);
+    QRandomGenerator random(20261215);
+    QList<QByteArray> texts;
+    for (int round = 0; round < 20; ++round) {
+        QByteArray text;
+        while (text.size() < 60000)
+            text += pieces[random.bounded(pieceCount)];
+        texts.append(text);
+    }
+    // Long plain runs, a comment and a value over several blocks.
+    texts.append("<a>" + QByteArray(20000, 't') + "<!--" + QByteArray(10000, 'c') + "--><b c=\"" + QByteArray(9000, 'v')
+        + "\">" + QByteArray(5000, 'x') + "&amp;" + QByteArray(8192, 'y'));
+    for (const QString &file : CorpusXmlFiles().mid(0, 40)) {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            texts.append(OneLine(in.readAll()));
+    }
+    for (const QByteArray &text : texts) {
+        std::vector<qsizetype> expected { 0 };
+        for (const qsizetype p : TXmlRestartPoints::All(text)) {
+            if (p / 4096 > expected.back() / 4096)
+                expected.push_back(p);
+        }
+        TXmlRestartPoints points(text);
+        for (qsizetype pos = 0; pos < text.size(); pos += 1 + random.bounded(3000)) {
+            const auto found = std::upper_bound(expected.cbegin(), expected.cend(), pos);
+            QCOMPARE(points.Before(pos), *(found - 1));
+        }
+    }
 }
 
 QTEST_MAIN(TestLongLines)

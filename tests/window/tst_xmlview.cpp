@@ -110,6 +110,7 @@ private slots:
     void caretAtAnyColumn();
     void coloursAsTheWholeLine();
     void coloursAfterALongLine();
+    void farPartColouredLater();
     void brokenMarkupColoured();
     void keysMoveThroughTheLine();
     void wordsLongerThanThePart();
@@ -201,6 +202,30 @@ void TestXmlView::coloursAsTheWholeLine()
         const QByteArray styles = ShownStyles(*FView, part.ShownStart, part.ShownStart + part.Text.size());
         QCOMPARE(styles, whole.mid(part.Offset, part.Text.size()));
     }
+}
+
+// A jump far down a line that the colouring has not read yet answers at
+// once with the text uncoloured; the colours follow, read a piece at a time,
+// as the whole line has them.
+void TestXmlView::farPartColouredLater()
+{
+    const QByteArray text = OneLine(1200000);
+    const QByteArray whole = XmlStyles(text);
+    FView->SetColourScanBudget(20000);
+    FView->SetDocumentText(text);
+    FView->viewport()->repaint();
+    QTest::keyClick(FView, Qt::Key_End, Qt::ControlModifier);
+    FView->viewport()->repaint();
+    QVERIFY(FView->ColoursPending());
+    TShownPart part = PartAroundCaret(*FView, text, 0);
+    QCOMPARE(part.Offset + part.Text.size(), text.size());
+    QCOMPARE(part.Text, text.mid(part.Offset, part.Text.size()));
+
+    QTRY_VERIFY(!FView->ColoursPending());
+    FView->viewport()->repaint();
+    part = PartAroundCaret(*FView, text, 0);
+    QCOMPARE(ShownStyles(*FView, part.ShownStart, part.ShownStart + part.Text.size()),
+        whole.mid(part.Offset, part.Text.size()));
 }
 
 void TestXmlView::coloursAfterALongLine()
