@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 template <typename T> T *Control(QWidget &window, const char *name)
@@ -62,6 +64,7 @@ private slots:
     void settingsSurviveRestart();
     void boundsOffEveryScreen_data();
     void boundsOffEveryScreen();
+    void unreadableSettingsFile_data();
     void unreadableSettingsFile();
     void readOnlyInstallation();
     void writableInstallationKeepsItsFile();
@@ -641,21 +644,52 @@ void TestFormMain::boundsOffEveryScreen()
     QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), shown);
 }
 
+// A settings "file" that exists as a name but cannot be read: the window
+// comes up with its defaults after one message and writes nothing over it at
+// exit; a pipe is never waited on.
+void TestFormMain::unreadableSettingsFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to nowhere") << QStringLiteral("dangling");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
+    QTest::newRow("link to a pipe") << QStringLiteral("link to pipe");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
 void TestFormMain::unreadableSettingsFile()
 {
+    QFETCH(QString, kind);
     TTestInstallation inst;
     inst.Build();
-    // A settings "file" that is a link to nowhere exists as a name but cannot be read.
+    const QString conf = inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
+    const QString target = inst.AppDir() + QStringLiteral("elsewhere/target");
     QVERIFY(QDir().mkpath(inst.AppDir() + QStringLiteral("elsewhere")));
-    QVERIFY(QFile::link(
-        inst.AppDir() + QStringLiteral("elsewhere/gone"), inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF")));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+    if (kind == QLatin1String("link to pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(conf));
+    if (kind == QLatin1String("dangling") || kind == QLatin1String("link to pipe"))
+        QVERIFY(QFile::link(target, conf));
     TBoxes boxes;
     {
         TformMain window(inst.AppDir());
         QCOMPARE(window.geometry(), QRect(0, 0, 880, 450));
         QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
     }
-    QVERIFY(!boxes.Texts.isEmpty());
+    QCOMPARE(boxes.Texts.size(), 1);
+    if (kind != QLatin1String("dangling"))
+        QVERIFY2(
+            boxes.Texts.first().contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(boxes.Texts.first()));
+    // Nothing was written in its place or through it.
+    const QFileInfo info(conf);
+    if (kind == QLatin1String("folder"))
+        QVERIFY(info.isDir());
+    else if (kind == QLatin1String("pipe"))
+        QVERIFY(!info.isFile() && !info.isSymLink() && info.exists());
+    else
+        QVERIFY(info.isSymLink() && !QFileInfo(target).isFile());
 }
 
 void TestFormMain::readOnlyInstallation()
