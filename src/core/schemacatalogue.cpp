@@ -1,6 +1,7 @@
 #include "schemacatalogue.h"
 
 #include "filemessages.h"
+#include "schemasets.h"
 #include "textlines.h"
 #include "tokens.h"
 
@@ -84,11 +85,27 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
             continue;
         catalogue.Files.append(name);
         catalogue.Entries.append(entry->Text());
+        QStringList roots;
+        const TSchemaFacts facts = ReadSchemaFacts(bytes);
+        for (const QString &element : facts.Elements)
+            roots.append(ElementKey(facts.TargetNamespace, element));
+        catalogue.Roots.append(roots);
+        catalogue.Sets.append(QString());
         if (DocumentationGreater(entry->Documentation, best)) {
             best = entry->Documentation;
             catalogue.Selected = int(catalogue.Entries.size()) - 1;
         }
     }
+    if (!catalogue.Error.isEmpty())
+        return catalogue;
+    const TSetScan sets = ScanSchemaSets(schemaDir);
+    for (const TSetEntry &entry : sets.Entries) {
+        catalogue.Files.append(entry.File);
+        catalogue.Entries.append(entry.Text.toUtf8());
+        catalogue.Roots.append(entry.Roots);
+        catalogue.Sets.append(entry.Set);
+    }
+    catalogue.Notes = sets.Notes;
     return catalogue;
 }
 

@@ -35,13 +35,19 @@ void SortFileNames(QStringList &names);
 
 struct TSchemaCatalogue
 {
-    QStringList Files; // bare file names, parallel to Entries
+    // Bare file names for the files directly in the schema folder, paths
+    // relative to it (with "/") for the schemas sets offer; parallel to Entries.
+    QStringList Files;
     QList<QByteArray> Entries; // entry texts, bytes of the schema files
-    int Selected = -1; // the entry with the greatest documentation
+    QList<QStringList> Roots; // each entry's global elements as ElementKey gives them
+    QStringList Sets; // each entry's set; empty for a file directly in the schema folder
+    int Selected = -1; // the entry with the greatest documentation, among the files directly in the folder
     QString Error; // a file that could not be read ends the scan with this message
+    QStringList Notes; // what the sets could not offer, and why
 };
 
-// Reads every schema of `schemaDir` (with a trailing separator) in listing order.
+// Reads every schema of `schemaDir` (with a trailing separator) in listing
+// order, then the schema sets in its subfolders, whose entries follow.
 TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir);
 
 // The index of `name` in `files`, letter case ignored, the first equal entry

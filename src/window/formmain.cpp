@@ -17,6 +17,7 @@
 #include "opendialog.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
+#include "schemasets.h"
 #include "settingsfile.h"
 #include "tempnames.h"
 #include "textlines.h"
@@ -408,7 +409,12 @@ bool TformMain::ScanSchemas()
         ui->comboBoxXSDList->addItem(QString::fromUtf8(catalogue.Entries.at(i)));
         FSchemaFiles.append(catalogue.Files.at(i));
     }
+    FSchemaRoots = catalogue.Roots;
+    FSchemaSets = catalogue.Sets;
     ui->comboBoxXSDList->setCurrentIndex(catalogue.Selected);
+    // What a schema set could not offer is said once, in the list.
+    for (const QString &note : catalogue.Notes)
+        Report(note, rkNote);
     FSchemaReadFailed = !catalogue.Error.isEmpty();
     if (FSchemaReadFailed)
         ShowFileError(catalogue.Error);
@@ -635,6 +641,7 @@ bool TformMain::LoadDocument(const QString &path)
         FStatusPanel0->setText(QStringLiteral("UTF-8"));
         FLines.SetAcceptedText(std::move(bytes), check.textStart);
         ui->synEditXML->SetDocumentText(FLines.LfText());
+        ChooseSchemaForRoot();
     } else {
         bytes.clear();
         Report(LabVerdictMessage(check.verdict), rkError);
@@ -644,6 +651,23 @@ bool TformMain::LoadDocument(const QString &path)
     ShowDocumentName(path);
     xmlShowStatus();
     return true;
+}
+
+// The loaded file's root element picks the schema that declares it, unless
+// the selected one does; what was chosen, or why nothing was, is said in the
+// list. The user's own choice afterwards stands until the next load.
+void TformMain::ChooseSchemaForRoot()
+{
+    QString ns;
+    QString name;
+    if (FSchemaFiles.isEmpty() || !ReadRootElement(FLines.LfText(), ns, name))
+        return; // the check names what is wrong with the file
+    const TRootChoice choice = ChooseSchemaByRoot(
+        FSchemaRoots, FSchemaSets, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ElementKey(ns, name));
+    if (choice.Index >= 0)
+        ui->comboBoxXSDList->setCurrentIndex(choice.Index);
+    if (!choice.Message.isEmpty())
+        Report(choice.Message, rkNote);
 }
 
 // ---- Dropped files

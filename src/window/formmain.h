@@ -60,6 +60,8 @@ public:
     // Loading a lab file. LoadDocument answers false when the file could not be read.
     void OpenDocumentDialog();
     bool LoadDocument(const QString &path);
+    // Selects the schema the loaded file's root element asks for (see ChooseSchemaByRoot).
+    void ChooseSchemaForRoot();
     const TXmlLines &Lines() const { return FLines; }
     // Tests answer the file-open dialog here instead of a person; it returns the dialog's result.
     using TDialogRunner = std::function<int(QFileDialog &dialog)>;
@@ -175,6 +177,8 @@ private:
     QString FDocumentPath;
     bool FSplitterMoved = false;
     QStringList FSchemaFiles;
+    QList<QStringList> FSchemaRoots; // each entry's global elements
+    QStringList FSchemaSets; // each entry's set, empty for a file directly in the schema folder
     TAppConf FConf;
     QList<QByteArray> FSettings;
     TSettingsPaths FSettingsPaths; // chosen once at start-up

@@ -259,7 +259,7 @@ void TestFormMain::reportAndCopy()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\na\r\nb\r\nzweite Zeile\r\n"));
 
     // Clearing the list leaves the button enabled; copying then gives the empty text.
-    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r/>\n");
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma/>\n");
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("p.xml"))); // loading clears the list
     QVERIFY(Items(window).isEmpty());
     QVERIFY(copy->isEnabled());

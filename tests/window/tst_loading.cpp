@@ -1,6 +1,7 @@
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
+#include "resultitems.h"
 #include "xmlview.h"
 
 #include <QDropEvent>
@@ -138,8 +139,10 @@ void TestLoading::shownText()
     QCOMPARE(window.Lines().LfText(), view);
     QCOMPARE(window.StatusPanelText(0), message.isEmpty() ? QStringLiteral("UTF-8") : QStringLiteral("ANSI"));
     QCOMPARE(boxes.Texts, message.isEmpty() ? QStringList() : QStringList { message });
-    auto *list = window.findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
-    QCOMPARE(list->model()->rowCount(), message.isEmpty() ? 0 : 1);
+    // The old lines are gone; what stays is the rejection, or the note on the root element that no schema declares.
+    QStringList items = Items(window);
+    items.removeIf([](const QString &item) { return item.startsWith(QStringLiteral("Kein installiertes Schema")); });
+    QCOMPARE(items, message.isEmpty() ? QStringList() : QStringList { message });
     // Accepted or not, the name is shown and the position line starts over.
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text(), QStringLiteral(" XML: probe.xml"));

@@ -243,7 +243,7 @@ void TestValidation::navigationRules()
 {
     TTestInstallation inst;
     inst.Build();
-    inst.WriteFile(QStringLiteral("acht.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n\n\n\n\n\nkurz\n");
+    inst.WriteFile(QStringLiteral("acht.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n\n\n\n\n\nkurz\n");
     TformMain window(inst.AppDir());
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("acht.xml")));
     auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
@@ -282,7 +282,7 @@ void TestValidation::listKeysNavigate()
 {
     TTestInstallation inst;
     inst.Build();
-    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a/>\n<b/>\n</r>\n");
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n<a/>\n<b/>\n</Gamma>\n");
     TformMain window(inst.AppDir());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -309,7 +309,7 @@ void TestValidation::characterKeyFindsAnotherLine()
 {
     TTestInstallation inst;
     inst.Build();
-    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a/>\n<b/>\n</r>\n");
+    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n<a/>\n<b/>\n</Gamma>\n");
     TformMain window(inst.AppDir());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,0 +1,279 @@
+#include "schemasets.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace {
+
+const QString XsdNamespace = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+
+// More files than any published set ships; a folder with more is read up to here.
+constexpr int MaxSetFiles = 20000;
+// Larger than any schema file; a larger one is not read.
+constexpr qint64 MaxSchemaBytes = qint64(64) << 20;
+// How long an entry's documentation may be before it is cut.
+constexpr qsizetype MaxDocumentation = 80;
+
+void SortNames(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+QString FirstLine(const QString &text)
+{
+    for (const QString &line : text.split(u'\n')) {
+        const QString trimmed = line.simplified();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return QString();
+}
+
+bool IsRemote(const QString &location)
+{
+    return location.contains(QStringLiteral("://")) || location.startsWith(QStringLiteral("urn:"));
+}
+
+} // namespace
+
+TSchemaFacts ReadSchemaFacts(const QByteArray &bytes)
+{
+    TSchemaFacts facts;
+    QXmlStreamReader xml(bytes);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const bool xsd = xml.namespaceUri() == XsdNamespace;
+        const QStringView name = xml.name();
+        if (depth == 1) {
+            if (!xsd || name != u"schema") {
+                facts.Error = QStringLiteral("Die Datei ist kein XML-Schema (ihr oberstes Element ist »%1«).")
+                                  .arg(xml.qualifiedName());
+                return facts;
+            }
+            facts.IsSchema = true;
+            facts.TargetNamespace = xml.attributes().value(QStringLiteral("targetNamespace")).toString();
+        } else if (depth == 2 && xsd) {
+            if (name == u"element") {
+                const QString element = xml.attributes().value(QStringLiteral("name")).toString();
+                if (!element.isEmpty())
+                    facts.Elements.append(element);
+                xml.skipCurrentElement();
+                --depth;
+            } else if (name == u"include" || name == u"import" || name == u"redefine" || name == u"override") {
+                const QString location = xml.attributes().value(QStringLiteral("schemaLocation")).toString();
+                if (!location.isEmpty())
+                    facts.Locations.append(location);
+            } else if (name != u"annotation") {
+                xml.skipCurrentElement(); // types, groups, attributes: nothing the catalogue needs
+                --depth;
+            }
+        } else if (depth == 3 && xsd && name == u"documentation") {
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            --depth; // the documentation's end has been read
+            if (facts.Documentation.isEmpty())
+                facts.Documentation = FirstLine(text);
+        }
+    }
+    if (xml.hasError()) {
+        facts.IsSchema = false;
+        facts.Error = QStringLiteral("Die Datei ist kein lesbares XML (Zeile %1, Spalte %2: %3).")
+                          .arg(xml.lineNumber())
+                          .arg(xml.columnNumber())
+                          .arg(xml.errorString());
+    } else if (!facts.IsSchema) {
+        facts.Error = QStringLiteral("Die Datei enthält kein XML-Element.");
+    }
+    return facts;
+}
+
+QString ElementKey(const QString &ns, const QString &name)
+{
+    return ns.isEmpty() ? name : u'{' + ns + u'}' + name;
+}
+
+QString SetEntryText(const QString &set, const QString &file, const QStringList &elements, const QString &documentation)
+{
+    QString names = elements.mid(0, 3).join(QStringLiteral(", "));
+    if (elements.size() > 3)
+        names += QStringLiteral(", …");
+    QString text = set + QStringLiteral(": ") + file + QStringLiteral(" – ") + names;
+    if (!documentation.isEmpty()) {
+        QString shown = documentation;
+        if (shown.size() > MaxDocumentation)
+            shown = shown.left(MaxDocumentation - 1).trimmed() + u'…';
+        text += QStringLiteral(" – ") + shown;
+    }
+    return text;
+}
+
+TSetScan ScanSchemaSets(const QString &schemaDir)
+{
+    TSetScan scan;
+    const QDir root(schemaDir);
+    const QString rootCanonical = QFileInfo(schemaDir).canonicalFilePath() + u'/';
+    const auto inside = [&rootCanonical](const QString &path) {
+        return (QFileInfo(path).canonicalFilePath() + u'/').startsWith(rootCanonical);
+    };
+    QStringList sets = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    SortNames(sets);
+    for (const QString &set : sets) {
+        const QString setDir = schemaDir + set;
+        if (!inside(setDir)) {
+            scan.Notes.append(QStringLiteral("Der Schemasatz »%1« ist eine Verknüpfung aus dem Ordner XSD hinaus "
+                                             "und wird nicht gelesen.")
+                                  .arg(set));
+            continue;
+        }
+        QStringList files;
+        bool cut = false;
+        QDirIterator it(setDir, { QStringLiteral("*.xsd") }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (files.size() >= MaxSetFiles) {
+                cut = true;
+                break;
+            }
+            if (!inside(path)) {
+                scan.Notes.append(QStringLiteral("%1 führt aus dem Ordner XSD hinaus und wird nicht gelesen.")
+                                      .arg(root.relativeFilePath(path)));
+                continue;
+            }
+            files.append(root.relativeFilePath(path));
+        }
+        if (cut)
+            scan.Notes.append(QStringLiteral("Der Schemasatz »%1« hat mehr als %2 Schema-Dateien; nur so viele werden "
+                                             "gelesen.")
+                                  .arg(set)
+                                  .arg(MaxSetFiles));
+        SortNames(files);
+
+        QHash<QString, TSchemaFacts> facts;
+        QSet<QString> referenced;
+        for (const QString &file : files) {
+            QFile in(schemaDir + file);
+            TSchemaFacts read;
+            if (!in.open(QIODevice::ReadOnly)) {
+                read.Error = QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(in.errorString());
+            } else if (in.size() > MaxSchemaBytes) {
+                read.Error = QStringLiteral("Die Datei ist zu groß für ein Schema.");
+            } else {
+                read = ReadSchemaFacts(in.readAll());
+            }
+            if (!read.Error.isEmpty()) {
+                scan.Notes.append(file + QStringLiteral(": ") + read.Error);
+                continue;
+            }
+            const QString folder = QFileInfo(file).path();
+            for (const QString &location : read.Locations) {
+                if (IsRemote(location))
+                    continue; // mapped by a catalog or named when the validator cannot load it
+                const QString target = QDir::cleanPath(folder + u'/' + location);
+                referenced.insert(target);
+                if (!QFileInfo(schemaDir + target).isFile())
+                    scan.Notes.append(QStringLiteral("%1 bindet %2 ein, die es nicht gibt.").arg(file, target));
+            }
+            facts.insert(file, read);
+        }
+
+        qsizetype offered = 0;
+        for (const QString &file : files) {
+            const auto found = facts.constFind(file);
+            if (found == facts.cend() || found->Elements.isEmpty() || referenced.contains(file))
+                continue;
+            TSetEntry entry;
+            entry.File = file;
+            entry.Set = set;
+            for (const QString &element : found->Elements)
+                entry.Roots.append(ElementKey(found->TargetNamespace, element));
+            entry.Text = SetEntryText(set, QFileInfo(file).fileName(), found->Elements, found->Documentation);
+            scan.Entries.append(entry);
+            ++offered;
+        }
+        if (offered == 0)
+            scan.Notes.append(QStringLiteral("Der Schemasatz »%1« bietet kein Schema an: keine seiner Dateien "
+                                             "deklariert ein globales Element, ohne von einer anderen eingebunden "
+                                             "zu werden.")
+                                  .arg(set));
+    }
+    return scan;
+}
+
+bool ReadRootElement(QByteArrayView document, QString &ns, QString &name)
+{
+    // Fed a piece at a time: the start tag stands near the beginning, and a
+    // file of many megabytes is not read further than to it.
+    constexpr qsizetype Piece = 65536;
+    QXmlStreamReader xml;
+    qsizetype fed = 0;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ns = xml.namespaceUri().toString();
+            name = xml.name().toString();
+            return true;
+        }
+        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < document.size()) {
+            const qsizetype size = qMin(Piece, document.size() - fed);
+            xml.addData(document.sliced(fed, size).toByteArray());
+            fed += size;
+            continue;
+        }
+        if (xml.hasError() || token == QXmlStreamReader::EndDocument)
+            return false;
+    }
+}
+
+TRootChoice ChooseSchemaByRoot(const QList<QStringList> &roots, const QStringList &sets, const QStringList &names,
+    int current, const QString &rootKey)
+{
+    TRootChoice choice;
+    if (current >= 0 && current < roots.size() && roots.at(current).contains(rootKey))
+        return choice;
+    QList<int> candidates;
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (roots.at(i).contains(rootKey))
+            candidates.append(int(i));
+    }
+    if (candidates.isEmpty()) {
+        choice.Message
+            = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »%1« der Datei.").arg(rootKey);
+        return choice;
+    }
+    const QString set = sets.value(candidates.first());
+    const bool oneSet = !set.isEmpty()
+        && std::all_of(candidates.cbegin(), candidates.cend(), [&](int i) { return sets.value(i) == set; });
+    QStringList others;
+    for (qsizetype k = 1; k < candidates.size(); ++k)
+        others.append(names.value(candidates.at(k)));
+    if (candidates.size() == 1 || oneSet) {
+        choice.Index = candidates.first();
+        choice.Message = QStringLiteral("Schema nach dem Wurzelelement gewählt: %1").arg(names.value(choice.Index));
+        if (!others.isEmpty())
+            choice.Message += QStringLiteral(" (ebenso passend: %1)").arg(others.join(QStringLiteral(", ")));
+        return choice;
+    }
+    QStringList all { names.value(candidates.first()) };
+    all += others;
+    choice.Message = QStringLiteral("Das Wurzelelement »%1« deklarieren mehrere Schemas: %2. Die Auswahl bleibt; "
+                                    "bitte wählen Sie selbst.")
+                         .arg(rootKey, all.join(QStringLiteral(", ")));
+    return choice;
+}

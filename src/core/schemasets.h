@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Schema sets as their publishers ship them: a subfolder of the schema folder
+// holding a main schema that includes and imports others, at any depth. Their
+// files are read as XML (any prefix, a default namespace, attributes on the
+// documentation, any declared encoding), not with the catalogue's text
+// patterns, which hold for the files directly in the schema folder only.
+
+// What a catalogue needs of one schema file.
+struct TSchemaFacts
+{
+    bool IsSchema = false; // the root element is the XML Schema's "schema"
+    QString Error; // why the file is no readable schema, in German; empty when it is one
+    QString TargetNamespace;
+    QStringList Elements; // local names of the global element declarations, in order
+    QStringList Locations; // the schemaLocation of each include, import, redefine and override
+    QString Documentation; // the first non-empty line of the schema's first documentation, trimmed
+};
+TSchemaFacts ReadSchemaFacts(const QByteArray &bytes);
+
+// How an element is named across the program: "{namespace}name", or the
+// name alone without a namespace.
+QString ElementKey(const QString &ns, const QString &name);
+
+// One schema a set offers: a schema that declares a global element and that
+// no other schema of the set includes, imports or redefines.
+struct TSetEntry
+{
+    QString File; // relative to the schema folder, with "/"
+    QString Set; // the set's folder name
+    QStringList Roots; // ElementKey of each global element
+    QString Text; // what the schema list shows
+};
+
+struct TSetScan
+{
+    QList<TSetEntry> Entries; // sets in the order of their folder names, each's entries by path
+    QStringList Notes; // German notes on what could not be used, each naming the file or set
+};
+
+// The sets in the subfolders of `schemaDir` (with its trailing "/").
+TSetScan ScanSchemaSets(const QString &schemaDir);
+
+// "set: file.xsd – A, B, C, … – documentation": the elements, the first three
+// of many and "…", and the documentation shortened to fit one line.
+QString SetEntryText(
+    const QString &set, const QString &file, const QStringList &elements, const QString &documentation);
+
+// The namespace and local name of the document's root element, read only as
+// far as its start tag; false when the bytes hold none before they end or
+// stop being well-formed.
+bool ReadRootElement(QByteArrayView document, QString &ns, QString &name);
+
+// Which schema a loaded file's root element chooses. `roots` holds each
+// catalogue entry's element keys, `sets` each entry's set ("" for a file
+// directly in the schema folder), `names` what a message calls each entry;
+// `current` is the selected entry.
+struct TRootChoice
+{
+    int Index = -1; // the entry to select; -1 keeps the selection
+    QString Message; // what the result list says; empty when nothing is to be said
+};
+TRootChoice ChooseSchemaByRoot(const QList<QStringList> &roots, const QStringList &sets, const QStringList &names,
+    int current, const QString &rootKey);
