@@ -52,7 +52,7 @@ void ExpandFolder(
     }
     visited.insert(canonical);
     if (!info.isReadable() || !info.isExecutable()) {
-        files.append({ folder, FolderError(folder) });
+        files.append({ folder, FolderError(folder), 0, QString() });
         return;
     }
     const QDir dir(folder);
@@ -66,7 +66,7 @@ void ExpandFolder(
     QStringList names = sizes.keys();
     SortFileNames(names);
     for (const QString &name : names)
-        files.append({ JoinPath(folder, name), QString(), sizes.value(name) });
+        files.append({ JoinPath(folder, name), QString(), sizes.value(name), QString() });
     if (!recursive)
         return;
     QStringList folders = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -77,7 +77,7 @@ void ExpandFolder(
         if (entry.isDir())
             ExpandFolder(path, recursive, visited, files, notes);
         else if (!entry.isSymLink()) // a link that leads nowhere is listed among the folders too
-            files.append({ path, FolderError(path) }); // listed, but the system cannot look at it
+            files.append({ path, FolderError(path), 0, QString() }); // listed, but the system cannot look at it
     }
 }
 
@@ -96,13 +96,15 @@ QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, 
                 notes.append(
                     QStringLiteral("Im Ordner %1 gibt es keine XML-Dateien.").arg(QDir::toNativeSeparators(argument)));
         } else if (info.exists()) {
-            files.append({ argument, QString(), info.size() });
+            files.append({ argument, QString(), info.size(), QString() });
         } else if (info.isSymLink()) {
             files.append({ argument,
-                QStringLiteral("Die Verknüpfung %1 führt zu keiner Datei.").arg(QDir::toNativeSeparators(argument)) });
+                QStringLiteral("Die Verknüpfung %1 führt zu keiner Datei.").arg(QDir::toNativeSeparators(argument)), 0,
+                QString() });
         } else {
             files.append({ argument,
-                QStringLiteral("Datei oder Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(argument)) });
+                QStringLiteral("Datei oder Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(argument)), 0,
+                QString() });
         }
     }
     return files;
@@ -196,7 +198,9 @@ TFileOutcome RunAlone(
 
 } // namespace
 
-QList<TFileResult> CheckBatch(
+namespace {
+
+QList<TFileResult> CheckBatchWith(
     const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel)
 {
     QList<TFileResult> results(files.size());
@@ -269,6 +273,18 @@ QList<TFileResult> CheckBatch(
     return results;
 }
 
+} // namespace
+
+QList<TFileResult> CheckBatch(
+    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel)
+{
+    // The batch's schema: its files' own, all the same (PlanBatches), or the run's.
+    TCheckSetup batchSetup = setup;
+    if (!files.isEmpty() && !files.first().SchemaPath.isEmpty())
+        batchSetup.SchemaPath = files.first().SchemaPath;
+    return CheckBatchWith(batchSetup, files, firstIndex, cancel);
+}
+
 QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes)
 {
     QList<int> starts;
@@ -282,7 +298,8 @@ QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, q
         starts.append(int(start));
         qint64 bytes = files.at(start).Size;
         qsizetype end = start + 1;
-        while (end < count && end - start < perRun && bytes + files.at(end).Size <= maxBytes) {
+        while (end < count && end - start < perRun && bytes + files.at(end).Size <= maxBytes
+            && files.at(end).SchemaPath == files.at(start).SchemaPath) {
             bytes += files.at(end).Size;
             ++end;
         }

@@ -20,6 +20,7 @@ struct TInputFile
     QString Path;
     QString Error; // set when the name is neither a file nor a readable folder
     qint64 Size = 0;
+    QString SchemaPath; // the schema for this file; empty: the run's schema
 };
 
 // The files named by `arguments`, in their order: a folder stands for its
@@ -70,6 +71,7 @@ QList<TFileResult> CheckBatch(
 // Splits `files` into runs: `jobs` runs when they are few, more when they
 // are many, so that no run holds more than `maxFiles` files or (beyond its
 // first file) `maxBytes` bytes. Answers the start index of each run.
+// A batch never mixes files of different schemas.
 QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes);
 
 // Runs the checks in `jobs` threads. Each thread checks one batch at a time

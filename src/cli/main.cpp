@@ -8,9 +8,9 @@
 #include "installationlayout.h"
 #include "options.h"
 #include "output.h"
+#include "regularfile.h"
 #include "schemacatalogue.h"
-#include "settings.h"
-#include "settingsfile.h"
+#include "schemasets.h"
 #include "tempnames.h"
 #include "terminationsignals.h"
 #include "version.h"
@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -157,28 +159,20 @@ struct TSchemaChoice
     QString Error;
 };
 
-// -s: a catalogue entry's file name (letter case ignored), else a path as it stands.
-// Without -s: the saved schema when it is catalogued, else the catalogue's preselection.
-TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalogue, const QString &named,
-    QStringList &warnings, int *preselected = nullptr)
+// -s: a catalogue entry's file name or set path (letter case ignored), else a
+// path as it stands. Without -s: the catalogue's preselection, for the files
+// whose root element cannot be read; the others choose by it (SchemaForFile).
+// The window's saved choice is never read: a pipeline's result must not
+// depend on what someone last picked in the window.
+TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalogue, const QString &named)
 {
     TSchemaChoice choice;
     if (!named.isEmpty()) {
-        const bool bareName = !named.contains(u'/') && !named.contains(QDir::separator());
-        const int index = bareName ? SchemaIndex(catalogue.Files, named) : -1;
+        const int index = SchemaIndex(catalogue.Files, QDir::fromNativeSeparators(named));
         choice.Path = index >= 0 ? SchemaDirectory(appDir) + catalogue.Files.at(index) : named;
         return choice;
     }
-    QByteArray saved;
-    // The file the window reads: the user's own in a system-wide installation.
-    const TSettingsRead read = LoadSettingsText(SettingsPaths(appDir, UserSettingsFolder()).Read);
-    if (!read.ok)
-        warnings.append(read.error);
-    else if (read.exists)
-        saved = ParseSettings(read.text, QByteArray()).SchemaFile;
-    const int index = PreselectedSchema(catalogue, saved);
-    if (preselected)
-        *preselected = index;
+    const int index = catalogue.Selected >= 0 ? catalogue.Selected : (catalogue.Files.isEmpty() ? -1 : 0);
     if (index < 0)
         choice.Error = NoSchemaMessage(SchemaDirectory(appDir));
     else
@@ -186,18 +180,47 @@ TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalo
     return choice;
 }
 
-int ListSchemas(const QString &appDir, const TSchemaCatalogue &catalogue)
+// How far into a file its root element is looked for.
+constexpr qint64 RootSearchBytes = qint64(1) << 20;
+
+// The schema a file's root element chooses; false with the reason in
+// `message` when no entry, or entries of different sets, declare it. A file
+// whose root element cannot be read keeps `fallback`: the check says why.
+bool SchemaForFile(const QString &appDir, const TSchemaCatalogue &catalogue, const QString &path,
+    const QString &fallback, QString &schema, QString &message)
 {
-    QStringList warnings;
-    int preselected = -1;
-    ChooseSchema(appDir, catalogue, QString(), warnings, &preselected);
-    for (const QString &warning : warnings)
-        Error(warning);
+    schema = fallback;
+    QFile file;
+    QByteArray start;
+    if (OpenRegularFile(file, path, nullptr))
+        start = file.read(RootSearchBytes);
+    QString ns;
+    QString name;
+    if (!ReadRootElement(start, ns, name))
+        return true;
+    const TRootChoice choice
+        = ChooseSchemaByRoot(catalogue.Roots, catalogue.Sets, catalogue.Files, -1, ElementKey(ns, name));
+    if (choice.Index < 0) {
+        message = choice.Message;
+        return false;
+    }
+    schema = SchemaDirectory(appDir) + catalogue.Files.at(choice.Index);
+    return true;
+}
+
+int ListSchemas(const TSchemaCatalogue &catalogue)
+{
+    for (const QString &note : catalogue.Notes)
+        Error(note);
+    // "*": the catalogue's preselection, which files without a readable root element get.
     QByteArray list;
     for (qsizetype i = 0; i < catalogue.Entries.size(); ++i) {
         QByteArray entry = catalogue.Entries.at(i);
         entry.replace("\r\n", "\n");
-        list += (i == preselected ? "* " : "  ") + QFile::encodeName(catalogue.Files.at(i)) + ": " + entry + '\n';
+        list += (i == catalogue.Selected ? "* " : "  ") + QFile::encodeName(catalogue.Files.at(i)) + ": " + entry;
+        if (!catalogue.Roots.value(i).isEmpty())
+            list += " [Wurzelelemente: " + catalogue.Roots.at(i).join(QStringLiteral(", ")).toUtf8() + ']';
+        list += '\n';
     }
     Out.Write(stdout, list);
     return Finish(ExitConform);
@@ -250,12 +273,11 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
     if (options.ListSchemas)
-        return ListSchemas(appDir, catalogue);
+        return ListSchemas(catalogue);
 
-    QStringList warnings;
-    const TSchemaChoice schema = ChooseSchema(appDir, catalogue, options.Schema, warnings);
-    for (const QString &warning : warnings)
-        Error(warning);
+    for (const QString &note : catalogue.Notes)
+        Error(note);
+    const TSchemaChoice schema = ChooseSchema(appDir, catalogue, options.Schema);
     if (schema.Path.isEmpty()) {
         Error(schema.Error);
         return ExitUsage;
@@ -280,10 +302,23 @@ int main(int argc, char *argv[])
     QList<std::optional<TFileResult>> results(files.size());
     QList<TInputFile> checkable;
     QList<int> checkableIndex;
+    QStringList schemasUsed;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (files.at(i).Error.isEmpty()) {
+        QString fileSchema = schema.Path;
+        QString schemaMessage;
+        if (files.at(i).Error.isEmpty() && options.Schema.isEmpty()
+            && !SchemaForFile(appDir, catalogue, files.at(i).Path, schema.Path, fileSchema, schemaMessage)) {
+            TFileResult result;
+            result.Path = files.at(i).Path;
+            result.State = TFileState::Schema;
+            result.Message = schemaMessage;
+            results[i] = result;
+        } else if (files.at(i).Error.isEmpty()) {
             checkable.append(files.at(i));
+            checkable.last().SchemaPath = fileSchema;
             checkableIndex.append(int(i));
+            if (!schemasUsed.contains(fileSchema))
+                schemasUsed.append(fileSchema);
         } else {
             TFileResult result;
             result.Path = files.at(i).Path;
@@ -292,6 +327,27 @@ int main(int argc, char *argv[])
             results[i] = result;
         }
     }
+
+    // Files of one schema side by side, so that they share validator runs; the
+    // output keeps the order of the arguments.
+    if (schemasUsed.size() > 1) {
+        QList<qsizetype> order(checkable.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return schemasUsed.indexOf(checkable.at(a).SchemaPath) < schemasUsed.indexOf(checkable.at(b).SchemaPath);
+        });
+        QList<TInputFile> sorted;
+        QList<int> sortedIndex;
+        for (const qsizetype k : order) {
+            sorted.append(checkable.at(k));
+            sortedIndex.append(checkableIndex.at(k));
+        }
+        checkable = sorted;
+        checkableIndex = sortedIndex;
+    }
+    // The schema the report names: the one every file was checked against, if there is one.
+    const QString reportedSchema
+        = !options.Schema.isEmpty() ? schema.Path : (schemasUsed.size() == 1 ? schemasUsed.first() : QString());
 
     const int jobs = options.Jobs > 0 ? options.Jobs : qMax(1, QThread::idealThreadCount());
     TCheckSetup setup;
@@ -370,10 +426,10 @@ int main(int argc, char *argv[])
         Out.Write(stderr, SummaryLine(counts).toUtf8() + '\n');
         break;
     case TOutputFormat::Json:
-        Out.Write(stdout, JsonDocument(schema.Path, jsonFiles, counts));
+        Out.Write(stdout, JsonDocument(reportedSchema, jsonFiles, counts));
         break;
     case TOutputFormat::Junit:
-        Out.Write(stdout, JunitDocument(schema.Path, junitResults, setup.ValidatorPath, counts));
+        Out.Write(stdout, JunitDocument(reportedSchema, junitResults, setup.ValidatorPath, counts));
         break;
     }
     // A schema the validator could not use checked nothing: that is no finding of the files.

@@ -169,6 +169,8 @@ QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
     QJsonObject file;
     file.insert(QStringLiteral("path"), QDir::toNativeSeparators(result.Path));
     file.insert(QStringLiteral("status"), StateName(result.State));
+    if (!result.SchemaPath.isEmpty())
+        file.insert(QStringLiteral("schema"), QDir::toNativeSeparators(result.SchemaPath));
     QJsonArray messages;
     for (const QString &message : Messages(result, validatorPath)) {
         QJsonObject object;
@@ -192,7 +194,9 @@ QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
 QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &files, const TCheckCounts &counts)
 {
     QJsonObject root;
-    root.insert(QStringLiteral("schema"), QDir::toNativeSeparators(schemaPath));
+    // Without one schema for all files, each file names its own.
+    root.insert(QStringLiteral("schema"),
+        schemaPath.isEmpty() ? QJsonValue() : QJsonValue(QDir::toNativeSeparators(schemaPath)));
     QJsonArray list;
     for (const QJsonObject &file : files)
         list.append(file);

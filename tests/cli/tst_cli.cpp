@@ -232,6 +232,7 @@ private slots:
     void oneRecordPerLine();
     void otherPidNamespace();
     void noNetwork();
+    void publishedSets();
     void json();
     void junit();
     void validatorCannotStart();
@@ -444,9 +445,9 @@ void TestCli::installationProblems()
     QVERIFY(run.Out.isEmpty());
 }
 
-// -s by catalogue name (any letter case) or by path; without it the saved
-// schema when catalogued, else the catalogue's preselection. The settings
-// file is only read.
+// -s by catalogue name (any letter case) or by path; without it each file's
+// root element chooses, the catalogue's preselection where none can be read.
+// The window's settings file is never read.
 void TestCli::schemaChoice()
 {
     TCliInstallation installation;
@@ -466,43 +467,46 @@ void TestCli::schemaChoice()
     QCOMPARE(schemaOf({ "-s", "XSD/alpha.xsd" }), QStringLiteral("XSD/alpha.xsd"));
     QCOMPARE(schemaOf({ "-s", installation.AppDir() + "XSD/alpha.xsd" }), schemaDir + "alpha.xsd");
 
+    // Without -s the root element chooses, whatever the window saved last,
+    // and the settings file is not even opened: a pipe in its place holds nothing up.
     const QString settings = installation.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF");
-    const QByteArray saved = "default.rect=1:2:3:4;\r\ndefault.xsd=Alpha.XSD;\r\n";
-    WriteFile(settings, saved);
-    QCOMPARE(schemaOf({}), schemaDir + "alpha.xsd");
-    WriteFile(settings, "default.xsd=delta.xsd;\r\n");
+    WriteFile(settings, "default.rect=1:2:3:4;\r\ndefault.xsd=Alpha.XSD;\r\n");
     QCOMPARE(schemaOf({}), schemaDir + "gamma.xsd");
-    QCOMPARE(ReadFile(settings), QByteArray("default.xsd=delta.xsd;\r\n"));
     QFile::remove(settings);
-    schemaOf({});
-    QVERIFY(!QFileInfo::exists(settings));
+    QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    QProcess process;
+    process.start(installation.Program(), { QStringLiteral("--format=json"), lab });
+    const bool finished = process.waitForFinished(20000);
+    if (!finished)
+        process.kill();
+    QVERIFY2(finished, "the checker waits for a writer to the settings pipe");
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(QJsonDocument::fromJson(process.readAllStandardOutput()).object().value("schema").toString(),
+        schemaDir + "gamma.xsd");
+    QFile::remove(settings);
 
-    // A named pipe in the settings file's place, or as a link's target, is
-    // never waited on: the checker says so once and takes the preselection.
-    const QString pipe = installation.AppDir() + QStringLiteral("pipe");
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const bool viaLink : { false, true }) {
-        QVERIFY(viaLink ? QFile::link(pipe, settings) : QFile::rename(pipe, settings));
-        QProcess process;
-        process.start(installation.Program(), { QStringLiteral("--format=json"), lab });
-        const bool finished = process.waitForFinished(20000);
-        if (!finished)
-            process.kill();
-        QVERIFY2(finished, "the checker waits for a writer to the settings pipe");
-        const QByteArray err = process.readAllStandardError();
-        QVERIFY2(err.contains("keine gew\xc3\xb6hnliche Datei"), err.constData());
-        QCOMPARE(QJsonDocument::fromJson(process.readAllStandardOutput()).object().value("schema").toString(),
-            schemaDir + "gamma.xsd");
-        if (!viaLink)
-            QVERIFY(QFile::rename(settings, pipe));
-        else
-            QVERIFY(QFile::remove(settings));
-        struct stat info
-        {
-        };
-        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
-    }
-    QFile::remove(pipe);
+    // Files of different roots each get their schema; a root no schema declares is not checked.
+    const QString beta = installation.AppDir() + QStringLiteral("beta.xml");
+    WriteFile(beta, Declaration + "\n<Beta>b</Beta>");
+    const QString delta = installation.AppDir() + QStringLiteral("delta.xml");
+    WriteFile(delta, Declaration + "\n<Delta>d</Delta>");
+    const TRun mixed = RunCli({ "--format=json", lab, delta, beta }, QString(), installation.Program());
+    QCOMPARE(mixed.Exit, 2);
+    const QJsonObject report = QJsonDocument::fromJson(mixed.Out).object();
+    QVERIFY(report.value("schema").isNull());
+    const QJsonArray checked = report.value("files").toArray();
+    QCOMPARE(checked.size(), 3);
+    QCOMPARE(checked.at(0).toObject().value("schema").toString(), schemaDir + "gamma.xsd");
+    QCOMPARE(checked.at(0).toObject().value("status").toString(), QStringLiteral("conforming"));
+    QCOMPARE(checked.at(1).toObject().value("status").toString(), QStringLiteral("schema"));
+    QVERIFY2(
+        QJsonDocument(checked.at(1).toObject())
+            .toJson()
+            .contains(
+                QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »Delta« der Datei.").toUtf8()),
+        qPrintable(Describe(mixed)));
+    QCOMPARE(checked.at(2).toObject().value("schema").toString(), schemaDir + "beta.xsd");
+    QCOMPARE(checked.at(2).toObject().value("status").toString(), QStringLiteral("conforming"));
 
     // The chosen schema decides: the file conforms to gamma only.
     QCOMPARE(RunCli({ "-s", "gamma.xsd", lab }, QString(), installation.Program()).Exit, 0);
@@ -516,12 +520,14 @@ void TestCli::schemaList()
     TCliInstallation installation;
     installation.Build();
     installation.CopyProgram();
+    // The window's saved choice marks nothing: "*" is the catalogue's preselection.
     WriteFile(installation.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"), "default.xsd=beta.xsd;");
     const TRun run = RunCli({ "--schemas" }, QString(), installation.Program());
     QCOMPARE(run.Exit, 0);
     QCOMPARE(run.Out,
-        QByteArray(
-            "  alpha.xsd: Alpha - Alpha-Schema\n* beta.xsd: Beta - Beta-Schema\n  gamma.xsd: Gamma - Gamma-Schema\n"));
+        QByteArray("  alpha.xsd: Alpha - Alpha-Schema [Wurzelelemente: Alpha]\n"
+                   "  beta.xsd: Beta - Beta-Schema [Wurzelelemente: Beta]\n"
+                   "* gamma.xsd: Gamma - Gamma-Schema [Wurzelelemente: Gamma]\n"));
 }
 
 // Folders stand for their *.xml files in the catalogue's order; -r adds the
@@ -798,6 +804,40 @@ void TestCli::noNetwork()
     const TRun mapped = RunCli({ "-s", "fern.xsd", lab }, QString(), installation.Program());
     QCOMPARE(mapped.Exit, 0);
     QCOMPARE(listener.Knocks(), 0);
+}
+
+// Three published schema sets copied in as shipped: each example document
+// gets its set's schema by its root element and conforms, as the validator
+// says when run on it by hand.
+void TestCli::publishedSets()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    installation.InstallPublishedSets();
+    const QString examples = QStringLiteral(DUDUDOZID_TEST_DATA "/sets/examples/");
+    const QString xsd = installation.AppDir() + QStringLiteral("XSD/");
+    const TRun run = RunCli({ "--format=json", examples + "UBL-Invoice-2.1-Example.xml",
+                                examples + "CII_business_example_01.xml", examples + "EDIFACT_EXAMPLE7.xml" },
+        QString(), installation.Program());
+    QVERIFY2(run.Exit == 0, qPrintable(Describe(run)));
+    const QJsonArray files = QJsonDocument::fromJson(run.Out).object().value("files").toArray();
+    const QStringList expected { "UBL-2.5/maindoc/UBL-Invoice-2.5.xsd",
+        "CII-D16B/D16B SCRDM (Subset)/coupled clm/CII/uncefact/data/standard/CrossIndustryInvoice_100pD16B.xsd",
+        "EDIFACT-D14B/INVOIC_D14B_ISO20625.xsd" };
+    QCOMPARE(files.size(), expected.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QCOMPARE(files.at(i).toObject().value("schema").toString(), xsd + expected.at(i));
+        QCOMPARE(files.at(i).toObject().value("status").toString(), QStringLiteral("conforming"));
+    }
+    // The list offers the sets' entry points with their root elements; the files directly in XSD keep "*".
+    const TRun list = RunCli({ "--schemas" }, QString(), installation.Program());
+    QCOMPARE(list.Exit, 0);
+    QVERIFY(list.Out.contains("* gamma.xsd: Gamma - Gamma-Schema"));
+    QVERIFY2(list.Out.contains("  UBL-2.5/maindoc/UBL-Invoice-2.5.xsd: UBL-2.5: UBL-Invoice-2.5.xsd – Invoice "
+                               "[Wurzelelemente: {urn:oasis:names:specification:ubl:schema:xsd:Invoice-2}Invoice]"),
+        list.Out.constData());
+    QVERIFY(!list.Out.contains("UBL-CommonAggregateComponents"));
 }
 
 void TestCli::json()

@@ -284,7 +284,7 @@ void TestCliRules::planBatches()
     QFETCH(qint64, maxBytes);
     QList<TInputFile> files;
     for (qint64 size : sizes)
-        files.append({ QStringLiteral("f"), QString(), size });
+        files.append({ QStringLiteral("f"), QString(), size, QString() });
     QTEST(PlanBatches(files, jobs, maxFiles, maxBytes), "starts");
 }
 
@@ -348,7 +348,7 @@ struct TBatchFixture
         Add(Write("kaputt.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n<b></a>"));
     }
 
-    void Add(const QString &path) { Inputs.append({ path, QString(), QFileInfo(path).size() }); }
+    void Add(const QString &path) { Inputs.append({ path, QString(), QFileInfo(path).size(), QString() }); }
 
     QString Write(const QString &name, const QByteArray &bytes)
     {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -38,6 +39,29 @@ struct TTestInstallation
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
     }
+
+    // A folder copied with everything in it to `relative` in the installation,
+    // as a user installs a published schema set.
+    void CopyTree(const QString &from, const QString &relative) const
+    {
+        QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString source = it.next();
+            const QString target = AppDir() + relative + u'/' + QDir(from).relativeFilePath(source);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::copy(source, target);
+        }
+    }
+
+#ifdef DUDUDOZID_TEST_DATA
+    // The published sets of tests/data/sets, each copied into XSD/ as it is shipped.
+    void InstallPublishedSets() const
+    {
+        for (const char *set : { "UBL-2.5", "CII-D16B", "EDIFACT-D14B" })
+            CopyTree(QStringLiteral(DUDUDOZID_TEST_DATA "/sets/") + QLatin1String(set),
+                QStringLiteral("XSD/") + QLatin1String(set));
+    }
+#endif
 
     // A validator of the test's own: a script written in place of the real one.
     void WriteValidator(const QByteArray &script) const

@@ -72,6 +72,7 @@ private slots:
     void stopDuringCheck();
     void missingTempDirectory();
     void noNetwork();
+    void publishedSets();
 };
 
 void TestValidation::initTestCase()
@@ -282,7 +283,8 @@ void TestValidation::listKeysNavigate()
 {
     TTestInstallation inst;
     inst.Build();
-    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n<a/>\n<b/>\n</Gamma>\n");
+    inst.WriteFile(
+        QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n<a/>\n<b/>\n</Gamma>\n");
     TformMain window(inst.AppDir());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -309,7 +311,8 @@ void TestValidation::characterKeyFindsAnotherLine()
 {
     TTestInstallation inst;
     inst.Build();
-    inst.WriteFile(QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n<a/>\n<b/>\n</Gamma>\n");
+    inst.WriteFile(
+        QStringLiteral("p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma>\n<a/>\n<b/>\n</Gamma>\n");
     TformMain window(inst.AppDir());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -651,6 +654,35 @@ void TestValidation::noNetwork()
         qPrintable(items.join(u'\n')));
     QCOMPARE(listener.Knocks(), 0);
     QVERIFY(LeftoverCopies().isEmpty());
+}
+
+// Published sets copied in as shipped: loading an example selects its set's
+// schema by the root element, says so, and the check finds it conforming.
+void TestValidation::publishedSets()
+{
+    TTestInstallation inst;
+    inst.Build();
+    inst.InstallPublishedSets();
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd")); // sets never preselect
+    const QString examples = QStringLiteral(DUDUDOZID_TEST_DATA "/sets/examples/");
+    const QList<QPair<QString, QString>> cases {
+        { "UBL-Invoice-2.1-Example.xml", "UBL-2.5/maindoc/UBL-Invoice-2.5.xsd" },
+        { "CII_business_example_01.xml",
+            "CII-D16B/D16B SCRDM (Subset)/coupled clm/CII/uncefact/data/standard/CrossIndustryInvoice_100pD16B.xsd" },
+        { "EDIFACT_EXAMPLE7.xml", "EDIFACT-D14B/INVOIC_D14B_ISO20625.xsd" },
+    };
+    for (const auto &[example, schema] : cases) {
+        QVERIFY(window.LoadDocument(examples + example));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/") + schema);
+        QVERIFY2(Items(window).value(0).startsWith(QStringLiteral("Schema nach dem Wurzelelement gewählt: ") + schema),
+            qPrintable(Items(window).join(u'\n')));
+        window.ValidateDocument();
+        QVERIFY2(Items(window).contains(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.")),
+            qPrintable(Items(window).join(u'\n')));
+    }
+    QCOMPARE(boxes.Texts, QStringList());
 }
 
 QTEST_MAIN(TestValidation)
