@@ -9,6 +9,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,40 @@ QString FirstLine(const QString &text)
 bool IsRemote(const QString &location)
 {
     return location.contains(QStringLiteral("://")) || location.startsWith(QStringLiteral("urn:"));
+}
+
+TSchemaFacts ReadFileFacts(const QString &path)
+{
+    QFile in(path);
+    TSchemaFacts read;
+    if (!in.open(QIODevice::ReadOnly))
+        read.Error = QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(in.errorString());
+    else if (in.size() > MaxSchemaBytes)
+        read.Error = QStringLiteral("Die Datei ist zu groß für ein Schema.");
+    else
+        read = ReadSchemaFacts(in.readAll());
+    return read;
+}
+
+// The facts of every file, read on as many threads as the machine has cores:
+// a large installation holds thousands of schema files.
+std::vector<TSchemaFacts> ReadAllSchemaFacts(const QString &schemaDir, const QStringList &files)
+{
+    std::vector<TSchemaFacts> facts(size_t(files.size()));
+    std::atomic<qsizetype> next { 0 };
+    const auto work = [&] {
+        for (qsizetype k = next++; k < files.size(); k = next++)
+            facts[size_t(k)] = ReadFileFacts(schemaDir + files.at(k));
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    const qsizetype helpers = qMin<qsizetype>(qBound(1u, cores, 8u) - 1, files.size() / 16);
+    std::vector<std::thread> threads;
+    for (qsizetype t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    return facts;
 }
 
 } // namespace
@@ -151,7 +188,8 @@ TSetScan ScanSchemaSets(const QString &schemaDir)
                 cut = true;
                 break;
             }
-            if (!inside(path)) {
+            // Folders that are links are not entered; a file that is a link is checked.
+            if (it.fileInfo().isSymLink() && !inside(path)) {
                 scan.Notes.append(QStringLiteral("%1 führt aus dem Ordner XSD hinaus und wird nicht gelesen.")
                                       .arg(root.relativeFilePath(path)));
                 continue;
@@ -165,18 +203,12 @@ TSetScan ScanSchemaSets(const QString &schemaDir)
                                   .arg(MaxSetFiles));
         SortNames(files);
 
+        const std::vector<TSchemaFacts> allFacts = ReadAllSchemaFacts(schemaDir, files);
         QHash<QString, TSchemaFacts> facts;
         QSet<QString> referenced;
-        for (const QString &file : files) {
-            QFile in(schemaDir + file);
-            TSchemaFacts read;
-            if (!in.open(QIODevice::ReadOnly)) {
-                read.Error = QStringLiteral("Die Datei kann nicht gelesen werden (%1).").arg(in.errorString());
-            } else if (in.size() > MaxSchemaBytes) {
-                read.Error = QStringLiteral("Die Datei ist zu groß für ein Schema.");
-            } else {
-                read = ReadSchemaFacts(in.readAll());
-            }
+        for (qsizetype k = 0; k < files.size(); ++k) {
+            const QString &file = files.at(k);
+            const TSchemaFacts &read = allFacts[size_t(k)];
             if (!read.Error.isEmpty()) {
                 scan.Notes.append(file + QStringLiteral(": ") + read.Error);
                 continue;
