@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "displaytext.h"
+#include "explanations.h"
 #include "validatoroutput.h"
 
 #include <QDir>
@@ -67,14 +68,28 @@ QByteArray NativePath(const QString &path)
     return QDir::toNativeSeparators(path).toUtf8();
 }
 
-// The lines of the window's result list for the file, findings in their form.
+// The German explanation of a validator message; empty for a message of no known form.
+QString Explanation(const TValidatorMessage &message)
+{
+    const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
+    return explanation.Known ? explanation.Text : QString();
+}
+
+// The lines of the window's result list for the file, findings in their form,
+// each followed by its explanation as the window shows it.
 QList<QByteArray> WindowLines(const TFileResult &result, const QString &validatorPath)
 {
     QList<QByteArray> lines;
     for (const TCheckLine &line : ResultLines(result, validatorPath)) {
         if (line.Findings) {
-            for (const TValidatorMessage &message : result.Report.Document)
-                lines.append(FormatFinding(message, result.Report.IsNote(message)));
+            for (const TValidatorMessage &message : result.Report.Document) {
+                const bool note = result.Report.IsNote(message);
+                lines.append(FormatFinding(message, note));
+                const QString explanation = Explanation(message);
+                if (!explanation.isEmpty())
+                    lines.append(QByteArray(FormatFinding(message.Line, message.Column, note, {}).size(), ' ')
+                        + explanation.toUtf8());
+            }
         } else {
             lines.append(Utf8(line.Text));
         }
@@ -120,6 +135,9 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
     object.insert(QStringLiteral("line"), message.HasPosition ? QJsonValue(message.Line) : QJsonValue());
     object.insert(QStringLiteral("column"), message.HasPosition ? QJsonValue(message.Column) : QJsonValue());
     object.insert(QStringLiteral("message"), QString::fromUtf8(MessageText(message, '\n')));
+    const QString explanation = Explanation(message);
+    if (!explanation.isEmpty())
+        object.insert(QStringLiteral("erklaerung"), explanation);
     if (QuotesSource(message)) {
         QJsonArray context;
         for (const QByteArray &line : message.Detail)
@@ -150,8 +168,12 @@ QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
     const TCheckReport &report = result.Report;
     for (const TValidatorMessage &message : report.Document) {
         const QByteArray kind = report.IsNote(message) ? ": Warnung: " : ": Fehler: ";
+        // The German explanation where there is one, the validator's words after it.
+        const QString explanation = Explanation(message);
+        const QByteArray text = explanation.isEmpty() ? MessageText(message)
+                                                      : explanation.toUtf8() + " \xe2\x80\x94 " + MessageText(message);
         lines += path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column) + kind
-            + TerminalSafe(MessageText(message)) + '\n';
+            + TerminalSafe(text) + '\n';
     }
     // The schema's messages name the schema's files, never the lab file.
     const QByteArray schemaKind = report.SchemaUnusable() ? ": Fehler: " : ": Warnung: ";

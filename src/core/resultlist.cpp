@@ -1,6 +1,7 @@
 #include "resultlist.h"
 
 #include "displaytext.h"
+#include "explanations.h"
 
 #include <QSize>
 
@@ -17,7 +18,7 @@ void TResultList::Append(const QString &message)
 {
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
-    FLines.append({ message.toUtf8(), false });
+    FLines.append({ message.toUtf8(), false, false, 0, 0, false });
     const QString shown = ShownListLine(FLines.constLast().Bytes);
     if (FLines.constLast().Bytes.size() > LongLineBytes)
         FShownLong.insert(row, shown);
@@ -34,21 +35,31 @@ void TResultList::AppendFindings(const TCheckReport &report)
 {
     if (report.Document.isEmpty())
         return;
-    const int row = Count();
-    beginInsertRows(QModelIndex(), row, row + int(report.Document.size()) - 1);
-    FLines.reserve(FLines.size() + report.Document.size());
+    QList<TLine> added;
+    added.reserve(report.Document.size() * 2);
     for (const TValidatorMessage &message : report.Document) {
         const bool note = report.IsNote(message);
-        FLines.append({ MessageText(message), true, note, message.Line, message.Column });
+        added.append({ MessageText(message), true, note, message.Line, message.Column, false });
         // The finding form adds at least eleven characters; a line of more
         // bytes than are shown is cut.
-        const qsizetype bound
-            = std::min<qsizetype>(FLines.constLast().Bytes.size() + (note ? 20 : 11), MaxShownCharacters + 1);
+        qsizetype bound
+            = std::min<qsizetype>(added.constLast().Bytes.size() + (note ? 20 : 11), MaxShownCharacters + 1);
+        const TExplanation explanation = ExplainMessage(DecodeOutsideText(added.constLast().Bytes));
+        if (explanation.Known) {
+            // Under the message, where the message begins after the position.
+            const qsizetype indent = FormatFinding(message.Line, message.Column, note, {}).size();
+            added.append({ QByteArray(indent, ' ') + explanation.Text.toUtf8(), false, note, message.Line,
+                message.Column, true });
+            bound = std::max(bound, std::min<qsizetype>(added.constLast().Bytes.size(), MaxShownCharacters + 1));
+        }
         if (bound > FLongestFinding) {
             FLongestFinding = bound;
             FWidth = -1;
         }
     }
+    const int row = Count();
+    beginInsertRows(QModelIndex(), row, row + int(added.size()) - 1);
+    FLines.append(std::move(added));
     endInsertRows();
 }
 
@@ -132,6 +143,13 @@ QVariant TResultList::data(const QModelIndex &index, int role) const
         return QSize(FWidth, FLineHeight);
     }
     return QVariant();
+}
+
+bool TResultList::IsExplanation(int index) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    return FLines.at(index).Explanation;
 }
 
 bool TResultList::IsFinding(int index) const

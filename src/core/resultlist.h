@@ -24,7 +24,8 @@ public:
     void Append(const QString &message);
     // The document's messages of a check, one finding line each
     // (FormatFinding), put into that form only when a line is shown, copied
-    // or selected.
+    // or selected. A message of a known form is followed by its German
+    // explanation, indented under the message, on a line of its own.
     void AppendFindings(const TCheckReport &report);
     void Clear();
 
@@ -38,6 +39,8 @@ public:
     QString Line(int index) const;
     // Whether line `index` is a finding line: a validator line in the finding form.
     bool IsFinding(int index) const;
+    // Whether line `index` explains the finding line just above it in German.
+    bool IsExplanation(int index) const;
     // The finding line after (step 1) or before (step -1) line `from`; from
     // -1 forward starts at the top, backward at the end. At the last (first)
     // finding it is `from` itself; -1 when there is none.
@@ -59,6 +62,7 @@ private:
         bool Note = false; // a finding line that is a note
         qint64 Line = 0; // a finding's position
         qint64 Column = 0;
+        bool Explanation = false; // the German explanation of the finding above
     };
     QByteArray LineBytes(int index) const;
 

@@ -269,6 +269,9 @@ void TformMain::GoToFinding(int index)
 {
     if (index <= 0 || index >= FResultList.Count())
         return;
+    // An explanation goes where the finding above it goes.
+    if (FResultList.IsExplanation(index))
+        --index;
     // Line and column stand at the start: nine characters up to 9999, more
     // beyond (two numbers of at most 19 digits each, "-" and ":").
     const TFindingPosition position = ReadFindingPosition(FResultList.LineStart(index, 40));

@@ -7,6 +7,7 @@
 #include "checkrules.h"
 #include "corpus.h"
 #include "drops.h"
+#include "findinglines.h"
 #include "findings.h"
 #include "installation.h"
 #include "listener.h"
@@ -113,8 +114,10 @@ QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArra
     QByteArray block = QDir::toNativeSeparators(path).toUtf8() + '\n';
     for (const TCheckLine &line : CheckResultLines(status, report, FileNamePart(path), QString(), schema)) {
         if (line.Findings) {
-            for (const TValidatorMessage &message : report.Document)
-                block += FormatFinding(message, report.IsNote(message)) + '\n';
+            for (const TValidatorMessage &message : report.Document) {
+                for (const QString &shown : FindingLines(message, report.IsNote(message)))
+                    block += shown.toUtf8() + '\n';
+            }
         } else {
             block += line.Text.toUtf8() + '\n';
         }
@@ -136,8 +139,12 @@ QByteArray ExpectedGnu(const QString &path, int exitCode, const QList<QByteArray
     if (exitCode != 0 && exitCode != 1 && !report.SchemaUnusable())
         return expected; // not in the corpus
     for (const TValidatorMessage &message : report.Document) {
+        // The German explanation where there is one, the validator's words after " — ".
+        const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
+        const QByteArray text = explanation.Known ? explanation.Text.toUtf8() + " \xe2\x80\x94 " + MessageText(message)
+                                                  : MessageText(message);
         expected += path.toUtf8() + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column)
-            + (report.IsNote(message) ? ": Warnung: " : ": Fehler: ") + MessageText(message) + '\n';
+            + (report.IsNote(message) ? ": Warnung: " : ": Fehler: ") + TerminalSafe(text) + '\n';
     }
     if (report.SchemaUnusable())
         expected += path.toUtf8() + ": Fehler: Das Schema " + UnusableSchemaName(report, schema).toUtf8()
@@ -871,6 +878,13 @@ void TestCli::json()
     QCOMPARE(findings.at(1).toObject().value("message").toString(),
         QStringLiteral("Element 'Befundstatus': [facet 'enumeration'] The value 'vorlaeufig' is not an element of the "
                        "set {'vorläufig', 'Endbefund', 'Nachtrag', 'Korrektur'}."));
+    // Beside each message its German explanation: every finding of the faulty sample has one.
+    QCOMPARE(first.value("erklaerung").toString(),
+        QStringLiteral("Der Wert »B-24-4711« im Element »Befundnummer« hat nicht die vorgeschriebene Form: er muss "
+                       "dem Muster »B-[0-9]{4}-[0-9]{6}« entsprechen."));
+    for (const QJsonValue &finding : findings)
+        QVERIFY2(!finding.toObject().value("erklaerung").toString().isEmpty(),
+            qPrintable(finding.toObject().value("message").toString()));
     QVERIFY(list.at(1).toObject().value("findings").toArray().isEmpty());
     QCOMPARE(list.at(2).toObject().value("messages").toArray().at(0).toObject().value("message").toString(),
         QStringLiteral("XML muss UTF-8 codiert sein."));

@@ -101,10 +101,14 @@ void TestInstalled::checkSamples()
         } else {
             QCOMPARE(items.value(1),
                 QStringLiteral("Die Validierung von %1 ergab %2 Fehler.").arg(sample).arg(findings.size() / 2));
+            // Every finding, and under each its German explanation, indented.
             for (qsizetype i = 0; i < findings.size() / 2; ++i) {
-                const QString line = items.value(2 + i);
+                const QString line = items.value(2 + 2 * i);
                 QVERIFY2(
                     line.startsWith(findings.at(2 * i)) && line.contains(findings.at(2 * i + 1)), qPrintable(line));
+                const QString explanation = items.value(3 + 2 * i);
+                QVERIFY2(
+                    explanation.startsWith(QString(11, u' ')) && explanation.at(11) != u' ', qPrintable(explanation));
             }
         }
         QCOMPARE(items.value(items.size() - 3), QStringLiteral("Validierung beendet"));

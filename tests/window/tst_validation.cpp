@@ -1,5 +1,6 @@
 #include "corpus.h"
 #include "errorboxes.h"
+#include "findinglines.h"
 #include "findings.h"
 #include "formmain.h"
 #include "installation.h"
@@ -128,7 +129,7 @@ void TestValidation::corpus()
                 continue;
             }
             for (const TValidatorMessage &message : report.Document) {
-                expected.append(QString::fromUtf8(FormatFinding(message, report.IsNote(message))));
+                expected += FindingLines(message, report.IsNote(message));
                 ++findings;
             }
         }
@@ -167,12 +168,16 @@ void TestValidation::conformingAndFaultyRun()
     view->SetCaret(4, 3);
     window.ValidateDocument();
     const QString message = QStringLiteral(": Element 'a': '%1' is not a valid value of the atomic type 'xs:int'.");
+    // Each finding is explained in German on the line under it, where its message begins.
+    const QString explained = QStringLiteral("           Der Wert »%1« im Element »a« ist ungültig: erwartet wird "
+                                             "eine ganze Zahl von -2147483648 bis 2147483647.");
     QCOMPARE(Items(window),
         (QStringList { QStringLiteral("Validiere gegen XSD: ") + schema,
             QStringLiteral("Die Validierung von bad.xml ergab 3 Fehler."),
-            QStringLiteral("0003-0009") + message.arg('x'), QStringLiteral("0005-0009") + message.arg('y'),
-            QStringLiteral("0005-0017") + message.arg('z'), QStringLiteral("Validierung beendet"), QString(),
-            QString() }));
+            QStringLiteral("0003-0009") + message.arg('x'), explained.arg('x'),
+            QStringLiteral("0005-0009") + message.arg('y'), explained.arg('y'),
+            QStringLiteral("0005-0017") + message.arg('z'), explained.arg('z'), QStringLiteral("Validierung beendet"),
+            QString(), QString() }));
     // The run leaves the caret at the start; the position line still shows where it was.
     QCOMPARE(view->CaretLine(), 1);
     QCOMPARE(view->CaretColumn(), 1);
@@ -238,6 +243,14 @@ void TestValidation::navigation()
     const QList<uint> characters = view->text(line - 1).toUcs4();
     QVERIFY(column - 1 <= characters.size());
     QVERIFY(QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), column - 1).endsWith(before));
+
+    // The German explanation under the finding goes to the same place.
+    QVERIFY(Items(window).value(3).startsWith(u' ')
+        && Items(window).value(3).trimmed().startsWith(QStringLiteral("Der Wert »x«")));
+    view->SetCaret(1, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
+    QCOMPARE(view->CaretLine(), line);
+    QCOMPARE(view->CaretColumn(), column);
 }
 
 void TestValidation::navigationRules()
@@ -433,13 +446,17 @@ void TestValidation::fakeValidators_data()
         << QByteArray("#!/bin/sh\nprintf '%s:2.28: xmlns: URI x is not absolute\\n<r/>\\n ^\\n' \"$5\" >&2\n"
                       "echo \"$5 - valid\"\n")
         << QStringList { QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."),
-               QStringLiteral("0002-0028: Hinweis: xmlns: URI x is not absolute") }
+               QStringLiteral("0002-0028: Hinweis: xmlns: URI x is not absolute"),
+               QStringLiteral("                    Die Namensraum-Angabe »x« ist keine vollständige Adresse; üblich "
+                              "sind Formen wie »urn:…« oder »http://…«.") }
         << 0;
     QTest::newRow("quoted lab text is no finding of another file")
         << QByteArray("#!/bin/sh\nprintf '%s:2.3: Opening and ending tag mismatch: x line 2 and y\\n"
                       "<x>evil.xml:12.34: Fehler: X < </x>\\n  ^\\n' \"$5\" >&2\necho \"$5 - invalid\"\nexit 1\n")
         << QStringList { QStringLiteral("Die Validierung von p.xml ergab 1 Fehler."),
-               QStringLiteral("0002-0003: Opening and ending tag mismatch: x line 2 and y") }
+               QStringLiteral("0002-0003: Opening and ending tag mismatch: x line 2 and y"),
+               QStringLiteral("           Das Element »x« aus Zeile 2 wird nicht richtig geschlossen: hier steht "
+                              "»</y>« statt »</x>«.") }
         << 0;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+// The lines the result list and the checker's text show for one finding: the
+// finding form, and under it, indented to where the message begins, its
+// German explanation when the message has a known form.
+
+#include "displaytext.h"
+#include "explanations.h"
+#include "validatoroutput.h"
+
+#include <QList>
+#include <QString>
+
+inline QStringList FindingLines(const TValidatorMessage &message, bool note)
+{
+    QStringList lines { QString::fromUtf8(FormatFinding(message, note)) };
+    const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
+    if (explanation.Known)
+        lines.append(QString(FormatFinding(message.Line, message.Column, note, {}).size(), u' ') + explanation.Text);
+    return lines;
+}
