@@ -1,5 +1,8 @@
 #include "checkrules.h"
 
+#include "displaytext.h"
+#include "explanations.h"
+
 #include <QDir>
 
 QStringList ValidatorArguments(const QString &schemaPath, const QString &copyPath)
@@ -49,6 +52,14 @@ QString NoSchemaMessage(const QString &schemaDirectory)
 }
 
 namespace {
+
+// A schema message's German explanation, indented under it, when it has one.
+void AppendExplanation(QList<TCheckLine> &lines, const TValidatorMessage &message, qsizetype indent)
+{
+    const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
+    if (explanation.Known)
+        lines.append({ rkPlain, QString(indent, u' ') + explanation.Text });
+}
 
 QString SignalText(int signal)
 {
@@ -109,8 +120,10 @@ QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckRepor
     // Messages of the schema or of files it includes are never placed in the
     // document; while the schema can be used they are notes.
     auto schemaNotes = [&] {
-        for (const TValidatorMessage &message : report.Schema)
+        for (const TValidatorMessage &message : report.Schema) {
             lines.append({ rkPlain, QStringLiteral("Hinweis zum Schema: ") + OtherFileLine(message) });
+            AppendExplanation(lines, message, 20);
+        }
     };
     if (!status.Started) {
         lines.append({ rkError,
@@ -142,8 +155,10 @@ QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckRepor
     } else if (report.SchemaUnusable()) {
         lines.append({ rkError,
             QStringLiteral("Das Schema %1 kann nicht verwendet werden:").arg(UnusableSchemaName(report, schemaPath)) });
-        for (const TValidatorMessage &message : report.Schema)
+        for (const TValidatorMessage &message : report.Schema) {
             lines.append({ rkPlain, QStringLiteral("  ") + OtherFileLine(message) });
+            AppendExplanation(lines, message, 4);
+        }
         for (const QString &address : UnloadedAddresses(report))
             lines.append({ rkError, NetworkAddressMessage(address) });
     } else {

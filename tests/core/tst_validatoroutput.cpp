@@ -274,6 +274,8 @@ void TestValidatorOutput::resultLines_data()
                "/opt/k/XSD/bad.xsd:1.0: Element 'include': Failed to load the document 'missing.xsd' for inclusion." }
         << QStringList { QStringLiteral("Das Schema bad.xsd kann nicht verwendet werden:"),
                QStringLiteral("  failed to load external entity \"missing.xsd\""),
+               QStringLiteral("    Die Datei »missing.xsd« konnte nicht geladen werden; prüfen Sie, ob es sie gibt "
+                              "und ob sie lesbar ist."),
                QStringLiteral("  bad.xsd, Zeile 1, Spalte 0: Element 'include': Failed to load the document "
                               "'missing.xsd' for inclusion.") }
             + closing;
