@@ -112,8 +112,12 @@ QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, 
 
 QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validatorPath)
 {
-    if (!result.Validated)
-        return { { rkError, result.Message } };
+    if (!result.Validated) {
+        QList<TCheckLine> lines { { rkError, result.Message } };
+        if (!result.Reason.isEmpty())
+            lines.append({ rkError, result.Reason });
+        return lines;
+    }
     return CheckResultLines(result.Status, result.Report, FileNamePart(result.Path), validatorPath, result.SchemaPath);
 }
 
@@ -157,6 +161,7 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
     if (check.verdict != TLabVerdict::Accepted) {
         result.State = TFileState::Rejected;
         result.Message = LabVerdictMessage(check.verdict);
+        result.Reason = LabRejectionReason(bytes, check);
         return false;
     }
     TTempCopy copy;

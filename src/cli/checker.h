@@ -41,6 +41,7 @@ struct TFileResult
     QString Path;
     TFileState State = TFileState::Unreadable;
     QString Message; // why a file was rejected, could not be read, or could not be copied
+    QString Reason; // for a rejected file: what in it made the rule reject it
     bool Validated = false; // the validator ran on its copy
     QString CopyPath; // the copy's path, as the validator's lines name it
     QString SchemaPath; // the schema it was checked against

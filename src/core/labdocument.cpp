@@ -1,5 +1,8 @@
 #include "labdocument.h"
+#include "longlines.h"
 #include "tokens.h"
+
+#include <QRegularExpression>
 
 #include <QtEndian>
 
@@ -52,6 +55,11 @@ inline qsizetype SequenceLength(const unsigned char *p, qsizetype available)
 
 bool IsValidUtf8(QByteArrayView bytes)
 {
+    return FirstInvalidUtf8(bytes) < 0;
+}
+
+qsizetype FirstInvalidUtf8(QByteArrayView bytes)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
     constexpr quint64 highBits = 0x8080808080808080ULL;
@@ -80,10 +88,10 @@ bool IsValidUtf8(QByteArrayView bytes)
         }
         const qsizetype length = SequenceLength(p + i, size - i);
         if (length == 0)
-            return false;
+            return i;
         i += length;
     }
-    return true;
+    return -1;
 }
 
 QByteArray Utf8DeclarationPattern()
@@ -96,13 +104,14 @@ TLabCheck CheckLabFile(const QByteArray &bytes)
 {
     // A declaration is never empty, so an empty match means there is none.
     if (RegExFirstMatch(bytes, Utf8DeclarationPattern()).isEmpty())
-        return { TLabVerdict::NoUtf8Declaration, 0 };
-    if (!IsValidUtf8(bytes))
-        return { TLabVerdict::NotUtf8, 0 };
+        return { TLabVerdict::NoUtf8Declaration, 0, -1 };
+    const qsizetype invalid = FirstInvalidUtf8(bytes);
+    if (invalid >= 0)
+        return { TLabVerdict::NotUtf8, 0, invalid };
     // Only the exact lower-case opening counts; a declaration written in
     // capitals keeps everything in front of it.
     const qsizetype start = bytes.indexOf("<?xml");
-    return { TLabVerdict::Accepted, start >= 0 ? start : 0 };
+    return { TLabVerdict::Accepted, start >= 0 ? start : 0, -1 };
 }
 
 bool LabFileFitsInMemory(qint64 fileSize, qint64 availableMemory)
@@ -124,4 +133,82 @@ QString LabVerdictMessage(TLabVerdict verdict)
         return QStringLiteral("XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.");
     }
     return QString();
+}
+
+namespace {
+
+// The first XML declaration in the bytes, "<?xml" in any letter case up to
+// its "?>" (or a few hundred bytes when it is not closed); empty without one.
+QByteArray FirstDeclaration(QByteArrayView bytes)
+{
+    const QByteArrayView head = bytes.first(qMin<qsizetype>(bytes.size(), 1 << 20));
+    qsizetype start = -1;
+    for (qsizetype i = 0; i + 5 <= head.size(); ++i) {
+        if (head[i] == '<' && head[i + 1] == '?'
+            && QByteArrayView(head.sliced(i + 2, 3)).compare("xml", Qt::CaseInsensitive) == 0) {
+            start = i;
+            break;
+        }
+    }
+    if (start < 0)
+        return QByteArray();
+    const qsizetype end = head.indexOf("?>", start);
+    return head.sliced(start, end < 0 ? qMin<qsizetype>(head.size() - start, 300) : end + 2 - start).toByteArray();
+}
+
+} // namespace
+
+QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check)
+{
+    if (check.verdict == TLabVerdict::NotUtf8 && check.invalidOffset >= 0) {
+        // Line and column in characters, lines broken as the view breaks them.
+        const QByteArrayView before = bytes.first(check.invalidOffset);
+        qsizetype line = 1;
+        qsizetype lineStart = 0;
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
+                ++line;
+                lineStart = i + 1;
+            }
+        }
+        const qsizetype column = CountCharacters(before.sliced(lineStart)) + 1;
+        return QStringLiteral("Zeile %1, Spalte %2: Byte 0x%3 ist kein gültiges UTF-8; vermutlich wurde die Datei als "
+                              "ISO-8859-1 oder Windows-1252 gespeichert.")
+            .arg(line)
+            .arg(column)
+            .arg(QString::number(uint(static_cast<unsigned char>(bytes[check.invalidOffset])), 16)
+                     .toUpper()
+                     .rightJustified(2, u'0'));
+    }
+    if (check.verdict != TLabVerdict::NoUtf8Declaration)
+        return QString();
+    const QByteArray declaration = FirstDeclaration(bytes);
+    if (declaration.isEmpty())
+        return QStringLiteral("Die Datei hat keine XML-Deklaration.");
+    const QString shown = QString::fromLatin1(declaration);
+    static const QRegularExpression encoding(
+        QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch named = encoding.match(shown);
+    if (!shown.contains(QStringLiteral("encoding"), Qt::CaseInsensitive))
+        return QStringLiteral("Die XML-Deklaration nennt keine Codierung; erwartet wird encoding=\"utf-8\".");
+    if (named.hasMatch() && named.captured(2).compare(QStringLiteral("utf-8"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Die XML-Deklaration nennt die Codierung »%1«; erwartet wird »utf-8«.")
+            .arg(named.captured(2));
+    if (shown.contains(QStringLiteral("standalone"), Qt::CaseInsensitive))
+        return QStringLiteral("Die XML-Deklaration enthält »standalone«, das hier nicht zugelassen ist.");
+    if (shown.contains(u'\''))
+        return QStringLiteral("Die XML-Deklaration setzt ihre Werte in einfache Anführungszeichen; erwartet werden "
+                              "doppelte (\").");
+    if (shown.contains(u'\t') || shown.contains(u'\n') || shown.contains(u'\r'))
+        return QStringLiteral("Die XML-Deklaration enthält Tabulatoren oder Zeilenumbrüche; erlaubt sind nur "
+                              "Leerzeichen.");
+    static const QRegularExpression spacedEquals(QStringLiteral("\\s=|=\\s"));
+    if (shown.contains(spacedEquals))
+        return QStringLiteral("Die XML-Deklaration hat Leerzeichen um »=«; erwartet wird zum Beispiel "
+                              "encoding=\"utf-8\".");
+    if (!declaration.endsWith("?>"))
+        return QStringLiteral("Die XML-Deklaration ist nicht mit »?>« geschlossen.");
+    return QStringLiteral("Die XML-Deklaration »%1« hat nicht die erwartete Form <?xml version=\"1.0\" "
+                          "encoding=\"utf-8\"?>.")
+        .arg(shown);
 }

@@ -9,6 +9,8 @@
 // surrogates, stray continuation bytes, cut-off sequences and the bytes
 // F5..FF are not. Checked in place, nothing is decoded into a copy.
 bool IsValidUtf8(QByteArrayView bytes);
+// The offset of the first byte where `bytes` stop being well-formed UTF-8; -1 when they are.
+qsizetype FirstInvalidUtf8(QByteArrayView bytes);
 
 enum class TLabVerdict { Accepted, NoUtf8Declaration, NotUtf8 };
 
@@ -17,6 +19,8 @@ struct TLabCheck
     TLabVerdict verdict = TLabVerdict::NoUtf8Declaration;
     // Where the shown text begins when accepted: the first "<?xml", else 0.
     qsizetype textStart = 0;
+    // NotUtf8: the offset of the first byte that is not UTF-8; else -1.
+    qsizetype invalidOffset = -1;
 };
 
 // The XML declaration a lab file must carry somewhere in its bytes (before
@@ -36,3 +40,9 @@ bool LabFileFitsInMemory(qint64 fileSize, qint64 availableMemory);
 
 // The message shown for a rejected file; empty for an accepted one.
 QString LabVerdictMessage(TLabVerdict verdict);
+
+// Why a file was rejected, said under the message: which part of the
+// declaration differs from the one asked for, or where the first byte that
+// is not UTF-8 stands (line and column in characters) and its value. Empty
+// for an accepted file.
+QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check);

@@ -643,8 +643,11 @@ bool TformMain::LoadDocument(const QString &path)
         ui->synEditXML->SetDocumentText(FLines.LfText());
         ChooseSchemaForRoot();
     } else {
+        const QString reason = LabRejectionReason(bytes, check);
         bytes.clear();
         Report(LabVerdictMessage(check.verdict), rkError);
+        if (!reason.isEmpty())
+            Report(reason, rkPlain); // why, under the message
         FLines.Clear();
         ui->synEditXML->ClearDocument();
     }

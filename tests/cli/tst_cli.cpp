@@ -125,6 +125,10 @@ QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArra
     return block;
 }
 
+// Why the Latin-1 fixture is rejected.
+const QString Latin1Reason
+    = QStringLiteral("Die XML-Deklaration nennt die Codierung »ISO-8859-1«; erwartet wird »utf-8«.");
+
 QByteArray ExpectedRejection(const QString &path, const QString &message)
 {
     return QDir::toNativeSeparators(path).toUtf8() + '\n' + message.toUtf8() + "\n\n";
@@ -355,9 +359,11 @@ void TestCli::corpusInSharedRuns()
             if (i == 1) {
                 arguments.append(FRejected);
                 if (format == QLatin1String("text"))
-                    expected += ExpectedRejection(FRejected, QStringLiteral("XML muss UTF-8 codiert sein."));
+                    expected += ExpectedRejection(
+                        FRejected, QStringLiteral("XML muss UTF-8 codiert sein.\n") + Latin1Reason);
                 else
-                    expected += FRejected.toUtf8() + ": Fehler: XML muss UTF-8 codiert sein.\n";
+                    expected += FRejected.toUtf8() + ": Fehler: XML muss UTF-8 codiert sein.\n" + FRejected.toUtf8()
+                        + ": Fehler: " + Latin1Reason.toUtf8() + '\n';
             }
         }
         const TRun run = RunCli(arguments, CorpusLabReadyDirectory());
@@ -888,6 +894,9 @@ void TestCli::json()
     QVERIFY(list.at(1).toObject().value("findings").toArray().isEmpty());
     QCOMPARE(list.at(2).toObject().value("messages").toArray().at(0).toObject().value("message").toString(),
         QStringLiteral("XML muss UTF-8 codiert sein."));
+    // Under the message, what in the file the rule rejected.
+    QCOMPARE(
+        list.at(2).toObject().value("messages").toArray().at(1).toObject().value("message").toString(), Latin1Reason);
     QVERIFY(list.at(3)
                 .toObject()
                 .value("messages")

@@ -55,6 +55,8 @@ class TestLabDocument : public QObject
     Q_OBJECT
 
 private slots:
+    void rejectionReasons_data();
+    void rejectionReasons();
     void utf8_data();
     void utf8();
     void utf8EveryShortSequence();
@@ -489,6 +491,46 @@ void TestLabDocument::dropMessages()
             "Es können nur XML-Dateien verarbeitet werden. Bitte wiederholen Sie die Drag-and-Drop-Aktion."));
     QVERIFY(DropMessage(TDropAction::Nothing).isEmpty());
     QVERIFY(DropMessage(TDropAction::Load).isEmpty());
+}
+
+// What the list says under a rejection: which part of the declaration
+// differs, or where the first byte that is not UTF-8 stands.
+void TestLabDocument::rejectionReasons_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no declaration") << QByteArray("<Befund/>") << "Die Datei hat keine XML-Deklaration.";
+    QTest::newRow("no encoding") << QByteArray("<?xml version=\"1.0\"?>\n<a/>")
+                                 << "Die XML-Deklaration nennt keine Codierung; erwartet wird encoding=\"utf-8\".";
+    QTest::newRow("another encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>")
+                                      << "Die XML-Deklaration nennt die Codierung »ISO-8859-1«; erwartet wird »utf-8«.";
+    QTest::newRow("standalone") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a/>")
+                                << "Die XML-Deklaration enthält »standalone«, das hier nicht zugelassen ist.";
+    QTest::newRow("single quotes") << QByteArray("<?xml version='1.0' encoding='utf-8'?><a/>")
+                                   << "Die XML-Deklaration setzt ihre Werte in einfache Anführungszeichen; "
+                                      "erwartet werden doppelte (\").";
+    QTest::newRow("tab")
+        << QByteArray("<?xml version=\"1.0\"\tencoding=\"utf-8\"?><a/>")
+        << "Die XML-Deklaration enthält Tabulatoren oder Zeilenumbrüche; erlaubt sind nur Leerzeichen.";
+    QTest::newRow("blanks around =") << QByteArray("<?xml version = \"1.0\" encoding=\"utf-8\"?><a/>")
+                                     << "Die XML-Deklaration hat Leerzeichen um »=«; erwartet wird zum Beispiel "
+                                        "encoding=\"utf-8\".";
+    QTest::newRow("bad byte in the first line")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xfc</a>")
+        << "Zeile 1, Spalte 42: Byte 0xFC ist kein gültiges UTF-8; vermutlich wurde die Datei als ISO-8859-1 oder "
+           "Windows-1252 gespeichert.";
+    QTest::newRow("after multi-byte characters, CR LF lines")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<a>\r\n\xc3\xa4\xf0\x9f\x98\x80x\xe4</a>")
+        << "Zeile 3, Spalte 4: Byte 0xE4 ist kein gültiges UTF-8; vermutlich wurde die Datei als ISO-8859-1 oder "
+           "Windows-1252 gespeichert.";
+    QTest::newRow("accepted") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>") << QString();
+}
+
+void TestLabDocument::rejectionReasons()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QCOMPARE(LabRejectionReason(bytes, CheckLabFile(bytes)), reason);
 }
 
 QTEST_GUILESS_MAIN(TestLabDocument)

@@ -386,6 +386,18 @@ void TestLongLines::restartPointsAsByteByByte()
             if (p / 4096 > expected.back() / 4096)
                 expected.push_back(p);
         }
+        const std::vector<qsizetype> all = TXmlRestartPoints::All(text);
+        for (const qsizetype block : { 1, 7 }) {
+            std::vector<qsizetype> byItems { 0 };
+            for (const qsizetype p : all) {
+                if (p / block > byItems.back() / block)
+                    byItems.push_back(p);
+            }
+            std::vector<qsizetype> scanned { 0 };
+            TXmlColourState state = XmlTextState;
+            ScanXmlStates(text, 0, text.size(), state, block, scanned);
+            QVERIFY(scanned == byItems);
+        }
         TXmlRestartPoints points(text);
         for (qsizetype pos = 0; pos < text.size(); pos += 1 + random.bounded(3000)) {
             const auto found = std::upper_bound(expected.cbegin(), expected.cend(), pos);

@@ -60,6 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t step = std::max<size_t>(1, all.size() / 16);
     for (size_t k = 0; k < all.size(); k += step)
         FUZZ_CHECK(Colour(QByteArrayView(text).sliced(all[k])) == whole.mid(all[k]));
+    // The scan that passes over runs keeping the state keeps the same places
+    // as one from item to item, whatever the block size.
+    for (const qsizetype block : { 1, 7, 64 }) {
+        std::vector<qsizetype> expected { 0 };
+        for (const qsizetype p : all) {
+            if (p / block > expected.back() / block)
+                expected.push_back(p);
+        }
+        std::vector<qsizetype> points { 0 };
+        TXmlColourState state = XmlTextState;
+        ScanXmlStates(text, 0, text.size(), state, block, points);
+        FUZZ_CHECK(points == expected);
+    }
     TXmlRestartPoints kept(text);
     for (qsizetype pos = 0; pos < text.size(); pos += 1 + text.size() / 8) {
         const qsizetype before = kept.Before(pos);

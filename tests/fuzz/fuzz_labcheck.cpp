@@ -118,6 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(check.textStart == (opening < 0 ? 0 : opening));
     }
     FUZZ_CHECK(LabVerdictMessage(check.verdict).isEmpty() == (check.verdict == TLabVerdict::Accepted));
+    // A rejection always says why, and the bad byte it names is the first one.
+    FUZZ_CHECK(LabRejectionReason(bytes, check).isEmpty() == (check.verdict == TLabVerdict::Accepted));
+    if (check.verdict == TLabVerdict::NotUtf8) {
+        FUZZ_CHECK(ReferenceValidUtf8(QByteArrayView(bytes).first(check.invalidOffset)));
+        FUZZ_CHECK(!ReferenceValidUtf8(QByteArrayView(bytes).sliced(check.invalidOffset)));
+    }
     if (check.verdict != TLabVerdict::Accepted)
         return 0;
 

@@ -142,7 +142,9 @@ void TestLoading::shownText()
     // The old lines are gone; what stays is the rejection, or the note on the root element that no schema declares.
     QStringList items = Items(window);
     items.removeIf([](const QString &item) { return item.startsWith(QStringLiteral("Kein installiertes Schema")); });
-    QCOMPARE(items, message.isEmpty() ? QStringList() : QStringList { message });
+    // A rejection is followed by its reason.
+    QCOMPARE(items.mid(0, 1), message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(items.size(), message.isEmpty() ? 0 : 2);
     // Accepted or not, the name is shown and the position line starts over.
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text(), QStringLiteral(" XML: probe.xml"));

@@ -194,7 +194,7 @@ void TestReload::changedFileIsLoadedAgain()
         QVERIFY(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text().endsWith(DocumentGoneMark()));
     }
     if (edit == QStringLiteral("latin1"))
-        QCOMPARE(items.size(), 1); // no check of the rejected text
+        QCOMPARE(items.size(), 2); // the rejection and its reason; no check of the rejected text
     QCOMPARE(window.Lines().LfText(), shown);
     QCOMPARE(shownBoxes.Texts.size(), boxes);
 }
