@@ -2,6 +2,7 @@
 
 #include "displaytext.h"
 
+#include <QAbstractItemView>
 #include <QStylePainter>
 
 TOneLineComboBox::TOneLineComboBox(QWidget *parent)
@@ -21,6 +22,26 @@ void TOneLineComboBox::paintEvent(QPaintEvent *event)
     option.currentText = OneLine(option.currentText);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void TOneLineComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    QWidget *popup = view()->window();
+    if (!popup || popup == window())
+        return;
+    const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    QRect shown = popup->geometry();
+    if (shown.width() > frame.width())
+        shown.setWidth(frame.width());
+    if (shown.right() > frame.right())
+        shown.moveRight(frame.right());
+    if (shown.left() < frame.left())
+        shown.moveLeft(frame.left());
+    if (shown != popup->geometry()) {
+        view()->setTextElideMode(Qt::ElideRight);
+        popup->setGeometry(shown);
+    }
 }
 
 QString TOneLineDelegate::displayText(const QVariant &value, const QLocale &locale) const

@@ -13,6 +13,10 @@ class TOneLineComboBox : public QComboBox
 public:
     explicit TOneLineComboBox(QWidget *parent = nullptr);
 
+    // The drop-down opens no wider than the window it belongs to: a long
+    // entry is cut with "…" instead of reaching past the window's edges.
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

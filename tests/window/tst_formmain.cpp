@@ -49,6 +49,7 @@ private slots:
     void incompleteInstallation();
     void unreadableFirstSchema();
     void schemaEntryOnOneLine();
+    void dropDownWithinTheWindow();
     void reportAndCopy();
     void resultLineAsShown_data();
     void resultLineAsShown();
@@ -191,6 +192,40 @@ void TestFormMain::unreadableFirstSchema()
                           .arg(inst.AppDir()) });
     QVERIFY(!window.Ready());
     QCOMPARE(Control<QComboBox>(window, "comboBoxXSDList")->count(), 0);
+}
+
+// A set with long entries: the drop-down opens no wider than the window.
+void TestFormMain::dropDownWithinTheWindow()
+{
+    TTestInstallation inst;
+    inst.Build();
+    QByteArray elements;
+    for (int i = 0; i < 6; ++i)
+        elements += "<element name=\"EinSehrLangerElementnameDerKeinEndeNimmt" + QByteArray::number(i) + "\"/>";
+    inst.WriteFile(
+        QStringLiteral("XSD/Ein sehr langer Name eines Schemasatzes/unterordner/hauptschema-mit-langem-namen.xsd"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<schema xmlns=\"http://www.w3.org/2001/XMLSchema\">"
+        "<annotation><documentation>"
+            + QByteArray(200, 'D') + "</documentation></annotation>" + elements + "</schema>");
+    TformMain window(inst.AppDir());
+    window.resize(700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combo = Control<QComboBox>(window, "comboBoxXSDList");
+    QCOMPARE(combo->count(), 4);
+    combo->showPopup();
+    QWidget *popup = combo->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
+    QVERIFY2(popup->geometry().width() <= frame.width() && popup->geometry().left() >= frame.left()
+            && popup->geometry().right() <= frame.right(),
+        qPrintable(QStringLiteral("%1,%2 %3 wide in a window at %4 %5 wide")
+                       .arg(popup->x())
+                       .arg(popup->y())
+                       .arg(popup->width())
+                       .arg(frame.left())
+                       .arg(frame.width())));
+    combo->hidePopup();
 }
 
 void TestFormMain::schemaEntryOnOneLine()
