@@ -2,11 +2,11 @@
 // on the same file and schema with its output thrown away.
 
 #include "benchtools.h"
+#include "checkrules.h"
 #include "childprocess.h"
 #include "formmain.h"
 #include "labfile.h"
 #include "textlines.h"
-#include "checkrules.h"
 #include "xmlview.h"
 
 #include <QApplication>
@@ -164,7 +164,7 @@ struct TCase
     bool OneLine = false;
 };
 
-int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
+int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly, bool findingsOnly)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -201,7 +201,7 @@ int Drive(int runs, bool verbose, bool capturesOnly, bool oneLineOnly)
     QList<QStringList> table;
     QList<QStringList> gotos;
     for (const TCase &c : cases) {
-        if (oneLineOnly && !c.OneLine)
+        if ((oneLineOnly && !c.OneLine) || (findingsOnly && (c.Findings == 0 || c.Size < (1 << 20))))
             continue;
         TLabFile lab = MakeLabFile(c.Size, c.Findings);
         if (c.OneLine)
@@ -342,6 +342,7 @@ int main(int argc, char *argv[])
     bool verbose = false;
     bool capturesOnly = false;
     bool oneLineOnly = false;
+    bool findingsOnly = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--runs") && i + 1 < arguments.size()) {
             runs = qMax(1, arguments.at(++i).toInt());
@@ -351,9 +352,11 @@ int main(int argc, char *argv[])
             capturesOnly = true;
         } else if (arguments.at(i) == QLatin1String("--one-line")) {
             oneLineOnly = true;
+        } else if (arguments.at(i) == QLatin1String("--findings")) {
+            findingsOnly = true; // the files of 10 and 50 MiB with 100,000 findings only
         } else {
             std::fprintf(stderr,
-                "usage: %s [--runs N] [--verbose] [--captures] [--one-line]\n"
+                "usage: %s [--runs N] [--verbose] [--captures] [--one-line] [--findings]\n"
                 "       %s --one validate FILE  (one sample: seconds, KiB before, peak KiB, findings listed,\n"
                 "                               median and longest seconds of going to a finding and of\n"
                 "                               putting the caret at a column, findings gone to)\n",
@@ -361,5 +364,5 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    return Drive(runs, verbose, capturesOnly, oneLineOnly);
+    return Drive(runs, verbose, capturesOnly, oneLineOnly, findingsOnly);
 }

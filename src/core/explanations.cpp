@@ -767,7 +767,7 @@ QString Render(QStringView source, const QRegularExpressionMatch &match, const T
     return out;
 }
 
-TExplanation Explain(QStringView text)
+TExplanation Explain(QStringView text, bool render)
 {
     TSubject subject;
     QStringView body;
@@ -783,8 +783,10 @@ TExplanation Explain(QStringView text)
             continue;
         TExplanation explanation;
         explanation.Known = true;
-        explanation.Shape = shape.Id;
-        explanation.Text = Render(shape.Template, match, hasSubject ? &subject : nullptr);
+        if (render) {
+            explanation.Shape = shape.Id;
+            explanation.Text = Render(shape.Template, match, hasSubject ? &subject : nullptr);
+        }
         return explanation;
     }
     return {};
@@ -792,16 +794,30 @@ TExplanation Explain(QStringView text)
 
 } // namespace
 
-TExplanation ExplainMessage(const QString &message)
+namespace {
+
+TExplanation ExplainText(const QString &message, bool render)
 {
     const QStringView text = QStringView(message).trimmed();
-    const TExplanation explanation = Explain(text);
+    const TExplanation explanation = Explain(text, render);
     if (explanation.Known || text.startsWith(u"Element '"))
         return explanation;
     // The parser follows its message with the document's line and a caret;
     // a schema message's value may span lines and is never cut short.
     const qsizetype lineEnd = text.indexOf(u'\n');
-    return lineEnd < 0 ? explanation : Explain(text.left(lineEnd).trimmed());
+    return lineEnd < 0 ? explanation : Explain(text.left(lineEnd).trimmed(), render);
+}
+
+} // namespace
+
+TExplanation ExplainMessage(const QString &message)
+{
+    return ExplainText(message, true);
+}
+
+bool IsExplainable(const QString &message)
+{
+    return ExplainText(message, false).Known;
 }
 
 QStringList ExplanationShapes()

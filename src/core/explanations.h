@@ -19,5 +19,10 @@ struct TExplanation
 // A value that spans lines comes with its line breaks.
 TExplanation ExplainMessage(const QString &message);
 
+// Whether ExplainMessage knows the message's form, without writing the
+// explanation: a long list of findings asks this first and has each
+// explanation written only when it is shown.
+bool IsExplainable(const QString &message);
+
 // Every shape id ExplainMessage can give, each once, in the table's order.
 QStringList ExplanationShapes();

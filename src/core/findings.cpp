@@ -1,7 +1,6 @@
 #include "findings.h"
 
 #include "displaytext.h"
-#include "explanations.h"
 #include "integers.h"
 
 #include <algorithm>
@@ -86,11 +85,7 @@ QList<TFindingMark> FindingMarks(const TCheckReport &report)
         if (report.IsNote(message) || !message.HasPosition)
             continue;
         const auto clamp = [](qint64 value) { return qint32(std::clamp<qint64>(value, 0, 0x7fffffff)); };
-        // The German explanation first, then the validator's own words.
-        const QString original = DecodeOutsideText(message.Text).trimmed();
-        const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
-        marks.append({ clamp(message.Line), clamp(message.Column),
-            explanation.Known ? explanation.Text + QStringLiteral("\n(") + original + u')' : original });
+        marks.append({ clamp(message.Line), clamp(message.Column), DecodeOutsideText(message.Text).trimmed() });
     }
     return marks;
 }

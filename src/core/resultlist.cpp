@@ -44,13 +44,12 @@ void TResultList::AppendFindings(const TCheckReport &report)
         // bytes than are shown is cut.
         qsizetype bound
             = std::min<qsizetype>(added.constLast().Bytes.size() + (note ? 20 : 11), MaxShownCharacters + 1);
-        const TExplanation explanation = ExplainMessage(DecodeOutsideText(added.constLast().Bytes));
-        if (explanation.Known) {
-            // Under the message, where the message begins after the position.
-            const qsizetype indent = FormatFinding(message.Line, message.Column, note, {}).size();
-            added.append({ QByteArray(indent, ' ') + explanation.Text.toUtf8(), false, note, message.Line,
-                message.Column, true });
-            bound = std::max(bound, std::min<qsizetype>(added.constLast().Bytes.size(), MaxShownCharacters + 1));
+        // Only whether there is an explanation is asked now; it is written when shown.
+        if (IsExplainable(DecodeOutsideText(added.constLast().Bytes))) {
+            added.append({ QByteArray(), false, note, message.Line, message.Column, true });
+            // An explanation is rarely longer than twice the message it explains.
+            bound = std::max(
+                bound, std::min<qsizetype>(2 * added.at(added.size() - 2).Bytes.size() + 20, MaxShownCharacters + 1));
         }
         if (bound > FLongestFinding) {
             FLongestFinding = bound;
@@ -80,6 +79,12 @@ void TResultList::Clear()
 QByteArray TResultList::LineBytes(int index) const
 {
     const TLine &line = FLines.at(index);
+    if (line.Explanation && index > 0) {
+        // Under the message, where the message begins after the position.
+        const TLine &finding = FLines.at(index - 1);
+        const qsizetype indent = FormatFinding(line.Line, line.Column, line.Note, {}).size();
+        return QByteArray(indent, ' ') + ExplainMessage(DecodeOutsideText(finding.Bytes)).Text.toUtf8();
+    }
     return line.Finding ? FormatFinding(line.Line, line.Column, line.Note, line.Bytes) : line.Bytes;
 }
 

@@ -1,6 +1,8 @@
 // The marks a check leaves in the XML view.
 #include "xmlview.h"
 
+#include "explanations.h"
+
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -138,11 +140,15 @@ QString TXmlView::FindingTip(int line) const
     const auto found = FFindingMessages.constFind(line);
     if (found == FFindingMessages.constEnd())
         return QString();
-    QStringList shown = found.value();
-    if (shown.size() > MaxTipMessages) {
-        shown.resize(MaxTipMessages);
-        shown.append(QStringLiteral("…"));
+    QStringList shown;
+    // Each message's German explanation first, the validator's own words under it.
+    for (qsizetype i = 0; i < found.value().size() && i < MaxTipMessages; ++i) {
+        const QString &message = found.value().at(i);
+        const TExplanation explanation = ExplainMessage(message);
+        shown.append(explanation.Known ? explanation.Text + QStringLiteral("\n(") + message + u')' : message);
     }
+    if (found.value().size() > MaxTipMessages)
+        shown.append(QStringLiteral("…"));
     return shown.join(u'\n');
 }
 

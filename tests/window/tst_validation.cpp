@@ -178,6 +178,10 @@ void TestValidation::conformingAndFaultyRun()
             QStringLiteral("0005-0009") + message.arg('y'), explained.arg('y'),
             QStringLiteral("0005-0017") + message.arg('z'), explained.arg('z'), QStringLiteral("Validierung beendet"),
             QString(), QString() }));
+    // The mark's tool tip gives the explanation first, then the validator's words.
+    QVERIFY2(view->FindingTip(3).startsWith(QStringLiteral("Der Wert »x« im Element »a« ist ungültig"))
+            && view->FindingTip(3).contains(QStringLiteral("\n(Element 'a': 'x' is not a valid value")),
+        qPrintable(view->FindingTip(3)));
     // The run leaves the caret at the start; the position line still shows where it was.
     QCOMPARE(view->CaretLine(), 1);
     QCOMPARE(view->CaretColumn(), 1);
