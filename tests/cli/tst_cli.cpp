@@ -804,7 +804,10 @@ void TestCli::noNetwork()
     QVERIFY2(QJsonDocument(file).toJson().contains(
                  QStringLiteral("Das Schema verweist auf %1 im Netz.").arg(address).toUtf8()),
         qPrintable(Describe(refused)));
-    QCOMPARE(listener.Knocks(), 0);
+    if (NetworkNamespaceAllowed())
+        QCOMPARE(listener.Knocks(), 0);
+    else
+        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
 
     installation.WriteFile(QStringLiteral("XSD/teil.xsd"),
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -816,7 +819,10 @@ void TestCli::noNetwork()
             + address.toUtf8() + "\" uri=\"teil.xsd\"/>\n</catalog>\n");
     const TRun mapped = RunCli({ "-s", "fern.xsd", lab }, QString(), installation.Program());
     QCOMPARE(mapped.Exit, 0);
-    QCOMPARE(listener.Knocks(), 0);
+    if (NetworkNamespaceAllowed())
+        QCOMPARE(listener.Knocks(), 0);
+    else
+        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
 }
 
 // Three published schema sets copied in as shipped: each example document

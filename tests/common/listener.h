@@ -4,6 +4,10 @@
 // nobody; it only counts who tried to connect, so that a test can show that
 // nothing went to the network.
 
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -52,3 +56,18 @@ private:
     int FPort = 0;
     int FKnocks = 0;
 };
+
+// Whether this system gives a process a network of its own (a network
+// namespace, with a user namespace where the caller is no administrator):
+// where it does not, nothing but the catalogs keeps the validator offline.
+inline bool NetworkNamespaceAllowed()
+{
+    for (const QStringList &arguments : { QStringList { QStringLiteral("--net"), QStringLiteral("true") },
+             QStringList { QStringLiteral("--user"), QStringLiteral("--net"), QStringLiteral("true") } }) {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), arguments);
+        if (probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return true;
+    }
+    return false;
+}

@@ -33,6 +33,10 @@ for _ in $(seq 100); do
   [[ -e /tmp/.X11-unix/X${display#:} ]] && break
   sleep 0.1
 done
+if [[ ! -e /tmp/.X11-unix/X${display#:} ]]; then
+  echo "SKIP: the X server did not start"
+  exit 77
+fi
 export DISPLAY=$display
 openbox >/dev/null 2>&1 &
 manager=$!

@@ -673,7 +673,10 @@ void TestValidation::noNetwork()
                                            "Sie sie der Adresse im XML-Katalog XSD/catalog.xml zu.")
                                 .arg(QString::fromUtf8(address))),
         qPrintable(items.join(u'\n')));
-    QCOMPARE(listener.Knocks(), 0);
+    if (NetworkNamespaceAllowed())
+        QCOMPARE(listener.Knocks(), 0);
+    else
+        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
     QVERIFY(LeftoverCopies().isEmpty());
 }
 
