@@ -25,6 +25,34 @@ QString CheckNoteLine(const QString &schemaPath)
     return QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schemaPath);
 }
 
+TGlance GlanceOf(const TCheckReport &report)
+{
+    switch (report.Verdict) {
+    case TVerdict::Valid:
+        return TGlance::Conforming;
+    case TVerdict::Invalid:
+        return TGlance::Faulty;
+    case TVerdict::None:
+        break;
+    }
+    return TGlance::NotChecked;
+}
+
+QString GlanceText(TGlance glance, qsizetype errors)
+{
+    switch (glance) {
+    case TGlance::None:
+        break;
+    case TGlance::NotChecked:
+        return QStringLiteral("\u2013 Nicht geprüft");
+    case TGlance::Conforming:
+        return QStringLiteral("\u2714 Konform");
+    case TGlance::Faulty:
+        return QStringLiteral("\u2716 %1 Fehler").arg(errors);
+    }
+    return QString();
+}
+
 QString NetworkAddressMessage(const QString &address)
 {
     return QStringLiteral("Das Schema verweist auf %1 im Netz. Der Validator lädt nichts aus dem Netz: Legen Sie eine "

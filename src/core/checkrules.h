@@ -28,6 +28,12 @@ QString CheckNoteLine(const QString &schemaPath);
 // A check without a schema: none could be catalogued in `schemaDirectory`.
 QString NoSchemaMessage(const QString &schemaDirectory);
 
+// The verdict at a glance, beside the result list: readable without its
+// colour (a sign and a word), for a check that ended as `report` says.
+enum class TGlance { None, NotChecked, Conforming, Faulty };
+TGlance GlanceOf(const TCheckReport &report);
+QString GlanceText(TGlance glance, qsizetype errors);
+
 // What is said for each network address a schema refers to that no catalog
 // maps to a local file.
 QString NetworkAddressMessage(const QString &address);

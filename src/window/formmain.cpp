@@ -27,6 +27,7 @@
 
 #include "ui_formmain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -136,6 +137,10 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     FStatusPanel1->setMinimumWidth(50);
     ui->statusBar->addWidget(FStatusPanel0);
     ui->statusBar->addWidget(FStatusPanel1, 1);
+    FVerdictPanel = new QLabel(this);
+    FVerdictPanel->setObjectName(QStringLiteral("statusBarVerdict"));
+    FVerdictPanel->setAccessibleName(QStringLiteral("Prüfergebnis"));
+    ui->statusBar->addPermanentWidget(FVerdictPanel);
     ui->statusBar->setFixedHeight(19);
 
     connect(ui->speedButtonLOAD, &QToolButton::clicked, this, &TformMain::speedButtonLOADClick);
@@ -616,6 +621,7 @@ bool TformMain::LoadDocument(const QString &path)
         return true;
     ui->speedButtonVALIDATE->setEnabled(true);
     FResultList.Clear();
+    ShowGlance(TGlance::None);
 
     // A file the memory cannot hold is not read at all: reading it first
     // could end the program before any message is shown.
@@ -671,6 +677,20 @@ void TformMain::ChooseSchemaForRoot()
         ui->comboBoxXSDList->setCurrentIndex(choice.Index);
     if (!choice.Message.isEmpty())
         Report(choice.Message, rkNote);
+}
+
+void TformMain::ShowGlance(TGlance glance, qsizetype errors)
+{
+    static const char *const colours[]
+        = { "", "color: #555555;", "color: #1a7f37; font-weight: bold;", "color: #c62828; font-weight: bold;" };
+    const QString text = GlanceText(glance, errors);
+    FVerdictPanel->setText(text.isEmpty() ? QString() : text + u' ');
+    FVerdictPanel->setStyleSheet(QString::fromLatin1(colours[int(glance)]));
+    FVerdictPanel->setAccessibleDescription(text);
+    if (!text.isEmpty() && QAccessible::isActive()) {
+        QAccessibleEvent event(FVerdictPanel, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // ---- Dropped files

@@ -62,6 +62,9 @@ public:
     bool LoadDocument(const QString &path);
     // Selects the schema the loaded file's root element asks for (see ChooseSchemaByRoot).
     void ChooseSchemaForRoot();
+    // The verdict beside the status bar's texts, in words, sign and colour,
+    // and told to screen readers.
+    void ShowGlance(TGlance glance, qsizetype errors = 0);
     const TXmlLines &Lines() const { return FLines; }
     // Tests answer the file-open dialog here instead of a person; it returns the dialog's result.
     using TDialogRunner = std::function<int(QFileDialog &dialog)>;
@@ -156,6 +159,7 @@ private:
     Ui::TformMain *ui;
     QLabel *FStatusPanel0 = nullptr;
     QLabel *FStatusPanel1 = nullptr;
+    QLabel *FVerdictPanel = nullptr; // the last check's verdict at a glance
     QList<QPixmap> FImageList;
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
     bool FValidating = false; // a check is running: no input but Esc, close and exit

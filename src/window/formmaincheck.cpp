@@ -43,6 +43,7 @@ void TformMain::ValidateDocument()
         return;
     // With no lab file accepted in the view there is nothing to check.
     if (!FDocumentAccepted) {
+        ShowGlance(TGlance::NotChecked);
         Report(QStringLiteral("Keine XML-Datei geladen."), rkError);
         return;
     }
@@ -60,6 +61,7 @@ void TformMain::ValidateDocument()
             // is taken up again as soon as it is back.
             FResultList.Clear();
             ui->synEditXML->ClearFindingMarks();
+            ShowGlance(TGlance::NotChecked);
             Report(CannotOpenFileMessage(FDocumentPath, error), rkError);
             Report(DocumentGoneText(), rkPlain);
             ui->staticTextXML->setText(QStringLiteral(" XML: ") + FileNamePart(FDocumentPath) + DocumentGoneMark());
@@ -80,9 +82,11 @@ void TformMain::RunCheck(const QString &schema, const QString &note)
         return;
     FResultList.Clear();
     ui->synEditXML->ClearFindingMarks();
+    ShowGlance(TGlance::None);
     if (!note.isEmpty())
         Report(note, rkNote);
     if (schema.isEmpty()) {
+        ShowGlance(TGlance::NotChecked);
         Report(NoSchemaMessage(SchemaDirectory(FAppDir)), rkError);
         return;
     }
@@ -91,6 +95,7 @@ void TformMain::RunCheck(const QString &schema, const QString &note)
     try {
         RunCheckSteps(schema);
     } catch (const std::bad_alloc &) {
+        ShowGlance(TGlance::NotChecked);
         ReportCheckLines(OutOfMemoryLines(), TCheckReport());
     }
     if (FCloseAfterCheck) {
@@ -103,8 +108,11 @@ void TformMain::RunCheckSteps(const QString &schema)
 {
     TChildStatus status;
     TCheckReport report;
-    if (!RunValidator(schema, status, report))
+    if (!RunValidator(schema, status, report)) {
+        ShowGlance(TGlance::NotChecked); // stopped, or no copy could be made
         return;
+    }
+    ShowGlance(GlanceOf(report), report.Errors());
     // The copy is gone and the check has ended before a line is reported: an
     // error box of the result takes its keys, and no copy waits for its answer.
     ReportCheckLines(CheckResultLines(status, report, FileNamePart(FDocumentPath), ValidatorExePath(), schema), report);

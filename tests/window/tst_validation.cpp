@@ -162,6 +162,10 @@ void TestValidation::conformingAndFaultyRun()
         (QStringList { QStringLiteral("Validiere gegen XSD: ") + schema,
             QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."),
             QStringLiteral("Validierung beendet"), QString(), QString() }));
+    // The verdict at a glance, in sign and word.
+    auto *glance = window.findChild<QLabel *>(QStringLiteral("statusBarVerdict"));
+    QCOMPARE(glance->text(), QStringLiteral("✔ Konform "));
+    QCOMPARE(glance->accessibleName(), QStringLiteral("Prüfergebnis"));
 
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("bad.xml")));
     auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
@@ -178,6 +182,8 @@ void TestValidation::conformingAndFaultyRun()
             QStringLiteral("0005-0009") + message.arg('y'), explained.arg('y'),
             QStringLiteral("0005-0017") + message.arg('z'), explained.arg('z'), QStringLiteral("Validierung beendet"),
             QString(), QString() }));
+    QCOMPARE(glance->text(), QStringLiteral("✖ 3 Fehler "));
+    QCOMPARE(glance->accessibleDescription(), QStringLiteral("✖ 3 Fehler"));
     // The mark's tool tip gives the explanation first, then the validator's words.
     QVERIFY2(view->FindingTip(3).startsWith(QStringLiteral("Der Wert »x« im Element »a« ist ungültig"))
             && view->FindingTip(3).contains(QStringLiteral("\n(Element 'a': 'x' is not a valid value")),
@@ -383,6 +389,8 @@ void TestValidation::withoutSchema()
     QCOMPARE(boxes.Texts.size(), 2);
     QCOMPARE(Items(window).size(), 1);
     QVERIFY(Items(window).first().startsWith(QStringLiteral("Es ist kein XML-Schema ausgewählt.")));
+    QCOMPARE(
+        window.findChild<QLabel *>(QStringLiteral("statusBarVerdict"))->text(), QStringLiteral("– Nicht geprüft "));
     QVERIFY(LeftoverCopies().isEmpty());
 }
 
