@@ -40,14 +40,7 @@ int main(int argc, char *argv[])
     QStringList messages;
     QStringList findingMessages;
     for (const TCorpusPair &pair : pairs) {
-        TChildStatus status;
-        status.Started = true;
-        status.Code = pair.ExitStatus;
-        const QByteArray instance = pair.Instance.toUtf8();
-        QList<QByteArray> output;
-        if (pair.ExitStatus == 0 || pair.ExitStatus == 1)
-            output.append(instance + (pair.ExitStatus == 0 ? " - valid" : " - invalid"));
-        const TCheckReport report = ReadCheckReport(status, output, pair.StderrLines, instance);
+        const TCheckReport report = CorpusReport(pair.Instance, pair.ExitStatus, pair.StderrLines);
         for (const TValidatorMessage &message : report.Document)
             findingMessages.append(DecodeOutsideText(MessageText(message)));
         for (const TValidatorMessage &message : report.Schema)

@@ -68,13 +68,6 @@ QByteArray NativePath(const QString &path)
     return QDir::toNativeSeparators(path).toUtf8();
 }
 
-// The German explanation of a validator message; empty for a message of no known form.
-QString Explanation(const TValidatorMessage &message)
-{
-    const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
-    return explanation.Known ? explanation.Text : QString();
-}
-
 // The lines of the window's result list for the file, findings in their form,
 // each followed by its explanation as the window shows it.
 QList<QByteArray> WindowLines(const TFileResult &result, const QString &validatorPath)
@@ -85,10 +78,9 @@ QList<QByteArray> WindowLines(const TFileResult &result, const QString &validato
             for (const TValidatorMessage &message : result.Report.Document) {
                 const bool note = result.Report.IsNote(message);
                 lines.append(FormatFinding(message, note));
-                const QString explanation = Explanation(message);
+                const QString explanation = ExplainValidatorMessage(message);
                 if (!explanation.isEmpty())
-                    lines.append(QByteArray(FormatFinding(message.Line, message.Column, note, {}).size(), ' ')
-                        + explanation.toUtf8());
+                    lines.append(FindingIndent(message.Line, message.Column, note) + explanation.toUtf8());
             }
         } else {
             lines.append(Utf8(line.Text));
@@ -135,7 +127,7 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
     object.insert(QStringLiteral("line"), message.HasPosition ? QJsonValue(message.Line) : QJsonValue());
     object.insert(QStringLiteral("column"), message.HasPosition ? QJsonValue(message.Column) : QJsonValue());
     object.insert(QStringLiteral("message"), QString::fromUtf8(MessageText(message, '\n')));
-    const QString explanation = Explanation(message);
+    const QString explanation = ExplainValidatorMessage(message);
     if (!explanation.isEmpty())
         object.insert(QStringLiteral("erklaerung"), explanation);
     if (QuotesSource(message)) {
@@ -169,7 +161,7 @@ QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
     for (const TValidatorMessage &message : report.Document) {
         const QByteArray kind = report.IsNote(message) ? ": Warnung: " : ": Fehler: ";
         // The German explanation where there is one, the validator's words after it.
-        const QString explanation = Explanation(message);
+        const QString explanation = ExplainValidatorMessage(message);
         const QByteArray text = explanation.isEmpty() ? MessageText(message)
                                                       : explanation.toUtf8() + " \xe2\x80\x94 " + MessageText(message);
         lines += path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column) + kind

@@ -1,6 +1,5 @@
 #include "checkrules.h"
 
-#include "displaytext.h"
 #include "explanations.h"
 
 #include <QDir>
@@ -84,9 +83,9 @@ namespace {
 // A schema message's German explanation, indented under it, when it has one.
 void AppendExplanation(QList<TCheckLine> &lines, const TValidatorMessage &message, qsizetype indent)
 {
-    const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
-    if (explanation.Known)
-        lines.append({ rkPlain, QString(indent, u' ') + explanation.Text });
+    const QString explanation = ExplainValidatorMessage(message);
+    if (!explanation.isEmpty())
+        lines.append({ rkPlain, QString(indent, u' ') + explanation });
 }
 
 QString SignalText(int signal)

@@ -1,5 +1,7 @@
 #include "explanations.h"
 
+#include "displaytext.h"
+
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -818,6 +820,11 @@ TExplanation ExplainMessage(const QString &message)
 bool IsExplainable(const QString &message)
 {
     return ExplainText(message, false).Known;
+}
+
+QString ExplainValidatorMessage(const TValidatorMessage &message)
+{
+    return ExplainMessage(DecodeOutsideText(MessageText(message))).Text;
 }
 
 QStringList ExplanationShapes()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "validatoroutput.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,10 @@ TExplanation ExplainMessage(const QString &message);
 // explanation: a long list of findings asks this first and has each
 // explanation written only when it is shown.
 bool IsExplainable(const QString &message);
+
+// The explanation of a validator message as the lists show it (its text with
+// its continuation lines); empty when its form is not known.
+QString ExplainValidatorMessage(const TValidatorMessage &message);
 
 // Every shape id ExplainMessage can give, each once, in the table's order.
 QStringList ExplanationShapes();

@@ -82,8 +82,8 @@ QByteArray TResultList::LineBytes(int index) const
     if (line.Explanation && index > 0) {
         // Under the message, where the message begins after the position.
         const TLine &finding = FLines.at(index - 1);
-        const qsizetype indent = FormatFinding(line.Line, line.Column, line.Note, {}).size();
-        return QByteArray(indent, ' ') + ExplainMessage(DecodeOutsideText(finding.Bytes)).Text.toUtf8();
+        return FindingIndent(line.Line, line.Column, line.Note)
+            + ExplainMessage(DecodeOutsideText(finding.Bytes)).Text.toUtf8();
     }
     return line.Finding ? FormatFinding(line.Line, line.Column, line.Note, line.Bytes) : line.Bytes;
 }

@@ -233,6 +233,11 @@ QByteArray FormatFinding(const TValidatorMessage &message, bool note)
     return FormatFinding(message.Line, message.Column, note, MessageText(message));
 }
 
+QByteArray FindingIndent(qint64 line, qint64 column, bool note)
+{
+    return QByteArray(FormatFinding(line, column, note, {}).size(), ' ');
+}
+
 QString OtherFileLine(const TValidatorMessage &message)
 {
     const QString text = DecodeOutsideText(MessageText(message));

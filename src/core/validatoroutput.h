@@ -92,6 +92,9 @@ QByteArray MessageText(const TValidatorMessage &message, char joiner = ' ');
 QByteArray FormatFinding(const TValidatorMessage &message, bool note);
 // The same from its parts: position, whether a note, and the message's text.
 QByteArray FormatFinding(qint64 line, qint64 column, bool note, QByteArrayView text);
+// Blanks as wide as the finding form's lead: what an explanation under the
+// finding is indented by, so that it begins where the message begins.
+QByteArray FindingIndent(qint64 line, qint64 column, bool note);
 
 // A message that is not placed in the document, for a list or a terminal:
 // "FILE, Zeile L, Spalte C: text" with the file's name only, or the text alone.

@@ -6,6 +6,7 @@
 #include "checkfolder.h"
 #include "checkrules.h"
 #include "corpus.h"
+#include "displaytext.h"
 #include "drops.h"
 #include "findinglines.h"
 #include "findings.h"
@@ -90,19 +91,6 @@ QString Describe(const TRun &run)
         .arg(QString::fromUtf8(run.Out.left(4000)), QString::fromUtf8(run.Err.left(4000)));
 }
 
-// What the validator said about `path` in a run that ended with `exitCode`,
-// as a run on that file alone gives it (its verdict on standard output).
-TCheckReport CorpusReport(const QString &path, int exitCode, const QList<QByteArray> &lines)
-{
-    TChildStatus status;
-    status.Started = true;
-    status.Code = exitCode;
-    QList<QByteArray> output;
-    if (exitCode == 0 || exitCode == 1)
-        output.append(path.toUtf8() + (exitCode == 0 ? " - valid" : " - invalid"));
-    return ReadCheckReport(status, output, lines, path.toUtf8());
-}
-
 // What the window lists for a file checked by a validator run that ended
 // with `exitCode` and wrote `lines`, headed by the file's path.
 QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArray> &lines, const QString &schema)
@@ -144,9 +132,9 @@ QByteArray ExpectedGnu(const QString &path, int exitCode, const QList<QByteArray
         return expected; // not in the corpus
     for (const TValidatorMessage &message : report.Document) {
         // The German explanation where there is one, the validator's words after " — ".
-        const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
-        const QByteArray text = explanation.Known ? explanation.Text.toUtf8() + " \xe2\x80\x94 " + MessageText(message)
-                                                  : MessageText(message);
+        const QString explanation = ExplainValidatorMessage(message);
+        const QByteArray text = explanation.isEmpty() ? MessageText(message)
+                                                      : explanation.toUtf8() + " \xe2\x80\x94 " + MessageText(message);
         expected += path.toUtf8() + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column)
             + (report.IsNote(message) ? ": Warnung: " : ": Fehler: ") + TerminalSafe(text) + '\n';
     }

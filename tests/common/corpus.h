@@ -4,6 +4,9 @@
 // with the validator's exit status and its exact standard error, as measured
 // when it ran inside lab-ready/ with the relative paths named here.
 
+#include "childstatus.h"
+#include "validatoroutput.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -103,4 +106,17 @@ inline bool ReadCorpusPairs(QList<TCorpusPair> &pairs, QString &error, const QSt
         pairs.append(pair);
     }
     return true;
+}
+
+// What the validator said about `path` in a run that ended with `exitCode`,
+// as a run on that file alone gives it (its verdict on standard output).
+inline TCheckReport CorpusReport(const QString &path, int exitCode, const QList<QByteArray> &lines)
+{
+    TChildStatus status;
+    status.Started = true;
+    status.Code = exitCode;
+    QList<QByteArray> output;
+    if (exitCode == 0 || exitCode == 1)
+        output.append(path.toUtf8() + (exitCode == 0 ? " - valid" : " - invalid"));
+    return ReadCheckReport(status, output, lines, path.toUtf8());
 }

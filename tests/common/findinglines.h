@@ -4,7 +4,6 @@
 // finding form, and under it, indented to where the message begins, its
 // German explanation when the message has a known form.
 
-#include "displaytext.h"
 #include "explanations.h"
 #include "validatoroutput.h"
 
@@ -14,8 +13,8 @@
 inline QStringList FindingLines(const TValidatorMessage &message, bool note)
 {
     QStringList lines { QString::fromUtf8(FormatFinding(message, note)) };
-    const TExplanation explanation = ExplainMessage(DecodeOutsideText(MessageText(message)));
-    if (explanation.Known)
-        lines.append(QString(FormatFinding(message.Line, message.Column, note, {}).size(), u' ') + explanation.Text);
+    const QString explanation = ExplainValidatorMessage(message);
+    if (!explanation.isEmpty())
+        lines.append(QString::fromUtf8(FindingIndent(message.Line, message.Column, note)) + explanation);
     return lines;
 }

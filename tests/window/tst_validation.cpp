@@ -117,11 +117,7 @@ void TestValidation::corpus()
         TChildStatus status;
         status.Started = true;
         status.Code = pair.ExitStatus;
-        const QByteArray instance = pair.Instance.toUtf8();
-        QList<QByteArray> output;
-        if (pair.ExitStatus == 0 || pair.ExitStatus == 1)
-            output.append(instance + (pair.ExitStatus == 0 ? " - valid" : " - invalid"));
-        const TCheckReport report = ReadCheckReport(status, output, pair.StderrLines, instance);
+        const TCheckReport report = CorpusReport(pair.Instance, pair.ExitStatus, pair.StderrLines);
         for (const TCheckLine &line :
             CheckResultLines(status, report, QFileInfo(pair.Instance).fileName(), QString(), pair.Schema)) {
             if (!line.Findings) {
