@@ -56,7 +56,8 @@ bool SplitBatchOutput(const QStringList &copyPaths, const TChildStatus &status, 
     const QList<QByteArray> &errorLines, QList<TFileOutcome> &outcomes)
 {
     outcomes.clear();
-    if (!status.Started || status.Signalled || status.Cancelled || status.Limited || status.OutOfMemory)
+    if (!status.Started || status.Signalled || status.Cancelled || status.Limited || status.OutOfMemory
+        || status.TimedOut)
         return false;
     const qsizetype count = copyPaths.size();
     const TCopyNames names(copyPaths);

@@ -1,8 +1,11 @@
 #include "checker.h"
 
 #include "batch.h"
+#include "displaytext.h"
 #include "drops.h"
 #include "filemessages.h"
+#include "filenames.h"
+#include "folderlisting.h"
 #include "labdocument.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
@@ -12,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QThread>
@@ -34,77 +36,104 @@ constexpr qsizetype PathLimit = 4096;
 QString FolderError(const QString &folder)
 {
     QString text = QStringLiteral("Der Ordner %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(folder));
-    if (QFile::encodeName(folder).size() >= PathLimit)
+    if (FileNameBytes(folder).size() >= PathLimit)
         text += u' ' + SystemErrorText(ENAMETOOLONG);
     return text;
 }
 
-void ExpandFolder(
-    const QString &folder, bool recursive, QSet<QString> &visited, QList<TInputFile> &files, QStringList &notes)
+QString DanglingLinkMessage(const QString &path)
 {
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    if (visited.contains(canonical)) {
+    return QStringLiteral("Die Verknüpfung %1 führt zu keiner Datei.").arg(QDir::toNativeSeparators(path));
+}
+
+bool HasXmlExtension(const QString &name)
+{
+    return name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) && name.size() > 4;
+}
+
+void ExpandFolder(const QString &folder, bool recursive, QSet<QPair<quint64, quint64>> &visited,
+    QList<TInputFile> &files, QStringList &notes)
+{
+    const TPathInfo info = LookAtPath(folder);
+    if (info.Kind != TPathKind::Folder) {
+        files.append({ folder, QString(), FolderError(folder), 0, QString() });
+        return;
+    }
+    if (visited.contains({ info.Device, info.Inode })) {
         notes.append(QStringLiteral("Der Ordner %1 führt über eine Verknüpfung in einen schon durchsuchten Ordner "
                                     "zurück und wird übersprungen.")
                          .arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    visited.insert(canonical);
-    if (!info.isReadable() || !info.isExecutable()) {
-        files.append({ folder, FolderError(folder), 0, QString() });
+    visited.insert({ info.Device, info.Inode });
+    QList<TFolderEntry> entries;
+    int error = 0;
+    if (!ListFolder(folder, entries, error)) {
+        files.append({ folder, QString(), FolderError(folder), 0, QString() });
         return;
     }
-    const QDir dir(folder);
-    // The listing's own file information: no second look at each file.
-    QHash<QString, qint64> sizes;
-    for (const QFileInfo &entry : dir.entryInfoList({ QStringLiteral("*.xml") },
-             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (!entry.isDir())
-            sizes.insert(entry.fileName(), entry.size());
+    QHash<QString, const TFolderEntry *> byName;
+    QStringList names;
+    QStringList folders;
+    for (const TFolderEntry &entry : std::as_const(entries)) {
+        if (entry.Folder) {
+            folders.append(entry.Name);
+        } else if (HasXmlExtension(entry.Name)) {
+            names.append(entry.Name);
+            byName.insert(entry.Name, &entry);
+        } else if (entry.Unknown && recursive) {
+            folders.append(entry.Name); // listed, but the system cannot look at it: said when it is searched
+        }
     }
-    QStringList names = sizes.keys();
     SortFileNames(names);
-    for (const QString &name : names)
-        files.append({ JoinPath(folder, name), QString(), sizes.value(name), QString() });
+    for (const QString &name : std::as_const(names)) {
+        const TFolderEntry &entry = *byName.value(name);
+        const QString path = JoinPath(folder, name);
+        files.append(
+            { path, QString(), entry.Dangling ? DanglingLinkMessage(path) : QString(), entry.Size, QString() });
+    }
     if (!recursive)
         return;
-    QStringList folders = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     SortFileNames(folders);
-    for (const QString &name : folders) {
-        const QString path = JoinPath(folder, name);
-        const QFileInfo entry(path);
-        if (entry.isDir())
-            ExpandFolder(path, recursive, visited, files, notes);
-        else if (!entry.isSymLink()) // a link that leads nowhere is listed among the folders too
-            files.append({ path, FolderError(path), 0, QString() }); // listed, but the system cannot look at it
-    }
+    for (const QString &name : std::as_const(folders))
+        ExpandFolder(JoinPath(folder, name), recursive, visited, files, notes);
 }
 
 } // namespace
+
+QString TimeLimitMessage(int seconds)
+{
+    return QStringLiteral("Die Prüfung dauerte länger als %1 %2 und wurde beendet: die Datei ist nicht geprüft.")
+        .arg(seconds)
+        .arg(seconds == 1 ? QStringLiteral("Sekunde") : QStringLiteral("Sekunden"));
+}
 
 QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, QStringList &notes)
 {
     QList<TInputFile> files;
     for (const QString &argument : arguments) {
-        const QFileInfo info(argument);
-        if (info.isDir()) {
-            QSet<QString> visited;
+        const TPathInfo info = LookAtPath(argument);
+        switch (info.Kind) {
+        case TPathKind::Folder: {
+            QSet<QPair<quint64, quint64>> visited;
             const qsizetype before = files.size();
             ExpandFolder(argument, recursive, visited, files, notes);
             if (files.size() == before)
                 notes.append(
                     QStringLiteral("Im Ordner %1 gibt es keine XML-Dateien.").arg(QDir::toNativeSeparators(argument)));
-        } else if (info.exists()) {
-            files.append({ argument, QString(), info.size(), QString() });
-        } else if (info.isSymLink()) {
-            files.append({ argument,
-                QStringLiteral("Die Verknüpfung %1 führt zu keiner Datei.").arg(QDir::toNativeSeparators(argument)), 0,
-                QString() });
-        } else {
-            files.append({ argument,
+            break;
+        }
+        case TPathKind::File:
+            files.append({ argument, QString(), QString(), info.Size, QString() });
+            break;
+        case TPathKind::DanglingLink:
+            files.append({ argument, QString(), DanglingLinkMessage(argument), 0, QString() });
+            break;
+        case TPathKind::Missing:
+            files.append({ argument, QString(),
                 QStringLiteral("Datei oder Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(argument)), 0,
                 QString() });
+            break;
         }
     }
     return files;
@@ -118,13 +147,19 @@ QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validato
             lines.append({ rkError, result.Reason });
         return lines;
     }
-    return CheckResultLines(result.Status, result.Report, FileNamePart(result.Path), validatorPath, result.SchemaPath);
+    return CheckResultLines(
+        result.Status, result.Report, FileNamePart(ShownPath(result)), validatorPath, result.SchemaPath);
 }
 
 namespace {
 
-void SetOutcome(TFileResult &result, TFileOutcome &&outcome)
+void SetOutcome(TFileResult &result, TFileOutcome &&outcome, int timeLimitSeconds)
 {
+    if (outcome.Status.TimedOut) {
+        result.State = TFileState::TimeLimit;
+        result.Message = TimeLimitMessage(timeLimitSeconds);
+        return;
+    }
     result.Validated = true;
     result.Status = outcome.Status;
     result.Report = ReadCheckReport(
@@ -146,9 +181,10 @@ void SetOutcome(TFileResult &result, TFileOutcome &&outcome)
 // the system allows (then it joins `memory`), else on disk; false when the
 // file is done with (rejected, unreadable, or no copy could be made).
 bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index,
-    TFileResult &result, std::vector<TMemoryCopy> &memory)
+    TFileResult &result, std::vector<TMemoryCopy> &memory, QByteArray &kept)
 {
     result.Path = file.Path;
+    result.Shown = file.Shown;
     result.SchemaPath = setup.SchemaPath;
     QByteArray bytes;
     QString message;
@@ -169,6 +205,8 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         TXmlLines lines;
         lines.SetAcceptedText(std::move(bytes), check.textStart);
         const QByteArray copyBytes = CopyBytes(lines);
+        if (setup.ByteColumns)
+            kept = copyBytes; // what the validator's positions count in
         TMemoryCopy inMemory(copyBytes);
         if (inMemory.Ok()) {
             result.CopyPath = inMemory.Path();
@@ -196,6 +234,7 @@ TFileOutcome RunAlone(
     options.Limits = setup.Limits;
     options.Inherited = handles;
     options.CatalogFiles = setup.CatalogFiles;
+    options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
     RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), outcome.OutputLines,
         outcome.ErrorLines, &outcome.Status, options);
     return outcome;
@@ -209,6 +248,7 @@ QList<TFileResult> CheckBatchWith(
     const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel)
 {
     QList<TFileResult> results(files.size());
+    QList<QByteArray> kept(files.size());
     QStringList copies;
     QList<qsizetype> copied; // which result each copy belongs to
     // Copies in memory go with their handles, copies on disk with the remover,
@@ -230,7 +270,7 @@ QList<TFileResult> CheckBatchWith(
     for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
         try {
             const size_t inMemory = memory.size();
-            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i], memory)) {
+            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i], memory, kept[i])) {
                 copies.append(results.at(i).CopyPath);
                 copied.append(i);
                 if (memory.size() == inMemory)
@@ -261,6 +301,8 @@ QList<TFileResult> CheckBatchWith(
         options.Limits = setup.Limits;
         options.Inherited = handles;
         options.CatalogFiles = setup.CatalogFiles;
+        // Beyond a file's limit, the run is repeated file by file below, each with the whole limit.
+        options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
         RunAndCapture(
             setup.ValidatorPath, BatchValidatorArguments(setup.SchemaPath, copies), output, errors, &status, options);
         if (!cancel.Cancelled() && !SplitBatchOutput(copies, status, output, errors, outcomes)) {
@@ -273,8 +315,14 @@ QList<TFileResult> CheckBatchWith(
     }
     if (cancel.Cancelled())
         return {};
-    for (qsizetype c = 0; c < copied.size(); ++c)
-        SetOutcome(results[copied.at(c)], std::move(outcomes[c]));
+    for (qsizetype c = 0; c < copied.size(); ++c) {
+        TFileResult &result = results[copied.at(c)];
+        SetOutcome(result, std::move(outcomes[c]), setup.TimeLimitSeconds);
+        if (setup.ByteColumns) {
+            for (const TValidatorMessage &message : std::as_const(result.Report.Document))
+                result.ByteColumns.append(ByteColumn(kept.at(copied.at(c)), message.Line, message.Column));
+        }
+    }
     return results;
 }
 

@@ -17,7 +17,8 @@
 // One file named on the command line, directly or through a folder.
 struct TInputFile
 {
-    QString Path;
+    QString Path; // in the program's form of names (filenames.h)
+    QString Shown; // the name the output gives it, when not its path: "-" for standard input
     QString Error; // set when the name is neither a file nor a readable folder
     qint64 Size = 0;
     QString SchemaPath; // the schema for this file; empty: the run's schema
@@ -25,20 +26,23 @@ struct TInputFile
 
 // The files named by `arguments`, in their order: a folder stands for its
 // *.xml files (extension in any letter case) in the catalogue's order, with
-// `recursive` followed by its subfolders in the same order. `notes` gets a
-// German line for every folder skipped because a link leads back into one
-// already searched.
+// `recursive` followed by its subfolders in the same order. Names are read
+// as the system gives them, valid UTF-8 or not. `notes` gets a German line
+// for every folder skipped because a link leads back into one already
+// searched, and for every folder without XML files.
 QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, QStringList &notes);
 
 // Schema: the validator could not use the schema, so the file was not really
 // checked. Failed: the validator ran but gave no verdict (it crashed, was
-// stopped, or its copy could not be written).
-enum class TFileState { Conforming, Findings, Rejected, Unreadable, Schema, Failed };
+// stopped, or its copy could not be written). TimeLimit: the validator ran
+// beyond the time limit and was ended, so the file was not checked.
+enum class TFileState { Conforming, Findings, Rejected, Unreadable, Schema, Failed, TimeLimit };
 
 // What checking one file gave.
 struct TFileResult
 {
     QString Path;
+    QString Shown; // see TInputFile
     TFileState State = TFileState::Unreadable;
     QString Message; // why a file was rejected, could not be read, or could not be copied
     QString Reason; // for a rejected file: what in it made the rule reject it
@@ -47,7 +51,17 @@ struct TFileResult
     QString SchemaPath; // the schema it was checked against
     TChildStatus Status;
     TCheckReport Report; // what the validator said about it
+    QList<qint64> ByteColumns; // with byte columns asked for: each of Report.Document's columns in bytes
 };
+
+// The name the output gives the file: its path, or what stands for it.
+inline const QString &ShownPath(const TFileResult &result)
+{
+    return result.Shown.isEmpty() ? result.Path : result.Shown;
+}
+
+// The German message for a file whose check ran beyond `seconds`.
+QString TimeLimitMessage(int seconds);
 
 // The lines the window lists for a validated file after its note.
 QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validatorPath);
@@ -58,12 +72,15 @@ struct TCheckSetup
     QString SchemaPath;
     QString CopyFolder; // with a trailing "/": where the copies are written
     QString CatalogFiles; // the XML catalogs the validator resolves addresses through
+    int TimeLimitSeconds = 0; // per file; 0: none
+    bool ByteColumns = false; // give each finding's column in bytes too (TFileResult::ByteColumns)
     TCaptureLimits Limits;
 };
 
 // Checks `files` (none with an Error) as the window would, one copy each,
 // all copies in one validator run; a run that cannot be split with certainty
-// is repeated file by file. `firstIndex` makes the copies' names unique
+// is repeated file by file, and so is a run that goes beyond the time limit
+// (a file's own run gets the whole limit). `firstIndex` makes the copies' names unique
 // among batches. Every copy is removed before it returns. A cancel gives
 // an empty list.
 QList<TFileResult> CheckBatch(

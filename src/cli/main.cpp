@@ -5,12 +5,17 @@
 #include "checkfolder.h"
 #include "displaytext.h"
 #include "filemessages.h"
+#include "filenames.h"
+#include "folderlisting.h"
 #include "installationlayout.h"
+#include "labdocument.h"
 #include "options.h"
 #include "output.h"
 #include "regularfile.h"
+#include "sarif.h"
 #include "schemacatalogue.h"
 #include "schemasets.h"
+#include "tempcopy.h"
 #include "tempnames.h"
 #include "terminationsignals.h"
 #include "version.h"
@@ -19,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -93,7 +99,7 @@ TOutput Out;
 
 void Error(const QString &text)
 {
-    QString shown = text;
+    QString shown = ShownFileName(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // Lines of the message stay lines; what a name brings along is escaped.
     QList<QByteArray> lines = shown.toUtf8().split('\n');
@@ -169,7 +175,16 @@ TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalo
     TSchemaChoice choice;
     if (!named.isEmpty()) {
         const int index = SchemaIndex(catalogue.Files, QDir::fromNativeSeparators(named));
-        choice.Path = index >= 0 ? SchemaDirectory(appDir) + catalogue.Files.at(index) : named;
+        if (index >= 0) {
+            choice.Path = SchemaDirectory(appDir) + catalogue.Files.at(index);
+        } else if (LookAtPath(named).Kind == TPathKind::File) {
+            choice.Path = named;
+        } else {
+            // A mistyped name would otherwise give every file the same findings about the schema.
+            choice.Error = QStringLiteral("Das Schema „%1“ steht nicht im Katalog und ist keine Datei. Am nächsten "
+                                          "kommen: %2. Alle Schemas zeigt: dududozid-check --schemas")
+                               .arg(named, NearestSchemaNames(catalogue.Files, named).join(QStringLiteral(", ")));
+        }
         return choice;
     }
     const int index = catalogue.Selected >= 0 ? catalogue.Selected : (catalogue.Files.isEmpty() ? -1 : 0);
@@ -201,10 +216,90 @@ bool SchemaForFile(const QString &appDir, const TSchemaCatalogue &catalogue, con
     const TRootChoice choice
         = ChooseSchemaByRoot(catalogue.Roots, catalogue.Sets, catalogue.Files, -1, ElementKey(ns, name));
     if (choice.Index < 0) {
+        // A file the lab rules reject is told so, whatever its root element: what
+        // rejects its start rejects it all (a character cut at the end of what was
+        // read is left out of that judgement).
+        qsizetype end = start.size();
+        qsizetype lead = end;
+        while (lead > 0 && lead > end - 4 && (static_cast<unsigned char>(start.at(lead - 1)) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && static_cast<unsigned char>(start.at(lead - 1)) >= 0xC0)
+            end = lead - 1;
+        if (CheckLabFile(start.left(end)).verdict != TLabVerdict::Accepted)
+            return true;
         message = choice.Message;
         return false;
     }
     schema = SchemaDirectory(appDir) + catalogue.Files.at(choice.Index);
+    return true;
+}
+
+// The arguments as the system gave them: a name that is not valid UTF-8
+// keeps its bytes (filenames.h).
+QStringList RawArguments(const QCoreApplication &app, int argc, char **argv)
+{
+#ifdef Q_OS_UNIX
+    Q_UNUSED(app);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FileNameFromBytes(QByteArrayView(argv[i])));
+    return arguments;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return app.arguments().mid(1);
+#endif
+}
+
+// All of standard input; false with the system's text in `error`.
+bool ReadStandardInput(QByteArray &bytes, QString &error)
+{
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        error = input.errorString();
+        return false;
+    }
+    bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError) {
+        error = input.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The names of a file list (--files-from): one a line (a CR before the line
+// break is no part of the name), or each ended by a NUL byte; empty entries
+// are skipped. False with a German message when the list cannot be read.
+bool ReadFileList(const QString &list, bool nullSeparated, QStringList &names, QString &message)
+{
+    QByteArray bytes;
+    if (list == QLatin1String("-")) {
+        QString error;
+        if (!ReadStandardInput(bytes, error)) {
+            message
+                = QStringLiteral("Die Namensliste kann nicht von der Standardeingabe gelesen werden. %1").arg(error);
+            return false;
+        }
+    } else {
+        QString error;
+        if (!ReadRegularFile(list, bytes, &error)) {
+            message = QStringLiteral("Die Namensliste kann nicht gelesen werden: %1").arg(error);
+            return false;
+        }
+    }
+    const char separator = nullSeparated ? '\0' : '\n';
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf(separator, start);
+        if (end < 0)
+            end = bytes.size();
+        QByteArrayView entry = QByteArrayView(bytes).sliced(start, end - start);
+        if (!nullSeparated && entry.endsWith('\r'))
+            entry.chop(1);
+        if (!entry.isEmpty())
+            names.append(FileNameFromBytes(entry));
+        start = end + 1;
+    }
     return true;
 }
 
@@ -240,7 +335,7 @@ int main(int argc, char *argv[])
 
     TCliOptions options;
     QString usageError;
-    if (!ParseCliOptions(app.arguments().mid(1), options, usageError)) {
+    if (!ParseCliOptions(RawArguments(app, argc, argv), options, usageError)) {
         Error(usageError);
         Out.Write(stderr, UsageText().toUtf8());
         return ExitUsage;
@@ -283,10 +378,14 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
 
-    QStringList notes;
-    const QList<TInputFile> files = ExpandArguments(options.Paths, options.Recursive, notes);
-    for (const QString &note : notes)
-        Error(note);
+    QStringList names = options.Paths;
+    if (!options.FilesFrom.isEmpty()) {
+        QString message;
+        if (!ReadFileList(options.FilesFrom, options.NullSeparated, names, message)) {
+            Error(message);
+            return ExitUsage;
+        }
+    }
 
     // Copies of lab files left behind by a run that was killed; then our own private folder.
     const QString tempDirectory = TempDirectory().isEmpty() ? NamedTempDirectory() : TempDirectory();
@@ -295,6 +394,39 @@ int main(int argc, char *argv[])
     folder.emplace(tempDirectory);
     if (!folder->Ok()) {
         Error(CannotCreateFileMessage(tempDirectory + TimestampedName(QStringLiteral(".XMLRES")), folder->Error()));
+        return ExitUsage;
+    }
+
+    // "-" is the lab file on standard input, kept in the private folder while it is checked.
+    QStringList notes;
+    QList<TInputFile> files;
+    for (const QString &name : std::as_const(names)) {
+        if (name != QLatin1String("-")) {
+            files += ExpandArguments({ name }, options.Recursive, notes);
+            continue;
+        }
+        TInputFile input;
+        input.Shown = name;
+        QByteArray bytes;
+        QString error;
+        if (!ReadStandardInput(bytes, error)) {
+            input.Path = name;
+            input.Error = QStringLiteral("Die Standardeingabe kann nicht gelesen werden. %1").arg(error);
+        } else {
+            const TTempCopy copy = WriteTemporaryCopy(folder->Path(), QStringLiteral("Standardeingabe.xml"), bytes);
+            input.Path = copy.Path;
+            input.Size = bytes.size();
+            if (!copy.Ok)
+                input.Error = CannotCreateFileMessage(copy.Path, copy.Error);
+        }
+        files.append(input);
+    }
+    for (const QString &note : notes)
+        Error(note);
+    if (files.isEmpty() && !options.EmptyOk) {
+        folder.reset();
+        Error(QStringLiteral("Keine XML-Datei gefunden. Nennen Sie Dateien oder Ordner mit *.xml-Dateien; "
+                             "mit --leer-ok gilt eine leere Prüfung als bestanden."));
         return ExitUsage;
     }
 
@@ -310,6 +442,7 @@ int main(int argc, char *argv[])
             && !SchemaForFile(appDir, catalogue, files.at(i).Path, schema.Path, fileSchema, schemaMessage)) {
             TFileResult result;
             result.Path = files.at(i).Path;
+            result.Shown = files.at(i).Shown;
             result.State = TFileState::Schema;
             result.Message = schemaMessage;
             results[i] = result;
@@ -322,6 +455,7 @@ int main(int argc, char *argv[])
         } else {
             TFileResult result;
             result.Path = files.at(i).Path;
+            result.Shown = files.at(i).Shown;
             result.State = TFileState::Unreadable;
             result.Message = files.at(i).Error;
             results[i] = result;
@@ -355,11 +489,14 @@ int main(int argc, char *argv[])
     setup.SchemaPath = schema.Path;
     setup.CopyFolder = folder->Path();
     setup.CatalogFiles = ValidatorCatalogFiles(appDir);
+    setup.TimeLimitSeconds = options.TimeLimitSeconds;
+    setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
     TParallelChecker checker(setup, checkable, PlanBatches(checkable, jobs, MaxBatchFiles, MaxBatchBytes), jobs);
 
     TCheckCounts counts;
     QList<QJsonObject> jsonFiles;
     QList<TFileResult> junitResults;
+    TSarifLog sarif(GetFileVersionString(RunningExecutablePath()));
     TProgress progress(int(files.size()));
     int done = int(files.size() - checkable.size());
     qsizetype nextOut = 0;
@@ -384,8 +521,16 @@ int main(int argc, char *argv[])
             case TOutputFormat::Json:
                 jsonFiles.append(JsonFile(result, setup.ValidatorPath));
                 break;
+            case TOutputFormat::Jsonl:
+                // Written as each file is done: joined outputs of several runs are one list.
+                Out.Write(
+                    stdout, QJsonDocument(JsonFile(result, setup.ValidatorPath)).toJson(QJsonDocument::Compact) + '\n');
+                break;
             case TOutputFormat::Junit:
                 junitResults.append(std::move(result));
+                break;
+            case TOutputFormat::Sarif:
+                sarif.Add(result, setup.ValidatorPath);
                 break;
             }
         }
@@ -423,6 +568,7 @@ int main(int argc, char *argv[])
     switch (options.Format) {
     case TOutputFormat::Text:
     case TOutputFormat::Gnu:
+    case TOutputFormat::Jsonl:
         Out.Write(stderr, SummaryLine(counts).toUtf8() + '\n');
         break;
     case TOutputFormat::Json:
@@ -431,9 +577,17 @@ int main(int argc, char *argv[])
     case TOutputFormat::Junit:
         Out.Write(stdout, JunitDocument(reportedSchema, junitResults, setup.ValidatorPath, counts));
         break;
+    case TOutputFormat::Sarif:
+        Out.Write(stdout, sarif.Document(counts));
+        break;
     }
     // A schema the validator could not use checked nothing: that is no finding of the files.
-    if (counts.SchemaUnusable > 0)
+    if (counts.SchemaUnusable > 0) {
+        Error(QStringLiteral("Das Schema ist unbrauchbar, %1 %2 nicht geprüft. Beheben Sie die Meldungen zum Schema "
+                             "oder wählen Sie mit -s ein anderes.")
+                  .arg(counts.SchemaUnusable)
+                  .arg(counts.SchemaUnusable == 1 ? QStringLiteral("Datei ist") : QStringLiteral("Dateien sind")));
         return Finish(ExitUsage);
+    }
     return Finish(counts.AllConform() ? ExitConform : ExitFindings);
 }

@@ -23,12 +23,44 @@ bool ReadFormat(const QString &text, TOutputFormat &format, QString &error)
         format = TOutputFormat::Gnu;
     else if (text == QLatin1String("json"))
         format = TOutputFormat::Json;
+    else if (text == QLatin1String("jsonl"))
+        format = TOutputFormat::Jsonl;
     else if (text == QLatin1String("junit"))
         format = TOutputFormat::Junit;
+    else if (text == QLatin1String("sarif"))
+        format = TOutputFormat::Sarif;
     else {
-        error = QStringLiteral("Unbekanntes Ausgabeformat „%1“: erlaubt sind text, gnu, json und junit.").arg(text);
+        error = QStringLiteral("Unbekanntes Ausgabeformat „%1“: erlaubt sind text, gnu, json, jsonl, junit und sarif.")
+                    .arg(text);
         return false;
     }
+    return true;
+}
+
+bool ReadColumns(const QString &text, TColumnKind &columns, QString &error)
+{
+    if (text == QLatin1String("zeichen"))
+        columns = TColumnKind::Characters;
+    else if (text == QLatin1String("bytes"))
+        columns = TColumnKind::Bytes;
+    else {
+        error = QStringLiteral("Unbekannte Spaltenzählung „%1“: erlaubt sind zeichen und bytes.").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool ReadTimeLimit(const QString &text, int &seconds, QString &error)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    // A day at most: beyond that the clock's milliseconds would not fit.
+    if (!ok || value < 0 || value > 86400) {
+        error = QStringLiteral("Das Zeitlimit muss eine Zahl von 0 (keines) bis 86400 Sekunden sein, nicht „%1“.")
+                    .arg(text);
+        return false;
+    }
+    seconds = value;
     return true;
 }
 
@@ -65,7 +97,9 @@ bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString
             hasValue = true;
         }
         const bool takesValue = name == QLatin1String("-s") || name == QLatin1String("--schema")
-            || name == QLatin1String("-j") || name == QLatin1String("--jobs") || name == QLatin1String("--format");
+            || name == QLatin1String("-j") || name == QLatin1String("--jobs") || name == QLatin1String("--format")
+            || name == QLatin1String("--spalten") || name == QLatin1String("--zeitlimit")
+            || name == QLatin1String("--files-from");
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 error = QStringLiteral("Der Option %1 fehlt ihr Wert.").arg(name);
@@ -79,9 +113,9 @@ bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString
             return false;
         }
 
-        if (name == QLatin1String("-h") || name == QLatin1String("--hilfe")) {
+        if (name == QLatin1String("-h") || name == QLatin1String("--help") || name == QLatin1String("--hilfe")) {
             options.Help = true;
-        } else if (name == QLatin1String("--version")) {
+        } else if (name == QLatin1String("-V") || name == QLatin1String("--version")) {
             options.Version = true;
         } else if (name == QLatin1String("--schemas")) {
             options.ListSchemas = true;
@@ -99,12 +133,37 @@ bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString
         } else if (name == QLatin1String("--format")) {
             if (!ReadFormat(value, options.Format, error))
                 return false;
+        } else if (name == QLatin1String("--spalten")) {
+            if (!ReadColumns(value, options.Columns, error))
+                return false;
+        } else if (name == QLatin1String("--zeitlimit")) {
+            if (!ReadTimeLimit(value, options.TimeLimitSeconds, error))
+                return false;
+        } else if (name == QLatin1String("--leer-ok")) {
+            options.EmptyOk = true;
+        } else if (name == QLatin1String("--files-from")) {
+            if (value.isEmpty()) {
+                error = QStringLiteral("Der Option %1 fehlt ihr Wert.").arg(name);
+                return false;
+            }
+            options.FilesFrom = value;
+        } else if (name == QLatin1String("-0") || name == QLatin1String("--null")) {
+            options.NullSeparated = true;
         } else {
             error = QStringLiteral("Unbekannte Option „%1“.").arg(argument);
             return false;
         }
     }
-    if (!options.Help && !options.Version && !options.ListSchemas && options.Paths.isEmpty()) {
+    if (options.NullSeparated && options.FilesFrom.isEmpty()) {
+        error = QStringLiteral("Die Option -0 gilt nur zusammen mit --files-from.");
+        return false;
+    }
+    if (options.Paths.count(QStringLiteral("-")) + (options.FilesFrom == QLatin1String("-") ? 1 : 0) > 1) {
+        error = QStringLiteral("Die Standardeingabe kann nur einmal gelesen werden.");
+        return false;
+    }
+    if (!options.Help && !options.Version && !options.ListSchemas && options.Paths.isEmpty()
+        && options.FilesFrom.isEmpty() && !options.EmptyOk) {
         error = QStringLiteral("Es ist keine Datei und kein Ordner angegeben.");
         return false;
     }
@@ -113,16 +172,16 @@ bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString
 
 QString UsageText()
 {
-    return QStringLiteral("Aufruf: dududozid-check [OPTIONEN] DATEI|ORDNER ...\n"
-                          "Mehr mit: dududozid-check --hilfe\n");
+    return QStringLiteral("Aufruf: dududozid-check [OPTIONEN] [--] DATEI|ORDNER|- ...\n"
+                          "Mehr mit: dududozid-check --help\n");
 }
 
 QString HelpText()
 {
     return QStringLiteral(
-        "Aufruf: dududozid-check [OPTIONEN] DATEI|ORDNER ...\n"
+        "Aufruf: dududozid-check [OPTIONEN] [--] DATEI|ORDNER|- ...\n"
         "Prüft Labordateien gegen ein XML-Schema der Installation, mit denselben Regeln wie das Programmfenster.\n"
-        "Ein Ordner steht für seine *.xml-Dateien.\n"
+        "Ein Ordner steht für seine *.xml-Dateien, - für eine Labordatei auf der Standardeingabe.\n"
         "\n"
         "Optionen:\n"
         "  -s, --schema NAME       Schema aus dem Katalog (Dateiname oder Pfad im Schemasatz,\n"
@@ -131,14 +190,24 @@ QString HelpText()
         "      --schemas           den Schema-Katalog mit den Wurzelelementen zeigen (* = vorausgewählt)\n"
         "                          und enden\n"
         "  -r, --rekursiv          auch die Unterordner durchsuchen\n"
+        "      --files-from DATEI  die zu prüfenden Namen aus DATEI lesen (- = Standardeingabe), einer je Zeile\n"
+        "  -0, --null              die Namen in --files-from enden mit einem NUL-Byte (find -print0)\n"
+        "      --leer-ok           keine gefundene Datei ist kein Fehler (sonst Beendigungsstatus 2)\n"
         "  -j, --jobs N            N Prüfungen gleichzeitig (Vorgabe: Anzahl der Prozessorkerne)\n"
+        "      --zeitlimit SEK     höchstens SEK Sekunden je Datei (Vorgabe: 300, 0 = keine Grenze);\n"
+        "                          länger dauernde Prüfungen werden beendet (Status zeitlimit)\n"
         "      --format FORMAT     text (Vorgabe), gnu (PFAD:ZEILE:SPALTE: Fehler: ERKLÄRUNG — MELDUNG),\n"
-        "                          json (mit \"erklaerung\" neben \"message\") oder junit\n"
-        "  -h, --hilfe             diese Hilfe zeigen\n"
-        "      --version           die Programmversion zeigen\n"
+        "                          json, jsonl (ein JSON-Objekt je Datei und Zeile), junit oder sarif\n"
+        "      --spalten ART       zeichen (Vorgabe) oder bytes: wie gnu die Spalte zählt (vim: bytes)\n"
+        "  -h, --help, --hilfe     diese Hilfe zeigen\n"
+        "  -V, --version           die Programmversion zeigen\n"
+        "  --                      beendet die Optionen\n"
         "\n"
-        "Beendigungsstatus: 0 alle Dateien konform, 1 mindestens eine Datei mit Fehlern, abgelehnt oder\n"
-        "nicht lesbar, 2 Aufruffehler, unvollständige Installation, ein unbrauchbares Schema, eine Datei\n"
-        "ohne passendes Schema oder ein Schreibfehler der Ausgabe, 130 abgebrochen (Strg+C).\n"
-        "Steuerzeichen in Dateinamen und Meldungen erscheinen in text und gnu als \\n, \\r, \\xHH.\n");
+        "Ergebnisse gehen auf die Standardausgabe, Meldungen und der Fortschritt auf die Standardfehlerausgabe.\n"
+        "Beendigungsstatus: 0 alle Dateien konform, 1 mindestens eine Datei mit Fehlern, abgelehnt, nicht\n"
+        "lesbar, nicht geprüft oder über dem Zeitlimit, 2 Aufruffehler, unvollständige Installation, ein\n"
+        "unbekanntes oder unbrauchbares Schema, eine Datei ohne passendes Schema, keine XML-Datei gefunden,\n"
+        "eine unlesbare Namensliste oder ein Schreibfehler der Ausgabe, 130 abgebrochen (Strg+C).\n"
+        "Steuerzeichen in Dateinamen und Meldungen erscheinen in text, gnu und junit als \\n, \\r, \\xHH;\n"
+        "Bytes eines Dateinamens, die kein gültiges UTF-8 sind, erscheinen in allen Formaten als \\xHH.\n");
 }

@@ -2,6 +2,7 @@
 
 #include "displaytext.h"
 #include "explanations.h"
+#include "filenames.h"
 #include "validatoroutput.h"
 
 #include <QDir>
@@ -33,6 +34,9 @@ void TCheckCounts::Add(const TFileResult &result)
     case TFileState::Failed:
         ++Failed;
         break;
+    case TFileState::TimeLimit:
+        ++TimedOut;
+        break;
     }
 }
 
@@ -51,6 +55,8 @@ QString SummaryLine(const TCheckCounts &counts)
         line += QStringLiteral(", Schema unbrauchbar: %1").arg(counts.SchemaUnusable);
     if (counts.Failed > 0)
         line += QStringLiteral(", nicht geprüft: %1").arg(counts.Failed);
+    if (counts.TimedOut > 0)
+        line += QStringLiteral(", Zeitlimit: %1").arg(counts.TimedOut);
     return line;
 }
 
@@ -58,14 +64,19 @@ namespace {
 
 QByteArray Utf8(const QString &text)
 {
-    QString plain = text;
+    QString plain = ShownFileName(text);
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return plain.toUtf8();
 }
 
+QString ShownNativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(ShownFileName(path));
+}
+
 QByteArray NativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toUtf8();
+    return ShownNativePath(path).toUtf8();
 }
 
 // The lines of the window's result list for the file, findings in their form,
@@ -104,6 +115,8 @@ QString StateName(TFileState state)
         return QStringLiteral("schema");
     case TFileState::Failed:
         return QStringLiteral("failed");
+    case TFileState::TimeLimit:
+        return QStringLiteral("zeitlimit");
     }
     return QString();
 }
@@ -143,7 +156,7 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
 
 QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 {
-    QByteArray block = TerminalSafe(NativePath(result.Path)) + '\n';
+    QByteArray block = TerminalSafe(NativePath(ShownPath(result))) + '\n';
     for (const QByteArray &line : WindowLines(result, validatorPath))
         block += TerminalSafe(line) + '\n';
     if (!result.Validated)
@@ -153,18 +166,20 @@ QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 
 QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
 {
-    const QByteArray path = TerminalSafe(NativePath(result.Path));
+    const QByteArray path = TerminalSafe(NativePath(ShownPath(result)));
     QByteArray lines;
     for (const QString &message : Messages(result, validatorPath))
         lines += path + ": Fehler: " + TerminalSafe(message.toUtf8()) + '\n';
     const TCheckReport &report = result.Report;
-    for (const TValidatorMessage &message : report.Document) {
+    for (qsizetype i = 0; i < report.Document.size(); ++i) {
+        const TValidatorMessage &message = report.Document.at(i);
         const QByteArray kind = report.IsNote(message) ? ": Warnung: " : ": Fehler: ";
+        const qint64 column = i < result.ByteColumns.size() ? result.ByteColumns.at(i) : message.Column;
         // The German explanation where there is one, the validator's words after it.
         const QString explanation = ExplainValidatorMessage(message);
         const QByteArray text = explanation.isEmpty() ? MessageText(message)
                                                       : explanation.toUtf8() + " \xe2\x80\x94 " + MessageText(message);
-        lines += path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column) + kind
+        lines += path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(column) + kind
             + TerminalSafe(text) + '\n';
     }
     // The schema's messages name the schema's files, never the lab file.
@@ -181,7 +196,7 @@ QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
 QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
 {
     QJsonObject file;
-    file.insert(QStringLiteral("path"), QDir::toNativeSeparators(result.Path));
+    file.insert(QStringLiteral("path"), ShownNativePath(ShownPath(result)));
     file.insert(QStringLiteral("status"), StateName(result.State));
     if (!result.SchemaPath.isEmpty())
         file.insert(QStringLiteral("schema"), QDir::toNativeSeparators(result.SchemaPath));
@@ -224,6 +239,7 @@ QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &fil
     summary.insert(QStringLiteral("unreadable"), counts.Unreadable);
     summary.insert(QStringLiteral("schema"), counts.SchemaUnusable);
     summary.insert(QStringLiteral("failed"), counts.Failed);
+    summary.insert(QStringLiteral("zeitlimit"), counts.TimedOut);
     root.insert(QStringLiteral("summary"), summary);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -236,7 +252,7 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     const QString failures = QString::number(counts.WithFindings + counts.Rejected);
-    const QString errors = QString::number(counts.Unreadable + counts.SchemaUnusable + counts.Failed);
+    const QString errors = QString::number(counts.Unreadable + counts.SchemaUnusable + counts.Failed + counts.TimedOut);
     const QString tests = QString::number(counts.Files);
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("dududozid-check"));
@@ -251,18 +267,39 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     for (const TFileResult &result : results) {
         xml.writeStartElement(QStringLiteral("testcase"));
         xml.writeAttribute(QStringLiteral("classname"), QStringLiteral("dududozid-check"));
-        xml.writeAttribute(QStringLiteral("name"), QDir::toNativeSeparators(result.Path));
+        const QByteArray path = TerminalSafe(NativePath(ShownPath(result)));
+        xml.writeAttribute(QStringLiteral("name"), QString::fromUtf8(path));
         if (result.State != TFileState::Conforming) {
-            const QList<QByteArray> lines = WindowLines(result, validatorPath);
             const bool error = result.State != TFileState::Findings && result.State != TFileState::Rejected;
+            // One line per finding as compilers write them, FILE:LINE:COLUMN: MESSAGE, its
+            // explanation indented below; the file's other messages after its name.
+            QList<QByteArray> lines;
+            for (const QString &message : Messages(result, validatorPath))
+                lines.append(path + ": " + TerminalSafe(message.toUtf8()));
+            for (const TValidatorMessage &message : result.Report.Document) {
+                lines.append(path + ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column)
+                    + ": " + TerminalSafe(MessageText(message)));
+                const QString explanation = ExplainValidatorMessage(message);
+                if (!explanation.isEmpty())
+                    lines.append("    " + TerminalSafe(explanation.toUtf8()));
+            }
+            for (const TValidatorMessage &message : result.Report.Schema) {
+                QByteArray where = message.File.isEmpty() ? NativePath(result.SchemaPath) : message.File;
+                if (message.HasPosition)
+                    where += ':' + QByteArray::number(message.Line) + ':' + QByteArray::number(message.Column);
+                lines.append(TerminalSafe(where) + ": " + TerminalSafe(MessageText(message)));
+            }
             xml.writeStartElement(error ? QStringLiteral("error") : QStringLiteral("failure"));
-            xml.writeAttribute(
-                QStringLiteral("message"), lines.isEmpty() ? QString() : QString::fromUtf8(lines.first()));
+            // The message is the file's verdict as the window gives it first.
+            const QList<QByteArray> window = WindowLines(result, validatorPath);
+            xml.writeAttribute(QStringLiteral("message"),
+                window.isEmpty() ? QString() : QString::fromUtf8(TerminalSafe(window.first())));
             xml.writeAttribute(QStringLiteral("type"), StateName(result.State));
             QByteArray text;
             for (const QByteArray &line : lines)
                 text += line + '\n';
-            // The validator's lines are bytes of any kind: what XML cannot hold is shown as U+FFFD.
+            // Control characters are escaped above; what else XML cannot hold (bytes that are no
+            // UTF-8 in a validator's line) is shown as U+FFFD.
             QString shown = QString::fromUtf8(text);
             for (QChar &c : shown) {
                 const ushort u = c.unicode();

@@ -19,6 +19,7 @@ struct TCheckCounts
     int Unreadable = 0;
     int SchemaUnusable = 0; // the validator could not use the schema
     int Failed = 0; // the validator gave no verdict
+    int TimedOut = 0; // the validator ran beyond the time limit
 
     void Add(const TFileResult &result);
     bool AllConform() const { return Conforming == Files; }

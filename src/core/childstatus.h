@@ -9,4 +9,5 @@ struct TChildStatus
     bool Cancelled = false; // stopped through the cancel flag
     bool Limited = false; // stopped because its output went beyond the limits
     bool OutOfMemory = false; // stopped because its output could not be kept
+    bool TimedOut = false; // stopped because it ran beyond its time limit
 };

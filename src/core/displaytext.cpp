@@ -134,3 +134,27 @@ QByteArray TerminalSafe(QByteArrayView bytes)
     }
     return safe;
 }
+
+qint64 ByteColumn(QByteArrayView text, qint64 line, qint64 column)
+{
+    qsizetype start = 0;
+    for (qint64 l = 1; l < line && start <= text.size(); ++l) {
+        const qsizetype lf = text.indexOf('\n', start);
+        if (lf < 0) {
+            start = text.size() + 1; // no such line
+            break;
+        }
+        start = lf + 1;
+    }
+    if (start > text.size())
+        return column;
+    qsizetype at = start;
+    qint64 characters = 1;
+    while (characters < column && at < text.size() && text[at] != '\n') {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+        ++characters;
+    }
+    return qint64(at - start) + 1 + (column - characters);
+}

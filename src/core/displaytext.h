@@ -36,3 +36,9 @@ qsizetype CodePoints(const QString &text);
 // "\r" or "\x1b" and the like, "\u0085" for C1, so that a name or a quoted
 // line can neither split a record nor steer the terminal.
 QByteArray TerminalSafe(QByteArrayView bytes);
+
+// The column in bytes (1-based) of the `column`-th character (1-based,
+// Unicode code points, as the validator counts) on line `line` (1-based,
+// lines end at LF) of the UTF-8 text `text`. A place beyond the line's end
+// or the text's end is counted on in single bytes from there.
+qint64 ByteColumn(QByteArrayView text, qint64 line, qint64 column);

@@ -118,6 +118,46 @@ int SchemaIndex(const QStringList &files, const QString &name)
     return -1;
 }
 
+namespace {
+
+qsizetype EditDistance(QStringView a, QStringView b)
+{
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+QStringList NearestSchemaNames(const QStringList &files, const QString &name, int count)
+{
+    const QString wanted = name.toCaseFolded();
+    QList<std::pair<qsizetype, qsizetype>> ranked; // distance, index
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString entry = files.at(i).toCaseFolded();
+        const qsizetype slash = entry.lastIndexOf(u'/');
+        qsizetype distance = EditDistance(wanted, entry);
+        if (slash >= 0)
+            distance = std::min(distance, EditDistance(wanted, QStringView(entry).sliced(slash + 1)));
+        ranked.append({ distance, i });
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList nearest;
+    for (qsizetype k = 0; k < ranked.size() && k < count; ++k)
+        nearest.append(files.at(ranked.at(k).second));
+    return nearest;
+}
+
 int PreselectedSchema(const TSchemaCatalogue &catalogue, const QByteArray &savedSchemaFile)
 {
     const int saved = SchemaIndex(catalogue.Files, QFile::decodeName(savedSchemaFile));

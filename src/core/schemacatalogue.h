@@ -54,6 +54,12 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir);
 // counting; -1 when it is not catalogued.
 int SchemaIndex(const QStringList &files, const QString &name);
 
+// The (at most `count`) catalogued names nearest to a `name` that is not
+// catalogued, nearest first: by the number of characters to add, remove or
+// change (letter case ignored), to the whole entry or to its file name,
+// whichever is fewer; equally near ones in catalogue order.
+QStringList NearestSchemaNames(const QStringList &files, const QString &name, int count = 3);
+
 // The entry a check uses when the user has not chosen: the saved schema (the
 // settings file's schema entry, a bare file name) when it is catalogued, else
 // the catalogue's preselection.

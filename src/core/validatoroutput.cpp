@@ -109,7 +109,8 @@ bool IsWarningText(QByteArrayView text)
 
 TVerdict ReadVerdict(const TChildStatus &status, const QList<QByteArray> &outputLines, const QByteArray &copyPath)
 {
-    if (!status.Started || status.Signalled || status.Cancelled || status.Limited || status.OutOfMemory)
+    if (!status.Started || status.Signalled || status.Cancelled || status.Limited || status.OutOfMemory
+        || status.TimedOut)
         return TVerdict::None;
     if (status.Code != 0 && status.Code != 1)
         return TVerdict::None;
@@ -199,7 +200,7 @@ TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray>
         current = &report.Schema.last();
     }
     report.SchemaFailure = report.Verdict == TVerdict::None && status.Started && !status.Signalled && !status.Cancelled
-        && !status.Limited && !status.OutOfMemory && status.Code == 2 && !report.Schema.isEmpty()
+        && !status.Limited && !status.OutOfMemory && !status.TimedOut && status.Code == 2 && !report.Schema.isEmpty()
         && report.Document.isEmpty();
     return report;
 }

@@ -2,6 +2,7 @@
 #include "tempnames.h"
 #include "textlines.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -272,6 +273,7 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
     QObject::connect(&process, &QProcess::finished, &loop, quitWhenEnded);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, quitWhenEnded);
 
+    QElapsedTimer clock; // started with the child
     TCaptureBudget budget { options.Limits.MaxBytes };
     TStreamCollector output(budget, std::numeric_limits<qsizetype>::max());
     TStreamCollector errors(budget, options.Limits.MaxErrorLines);
@@ -322,11 +324,14 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
         }
         const bool cancelled = options.Cancel && options.Cancel->Cancelled();
         const bool limited = output.Exceeded() || errors.Exceeded();
-        if (cancelled || limited || outOfMemory) {
+        const bool late = options.TimeLimitMs > 0 && process.state() != QProcess::NotRunning && clock.isValid()
+            && clock.elapsed() > options.TimeLimitMs;
+        if (cancelled || limited || outOfMemory || late) {
             stopped = true;
             status.Cancelled = cancelled;
             status.OutOfMemory = outOfMemory && !cancelled;
             status.Limited = limited && !cancelled && !outOfMemory;
+            status.TimedOut = late && !cancelled && !outOfMemory && !limited;
             if (process.state() != QProcess::NotRunning)
                 StopChild(process);
         }
@@ -340,6 +345,7 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
     }
 
     process.start(QIODevice::ReadOnly);
+    clock.start();
     if (process.state() != QProcess::NotRunning) {
         collectTimer.start();
         collect(); // a cancel that came before the start

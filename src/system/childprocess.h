@@ -47,6 +47,8 @@ struct TRunOptions
     bool Offline = true;
     // XML catalogs for the child (libxml2's XML_CATALOG_FILES); empty: its default.
     QString CatalogFiles;
+    // Milliseconds the child may run before it is ended (TChildStatus::TimedOut); 0: no limit.
+    qint64 TimeLimitMs = 0;
 };
 
 // Runs `program` with `arguments` (handed over as a list, never through a

@@ -1,5 +1,6 @@
 #include "regularfile.h"
 #include "filemessages.h"
+#include "filenames.h"
 
 #include <cerrno>
 #include <new>
@@ -37,7 +38,7 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error)
     struct stat info
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::stat(FileNameBytes(path).constData(), &info) != 0) {
         if (error)
             *error = SystemErrorText(errno);
         return false;
@@ -63,7 +64,7 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
     // Opened without waiting: a named pipe would otherwise hold the program
     // until a writer comes; what it is is asked of the opened file itself, so
     // nothing can be swapped in between.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (error)
             *error = SystemErrorText(errno);
@@ -117,7 +118,7 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, T
             *message = CannotOpenFileMessage(path, reason);
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(qt_error_string(errno));
     struct stat info

@@ -583,8 +583,9 @@ void TestCli::folderLoop()
     QVERIFY2(
         run.Err.contains("Geprüft: 2 Dateien, konform: 1, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 1"),
         qPrintable(Describe(run)));
-    QVERIFY2(run.Out.startsWith(
-                 (root + "a/kaputt.xml: Fehler: Datei " + root + "a/kaputt.xml kann nicht geöffnet werden.").toUtf8()),
+    QVERIFY2(
+        run.Out.startsWith(
+            (root + "a/kaputt.xml: Fehler: Die Verknüpfung " + root + "a/kaputt.xml führt zu keiner Datei.").toUtf8()),
         qPrintable(Describe(run)));
 }
 
@@ -946,7 +947,10 @@ void TestCli::junit()
     QCOMPARE(suites.value("tests").toString(), QStringLiteral("5"));
     QCOMPARE(suites.value("failures").toString(), QStringLiteral("3"));
     QCOMPARE(suites.value("errors").toString(), QStringLiteral("1"));
-    QVERIFY(failureText.contains(QStringLiteral("0066-0015: Element 'Ergebnis': No match found")));
+    // Each finding as FILE:LINE:COLUMN: MESSAGE, its explanation below.
+    QVERIFY2(
+        failureText.contains(QStringLiteral("Laborbefund_fehlerhaft.xml:66:15: Element 'Ergebnis': No match found")),
+        qPrintable(failureText));
 }
 
 void TestCli::validatorCannotStart()
@@ -970,16 +974,27 @@ void TestCli::validatorCannotStart()
 void TestCli::missingSchema()
 {
     const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    // A schema that is neither catalogued nor a file checks nothing: exit 2 before any file is read.
     const QString schema = FFixtures.filePath(QStringLiteral("fehlt.xsd"));
-    const TCorpusPair alone = RunValidatorAlone(schema, samples + "Laborbefund_gueltig.xml");
+    const TRun run = RunCli({ "-s", schema, samples + "Laborbefund_gueltig.xml", samples + "Ringversuch_gueltig.xml" });
+    QCOMPARE(run.Exit, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QVERIFY2(run.Err.contains("steht nicht im Katalog und ist keine Datei"), run.Err.constData());
+
+    // A schema file the validator cannot use (not a schema at all): each file says so, and the run ends with 2.
+    const QString broken = FFixtures.filePath(QStringLiteral("kein-schema.xsd"));
+    WriteFile(broken, "<?xml version=\"1.0\"?>\n<nichts/>\n");
+    const TCorpusPair alone = RunValidatorAlone(broken, samples + "Laborbefund_gueltig.xml");
     QCOMPARE(alone.ExitStatus, 2);
     QVERIFY(!alone.StderrLines.isEmpty());
-    const TRun run = RunCli({ "-s", schema, samples + "Laborbefund_gueltig.xml", samples + "Ringversuch_gueltig.xml" });
-    // A schema the validator cannot use checked nothing: exit 2, and its messages name the schema.
-    QCOMPARE(run.Exit, 2);
-    QCOMPARE(run.Out,
-        ExpectedText(samples + "Laborbefund_gueltig.xml", 2, alone.StderrLines, schema)
-            + ExpectedText(samples + "Ringversuch_gueltig.xml", 2, alone.StderrLines, schema));
+    const TRun unusable
+        = RunCli({ "-s", broken, samples + "Laborbefund_gueltig.xml", samples + "Ringversuch_gueltig.xml" });
+    QCOMPARE(unusable.Exit, 2);
+    QCOMPARE(unusable.Out,
+        ExpectedText(samples + "Laborbefund_gueltig.xml", 2, alone.StderrLines, broken)
+            + ExpectedText(samples + "Ringversuch_gueltig.xml", 2, alone.StderrLines, broken));
+    QVERIFY2(
+        unusable.Err.contains("Das Schema ist unbrauchbar, 2 Dateien sind nicht geprüft."), unusable.Err.constData());
 
     // A schema whose include is missing: in json the file has the status
     // schema, and the schema's messages name their own file and line.
@@ -1112,11 +1127,15 @@ void TestCli::helpAndVersion()
 {
     const TRun help = RunCli({ "-h" });
     QCOMPARE(help.Exit, 0);
-    QVERIFY(help.Out.startsWith("Aufruf: dududozid-check [OPTIONEN] DATEI|ORDNER ..."));
-    for (const char *option : { "--schema", "--schemas", "--rekursiv", "--jobs", "--format", "--hilfe", "--version" })
+    QVERIFY(help.Out.startsWith("Aufruf: dududozid-check [OPTIONEN] [--] DATEI|ORDNER|- ..."));
+    for (const char *option : { "--schema", "--schemas", "--rekursiv", "--jobs", "--format", "--help", "--hilfe",
+             "--version", "--zeitlimit", "--leer-ok", "--files-from", "--null", "--spalten", "sarif", "jsonl" })
         QVERIFY2(help.Out.contains(option), option);
+    for (const char *alias : { "--help", "--hilfe" })
+        QCOMPARE(RunCli({ alias }).Out, help.Out);
     const TRun version = RunCli({ "--version" });
     QCOMPARE(version.Exit, 0);
+    QCOMPARE(RunCli({ "-V" }).Out, version.Out);
     QVERIFY2(
         QRegularExpression(QStringLiteral("^dududozid-check \\(KELB-XML-Dududozid\\) \\d+\\.\\d+\\.\\d+\\.\\d+\n$"))
             .match(QString::fromUtf8(version.Out))

@@ -26,6 +26,7 @@ private slots:
     void options();
     void optionErrors_data();
     void optionErrors();
+    void pipelineOptions();
     void splitBatch_data();
     void splitBatch();
     void splitRefused_data();
@@ -97,10 +98,51 @@ void TestCliRules::optionErrors_data()
     QTest::newRow("jobs text") << QStringList { "--jobs=viele", "d" }
                                << "Die Anzahl der gleichzeitigen Prüfungen muss eine Zahl von 1 bis 256 sein, nicht "
                                   "„viele“.";
-    QTest::newRow("format unknown") << QStringList { "--format", "xml", "d" }
-                                    << "Unbekanntes Ausgabeformat „xml“: erlaubt sind text, gnu, json und junit.";
-    QTest::newRow("format upper case") << QStringList { "--format=JSON", "d" }
-                                       << "Unbekanntes Ausgabeformat „JSON“: erlaubt sind text, gnu, json und junit.";
+    QTest::newRow("format unknown") << QStringList { "--format", "xml",
+        "d" } << "Unbekanntes Ausgabeformat „xml“: erlaubt sind text, gnu, json, jsonl, junit und sarif.";
+    QTest::newRow("format upper case") << QStringList { "--format=JSON",
+        "d" } << "Unbekanntes Ausgabeformat „JSON“: erlaubt sind text, gnu, json, jsonl, junit und sarif.";
+    QTest::newRow("columns unknown") << QStringList { "--spalten=utf16", "d" }
+                                     << "Unbekannte Spaltenzählung „utf16“: erlaubt sind zeichen und bytes.";
+    QTest::newRow("time limit negative") << QStringList { "--zeitlimit", "-1",
+        "d" } << "Das Zeitlimit muss eine Zahl von 0 (keines) bis 86400 Sekunden sein, nicht „-1“.";
+    QTest::newRow("time limit text") << QStringList { "--zeitlimit=lang", "d" }
+                                     << "Das Zeitlimit muss eine Zahl von 0 (keines) bis 86400 Sekunden sein, nicht "
+                                        "„lang“.";
+    QTest::newRow("null without list") << QStringList { "-0", "d" }
+                                       << "Die Option -0 gilt nur zusammen mit --files-from.";
+    QTest::newRow("standard input twice")
+        << QStringList { "-", "--files-from", "-" } << "Die Standardeingabe kann nur einmal gelesen werden.";
+    QTest::newRow("list without value") << QStringList { "d", "--files-from" }
+                                        << "Der Option --files-from fehlt ihr Wert.";
+}
+
+// The options beyond the table above: the time limit, columns, lists and
+// the aliases a shell user expects.
+void TestCliRules::pipelineOptions()
+{
+    TCliOptions options;
+    QString error;
+    QVERIFY(ParseCliOptions({ "d" }, options, error));
+    QCOMPARE(options.TimeLimitSeconds, 300);
+    QCOMPARE(options.Columns, TColumnKind::Characters);
+    QVERIFY(ParseCliOptions({ "--zeitlimit", "0", "--spalten=bytes", "--format", "sarif", "d" }, options, error));
+    QCOMPARE(options.TimeLimitSeconds, 0);
+    QCOMPARE(options.Columns, TColumnKind::Bytes);
+    QCOMPARE(options.Format, TOutputFormat::Sarif);
+    // A list alone, or nothing with --leer-ok, is enough.
+    QVERIFY(ParseCliOptions({ "--files-from", "-", "--null" }, options, error));
+    QCOMPARE(options.FilesFrom, QStringLiteral("-"));
+    QVERIFY(options.NullSeparated);
+    QVERIFY(options.Paths.isEmpty());
+    QVERIFY(ParseCliOptions({ "--leer-ok" }, options, error));
+    QVERIFY(options.EmptyOk);
+    for (const QStringList &help : { QStringList { "-h" }, QStringList { "--help" }, QStringList { "--hilfe" } }) {
+        QVERIFY(ParseCliOptions(help, options, error));
+        QVERIFY(options.Help);
+    }
+    QVERIFY(ParseCliOptions({ "-V" }, options, error));
+    QVERIFY(options.Version);
 }
 
 void TestCliRules::optionErrors()
@@ -284,7 +326,7 @@ void TestCliRules::planBatches()
     QFETCH(qint64, maxBytes);
     QList<TInputFile> files;
     for (qint64 size : sizes)
-        files.append({ QStringLiteral("f"), QString(), size, QString() });
+        files.append({ QStringLiteral("f"), QString(), QString(), size, QString() });
     QTEST(PlanBatches(files, jobs, maxFiles, maxBytes), "starts");
 }
 
@@ -348,7 +390,7 @@ struct TBatchFixture
         Add(Write("kaputt.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n<b></a>"));
     }
 
-    void Add(const QString &path) { Inputs.append({ path, QString(), QFileInfo(path).size(), QString() }); }
+    void Add(const QString &path) { Inputs.append({ path, QString(), QString(), QFileInfo(path).size(), QString() }); }
 
     QString Write(const QString &name, const QByteArray &bytes)
     {

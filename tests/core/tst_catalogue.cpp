@@ -39,6 +39,7 @@ class TestCatalogue : public QObject
     Q_OBJECT
 
 private slots:
+    void nearestNames();
     void extract_data();
     void extract();
     void greater_data();
@@ -229,4 +230,18 @@ void TestCatalogue::thousandSchemas()
 }
 
 QTEST_APPLESS_MAIN(TestCatalogue)
+// A mistyped -s name: the entries a user most likely meant, nearest first.
+void TestCatalogue::nearestNames()
+{
+    const QStringList files { QStringLiteral("Laborbefund.xsd"), QStringLiteral("Probenbegleitschein.xsd"),
+        QStringLiteral("Ringversuch.xsd"), QStringLiteral("UBL-2.5/xsdrt/maindoc/UBL-Invoice-2.5.xsd"),
+        QStringLiteral("UBL-2.5/xsdrt/maindoc/UBL-Order-2.5.xsd") };
+    QCOMPARE(NearestSchemaNames(files, QStringLiteral("laborbfund.XSD"), 1), QStringList { files.at(0) });
+    // The file name alone counts as much as the whole path in the set.
+    QCOMPARE(
+        NearestSchemaNames(files, QStringLiteral("UBL-Invoce-2.5.xsd"), 2), (QStringList { files.at(3), files.at(4) }));
+    QCOMPARE(NearestSchemaNames(files, QStringLiteral("x"), 10).size(), files.size());
+    QVERIFY(NearestSchemaNames({}, QStringLiteral("x")).isEmpty());
+}
+
 #include "tst_catalogue.moc"

@@ -1,4 +1,5 @@
 #include "displaytext.h"
+#include "filenames.h"
 
 #include <QtTest>
 
@@ -15,6 +16,10 @@ private slots:
     void shownListLine();
     void terminalSafe_data();
     void terminalSafe();
+    void fileNames_data();
+    void fileNames();
+    void byteColumn_data();
+    void byteColumn();
 };
 
 void TestDisplayText::oneLine_data()
@@ -120,4 +125,59 @@ void TestDisplayText::terminalSafe()
 }
 
 QTEST_APPLESS_MAIN(TestDisplayText)
+// Names are bytes: each comes back as exactly its bytes, and is shown with
+// what is no UTF-8 as \xHH.
+void TestDisplayText::fileNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("foreign");
+
+    QTest::newRow("ascii") << QByteArray("a/b.xml") << "a/b.xml" << false;
+    QTest::newRow("utf-8") << QByteArray("\xc3\x84rger.xml") << QString::fromUtf8("Ärger.xml") << false;
+    QTest::newRow("four-byte utf-8") << QByteArray("\xf0\xa0\xae\xb7.xml") << QString::fromUtf8("𠮷.xml") << false;
+    QTest::newRow("latin-1") << QByteArray("\xc4rger.xml") << "\\xC4rger.xml" << true;
+    QTest::newRow("cut sequence at the end") << QByteArray("a\xe2\x82") << "a\\xE2\\x82" << true;
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << "\\xC0\\xAF" << true;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xb3\x84") << "\\xED\\xB3\\x84" << true;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\\xF4\\x90\\x80\\x80" << true;
+    QTest::newRow("mixed") << QByteArray("\xc3\xa4\xe4\xc3\xa4") << QString::fromUtf8("ä\\xE4ä") << true;
+}
+
+void TestDisplayText::fileNames()
+{
+    QFETCH(QByteArray, bytes);
+    const QString name = FileNameFromBytes(bytes);
+    QCOMPARE(FileNameBytes(name), bytes);
+    QTEST(ShownFileName(name), "shown");
+    QTEST(HasForeignBytes(name), "foreign");
+    // What is shown is valid Unicode: it survives UTF-8 unchanged.
+    QCOMPARE(QString::fromUtf8(ShownFileName(name).toUtf8()), ShownFileName(name));
+}
+
+void TestDisplayText::byteColumn_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+    QTest::addColumn<qint64>("bytes");
+
+    QTest::newRow("ascii") << QByteArray("<a>\n<b/>") << qint64(2) << qint64(3) << qint64(3);
+    QTest::newRow("umlaut before") << QByteArray("x\n\xc3\xa4\xc3\xb6<b/>") << qint64(2) << qint64(3) << qint64(5);
+    QTest::newRow("four bytes, one character")
+        << QByteArray("\xf0\xa0\xae\xb7<") << qint64(1) << qint64(2) << qint64(5);
+    QTest::newRow("tab counts one") << QByteArray("\t\xc3\xa4<") << qint64(1) << qint64(3) << qint64(4);
+    QTest::newRow("CR LF lines") << QByteArray("a\r\n\xc3\xa4" "b") << qint64(2) << qint64(2) << qint64(3);
+    QTest::newRow("past the line's end") << QByteArray("\xc3\xa4\nb") << qint64(1) << qint64(3) << qint64(4);
+    QTest::newRow("no such line") << QByteArray("a") << qint64(5) << qint64(7) << qint64(7);
+}
+
+void TestDisplayText::byteColumn()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, line);
+    QFETCH(qint64, column);
+    QTEST(ByteColumn(text, line, column), "bytes");
+}
+
 #include "tst_displaytext.moc"

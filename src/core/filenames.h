@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// File names on this system are bytes, and not every name is valid UTF-8
+// (an export from an old system may name a file "\xC4rger.xml" in
+// Latin-1). Inside the program a name is a QString in which each byte that
+// is not part of valid UTF-8 stands as one character of its own, U+DC80 to
+// U+DCFF (a lone low surrogate, which no valid name can contain), so that
+// the name turns back into exactly its bytes when the file is opened.
+
+// The program's form of the name `bytes`.
+QString FileNameFromBytes(QByteArrayView bytes);
+
+// The bytes of a name in the program's form, for the system's calls.
+QByteArray FileNameBytes(const QString &name);
+
+// Whether the name holds bytes that are not valid UTF-8.
+bool HasForeignBytes(const QString &name);
+
+// A text (a name, or a message that names files) as it can be shown or
+// written as valid Unicode: each foreign byte as the four characters "\xHH".
+QString ShownFileName(const QString &text);

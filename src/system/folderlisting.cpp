@@ -1,0 +1,103 @@
+#include "folderlisting.h"
+
+#include "filenames.h"
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QDir>
+#include <QFileInfo>
+#endif
+
+TPathInfo LookAtPath(const QString &path)
+{
+    TPathInfo result;
+#ifdef Q_OS_UNIX
+    const QByteArray bytes = FileNameBytes(path);
+    struct stat info
+    {
+    };
+    if (::stat(bytes.constData(), &info) == 0) {
+        result.Kind = S_ISDIR(info.st_mode) ? TPathKind::Folder : TPathKind::File;
+        result.Size = qint64(info.st_size);
+        result.Device = quint64(info.st_dev);
+        result.Inode = quint64(info.st_ino);
+    } else if (::lstat(bytes.constData(), &info) == 0) {
+        result.Kind = TPathKind::DanglingLink;
+    }
+#else
+    const QFileInfo info(path);
+    if (info.isDir())
+        result.Kind = TPathKind::Folder;
+    else if (info.exists())
+        result.Kind = TPathKind::File;
+    else if (info.isSymLink())
+        result.Kind = TPathKind::DanglingLink;
+    result.Size = info.size();
+#endif
+    return result;
+}
+
+bool ListFolder(const QString &folder, QList<TFolderEntry> &entries, int &error)
+{
+    entries.clear();
+#ifdef Q_OS_UNIX
+    const int fd = ::open(FileNameBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        TFolderEntry item;
+        item.Name = FileNameFromBytes(QByteArrayView(name));
+        struct stat info
+        {
+        };
+        if (::fstatat(fd, name, &info, 0) == 0) {
+            item.Folder = S_ISDIR(info.st_mode);
+            item.Size = qint64(info.st_size);
+        } else if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+            item.Dangling = true;
+        } else {
+            item.Unknown = true;
+        }
+        entries.append(item);
+        errno = 0;
+    }
+    error = errno;
+    ::closedir(dir);
+    return error == 0;
+#else
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        error = ENOENT;
+        return false;
+    }
+    for (const QFileInfo &info :
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        TFolderEntry item;
+        item.Name = info.fileName();
+        item.Folder = info.isDir();
+        item.Dangling = info.isSymLink() && !info.exists();
+        item.Size = info.size();
+        entries.append(item);
+    }
+    error = 0;
+    return true;
+#endif
+}
