@@ -35,6 +35,8 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -281,9 +283,29 @@ bool ReadFileList(const QString &list, bool nullSeparated, QStringList &names, Q
             return false;
         }
     } else {
+        // Any file that can be read to its end: a pipe too, as "--files-from <(find ...)" gives one.
+        QFile file;
+        const int fd = ::open(FileNameBytes(list).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat info
+        {
+        };
         QString error;
-        if (!ReadRegularFile(list, bytes, &error)) {
-            message = QStringLiteral("Die Namensliste kann nicht gelesen werden: %1").arg(error);
+        if (fd < 0)
+            error = SystemErrorText(errno);
+        else if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
+            error = QStringLiteral("Das ist ein Ordner.");
+        else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            error = file.errorString();
+        if (error.isEmpty()) {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                error = file.errorString();
+        } else if (fd >= 0 && !file.isOpen()) {
+            ::close(fd);
+        }
+        if (!error.isEmpty()) {
+            message = QStringLiteral("Die Namensliste %1 kann nicht gelesen werden: %2")
+                          .arg(QDir::toNativeSeparators(list), error);
             return false;
         }
     }

@@ -58,6 +58,13 @@ jq -e '[.files[].findings[] | select(.erklaerung == null)] | length == 0' "$work
 findings=$(jq '[.files[].findings | length] | add' "$work/out")
 cp "$work/out" "$work/all.json"
 
+echo "== gnu: columns in characters, or in bytes as vim counts them"
+expect_status 1 --format gnu Laborbefund_fehlerhaft.xml
+grep -q '^Laborbefund_fehlerhaft.xml:28:94: Fehler: ' "$work/out" || fail "gnu: character column"
+expect_status 1 --format gnu --spalten=bytes Laborbefund_fehlerhaft.xml
+# Line 28 holds a four-byte and a three-byte character before the place.
+grep -q '^Laborbefund_fehlerhaft.xml:28:99: Fehler: ' "$work/out" || fail "gnu: byte column"
+
 echo "== jsonl (jq): one object per file and line, the summary on standard error"
 expect_status 1 --format jsonl . fehlt.xml
 [[ $(wc -l <"$work/out") == 10 ]] || fail "jsonl: not 10 lines"

@@ -62,10 +62,12 @@ TRun RunCli(const QStringList &arguments, const QString &workDir = QString(), co
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    environment.insert(QStringLiteral("CLI"), Cli); // for command lines run by a shell
     process.setProcessEnvironment(environment);
     if (!workDir.isEmpty())
         process.setWorkingDirectory(workDir);
     process.start(program, arguments);
+    process.closeWriteChannel();
     TRun run;
     if (!process.waitForFinished(300000)) {
         process.kill();
@@ -214,6 +216,7 @@ class TestCli : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void corpusFileByFile();
     void corpusInSharedRuns_data();
     void corpusInSharedRuns();
@@ -242,12 +245,16 @@ private slots:
     void interrupted();
     void helpAndVersion();
     void progressOnTerminalOnly();
+    void invocations_data();
+    void invocations();
+    void timeLimit();
 
 private:
     QList<TCorpusPair> FPairs;
     QTemporaryDir FFixtures;
     QStringList FMalformed;
     QString FRejected;
+    QString FPipes; // a folder of files for the command lines of pipelines
 };
 
 void TestCli::initTestCase()
@@ -274,6 +281,30 @@ void TestCli::initTestCase()
     }
     FRejected = FFixtures.filePath(QStringLiteral("latin1.xml"));
     WriteFile(FRejected, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe4</a>\n");
+
+    // For the pipelines: a folder holding only a file whose name is Latin-1, an
+    // empty folder, a name that starts with a dash, and file lists.
+    FPipes = FFixtures.filePath(QStringLiteral("pipes"));
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    QVERIFY(QDir().mkpath(FPipes + "/latin"));
+    QVERIFY(QDir().mkpath(FPipes + "/leer"));
+    const QByteArray valid = ReadFile(samples + "Laborbefund_gueltig.xml");
+    const QByteArray invalid = ReadFile(samples + "Laborbefund_fehlerhaft.xml");
+    WriteFile(FPipes + "/gut.xml", valid);
+    WriteFile(FPipes + "/schlecht.xml", invalid);
+    WriteFile(FPipes + "/-datei.xml", valid);
+    const int fd = ::open(
+        QFile::encodeName(FPipes + "/latin/").append("\xc4rger.xml").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, invalid.constData(), size_t(invalid.size())), ssize_t(invalid.size()));
+    ::close(fd);
+    WriteFile(FPipes + "/liste.txt", "gut.xml\r\nschlecht.xml\n\nlatin/\xc4rger.xml\n");
+}
+
+void TestCli::cleanupTestCase()
+{
+    // A name Qt cannot spell would keep the fixtures' folder from going.
+    ::unlink(QFile::encodeName(FPipes + "/latin/").append("\xc4rger.xml").constData());
 }
 
 // Every pair alone: exit status and lines in the text and the gnu forms.
@@ -1141,6 +1172,122 @@ void TestCli::helpAndVersion()
             .match(QString::fromUtf8(version.Out))
             .hasMatch(),
         version.Out.constData());
+}
+
+// Command lines as pipelines write them, run by a shell in the pipes folder:
+// exit status, each file's status in json, and a piece of standard error.
+void TestCli::invocations_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<QByteArray>("error");
+
+    const QStringList none;
+    QTest::newRow("folder with a Latin-1 name only")
+        << "\"$CLI\" --format json latin" << 1 << QStringList { "latin/\\xC4rger.xml=findings" } << QByteArray();
+    QTest::newRow("Latin-1 name given") << "\"$CLI\" --format json \"$(printf 'latin/\\304rger.xml')\"" << 1
+                                        << QStringList { "latin/\\xC4rger.xml=findings" } << QByteArray();
+    QTest::newRow("mistyped schema") << "\"$CLI\" --format json -s Laborbfund.xsd gut.xml" << 2 << none
+                                     << QByteArray("Am nächsten kommen: Laborbefund.xsd, ");
+    QTest::newRow("empty folder") << "\"$CLI\" --format json leer" << 2 << none
+                                  << QByteArray("Keine XML-Datei gefunden.");
+    QTest::newRow("empty folder allowed") << "\"$CLI\" --format json --leer-ok leer" << 0 << none << QByteArray();
+    QTest::newRow("glob without match, shell leaves it")
+        << "\"$CLI\" --format json leer/*.xml" << 1 << QStringList { "leer/*.xml=unreadable" } << QByteArray();
+    QTest::newRow("glob without match, shell drops it")
+        << "shopt -s nullglob; \"$CLI\" --format json leer/*.xml" << 2 << none
+        << QByteArray("Es ist keine Datei und kein Ordner angegeben.");
+    QTest::newRow("standard input") << "\"$CLI\" --format json - < schlecht.xml" << 1 << QStringList { "-=findings" }
+                                    << QByteArray();
+    QTest::newRow("standard input among files") << "\"$CLI\" --format json gut.xml - < schlecht.xml" << 1
+                                                << QStringList { "gut.xml=conforming", "-=findings" } << QByteArray();
+    QTest::newRow("-- ends the options") << "\"$CLI\" --format json -- -datei.xml" << 0
+                                         << QStringList { "-datei.xml=conforming" } << QByteArray();
+    QTest::newRow("file list") << "\"$CLI\" --format json --files-from liste.txt" << 1
+                               << QStringList { "gut.xml=conforming", "schlecht.xml=findings",
+                                      "latin/\\xC4rger.xml=findings" }
+                               << QByteArray();
+    QTest::newRow("file list from find -print0")
+        << "find latin -name '*.xml' -print0 | \"$CLI\" --format json --files-from - -0" << 1
+        << QStringList { "latin/\\xC4rger.xml=findings" } << QByteArray();
+    QTest::newRow("file list and names") << "\"$CLI\" --format json --files-from liste.txt -- -datei.xml" << 1
+                                         << QStringList { "-datei.xml=conforming", "gut.xml=conforming",
+                                                "schlecht.xml=findings", "latin/\\xC4rger.xml=findings" }
+                                         << QByteArray();
+    QTest::newRow("empty file list") << "\"$CLI\" --format json --files-from /dev/null" << 2 << none
+                                     << QByteArray("Keine XML-Datei gefunden.");
+    QTest::newRow("file list not there") << "\"$CLI\" --files-from fehlt.txt gut.xml" << 2 << none
+                                         << QByteArray("Die Namensliste fehlt.txt kann nicht gelesen werden: ");
+    QTest::newRow("file list from a pipe") << "\"$CLI\" --format json --files-from <(echo gut.xml)" << 0
+                                           << QStringList { "gut.xml=conforming" } << QByteArray();
+    QTest::newRow("file list is a folder")
+        << "\"$CLI\" --files-from leer gut.xml" << 2 << none
+        << QByteArray("Die Namensliste leer kann nicht gelesen werden: Das ist ein Ordner.");
+    QTest::newRow("standard input twice") << "\"$CLI\" --files-from - - < liste.txt" << 2 << none
+                                          << QByteArray("Die Standardeingabe kann nur einmal gelesen werden.");
+    QTest::newRow("help on standard output") << "\"$CLI\" --help 2>&1 >/dev/null" << 0 << none << QByteArray();
+}
+
+void TestCli::invocations()
+{
+    QFETCH(QString, command);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, error);
+    const TRun run = RunCli({ QStringLiteral("-c"), command }, FPipes, QStringLiteral("/bin/bash"));
+    QVERIFY2(run.Exit == exit, qPrintable(Describe(run)));
+    QVERIFY2(run.Err.contains(error), qPrintable(Describe(run)));
+    QStringList statuses;
+    if (run.Out.startsWith('{')) {
+        const QJsonObject root = QJsonDocument::fromJson(run.Out).object();
+        for (const QJsonValue &file : root.value("files").toArray())
+            statuses.append(file["path"].toString() + u'=' + file["status"].toString());
+    } else {
+        QVERIFY2(run.Out.isEmpty(), qPrintable(Describe(run)));
+    }
+    QTEST(statuses, "statuses");
+}
+
+// A validator that hangs on one file: that file is ended at the time limit and
+// not checked, every other file keeps its own verdict, though all of them
+// shared one validator run, and nothing is left running.
+void TestCli::timeLimit()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    installation.FakeValidator("#!/bin/sh\n"
+                               "for a in \"$@\"; do\n"
+                               "  case \"$a\" in /*) if grep -q HAENGT \"$a\" 2>/dev/null; then sleep 613; fi;; esac\n"
+                               "done\n"
+                               "exec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
+    QStringList files;
+    for (const QByteArray &content : { QByteArray("x"), QByteArray("<x/>"), QByteArray("HAENGT"), QByteArray("y") }) {
+        files.append(installation.AppDir() + QStringLiteral("datei%1.xml").arg(files.size()));
+        WriteFile(files.last(), GammaFile(content));
+    }
+    const TRun run = RunCli(
+        QStringList { "-j", "1", "--zeitlimit", "1", "--format", "json" } + files, QString(), installation.Program());
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    const QJsonArray results = QJsonDocument::fromJson(run.Out).object().value("files").toArray();
+    QStringList statuses;
+    for (const QJsonValue &file : results)
+        statuses.append(file["status"].toString());
+    QCOMPARE(statuses, (QStringList { "conforming", "findings", "zeitlimit", "conforming" }));
+    QCOMPARE(results.at(2).toObject()["messages"].toArray().at(0).toObject()["message"].toString(),
+        QStringLiteral("Die Prüfung dauerte länger als 1 Sekunde und wurde beendet: die Datei ist nicht geprüft."));
+    QCOMPARE(QJsonDocument::fromJson(run.Out).object()["summary"].toObject()["zeitlimit"].toInt(), 1);
+    // No validator and no sleeper of it outlives the check.
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            QVERIFY2(!cmdline.readAll().startsWith(QByteArray("sleep\0613", 9)), qPrintable(pid));
+    }
+
+    // In text, the message and the summary say it.
+    const TRun text = RunCli({ "--zeitlimit=1", files.at(2) }, QString(), installation.Program());
+    QCOMPARE(text.Exit, 1);
+    QVERIFY2(text.Err.contains(", Zeitlimit: 1"), qPrintable(Describe(text)));
 }
 
 // The progress line goes to a terminal only, and is gone before the summary.
