@@ -1,5 +1,7 @@
 #include "drops.h"
 
+#include "filenames.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -47,7 +49,7 @@ TDropDecision DecideDrop(const QList<QUrl> &urls)
         return { TDropAction::Nothing, QString() };
     const QUrl &url = urls.constFirst();
     // Anything without a local path cannot be fetched: ignored without a word.
-    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QString path = LocalPathOfUrl(url);
     if (path.isEmpty())
         return { TDropAction::Nothing, QString() };
     if (UpperAsciiLetters(FileExtension(path)) != u".XML")
@@ -60,8 +62,29 @@ QList<QUrl> CommandLineDrop(const QStringList &arguments, const QString &current
     QList<QUrl> urls;
     const QDir base(currentDir);
     for (const QString &argument : arguments)
-        urls.append(QUrl::fromLocalFile(QDir::cleanPath(base.absoluteFilePath(argument))));
+        urls.append(UrlOfLocalPath(QDir::cleanPath(base.absoluteFilePath(argument))));
     return urls;
+}
+
+QString LocalPathOfUrl(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+#ifdef Q_OS_UNIX
+    // toLocalFile() would decode a byte that is no UTF-8 into U+FFFD, and the name be lost.
+    if (url.host().isEmpty())
+        return FileNameFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#endif
+    return url.toLocalFile();
+}
+
+QUrl UrlOfLocalPath(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (HasForeignBytes(path))
+        return QUrl::fromEncoded("file://" + FileNameBytes(path).toPercentEncoding("/"), QUrl::TolerantMode);
+#endif
+    return QUrl::fromLocalFile(path);
 }
 
 QString DropMessage(TDropAction action)

@@ -28,6 +28,14 @@ QString UpperAsciiLetters(const QString &text);
 // What to do with the items dropped onto the window.
 TDropDecision DecideDrop(const QList<QUrl> &urls);
 
+// The local path a "file:" address names, in the program's form of names
+// (filenames.h): a percent-escaped byte that is no UTF-8 ("file:///%C4rger.xml",
+// as file managers drop such a name) stays that byte. Empty for any other address.
+QString LocalPathOfUrl(const QUrl &url);
+
+// The "file:" address of a local path, every byte of the name kept.
+QUrl UrlOfLocalPath(const QString &path);
+
 // The files named on the program's command line as a drop of them would give
 // them: each argument a local path, relative ones taken from `currentDir`.
 QList<QUrl> CommandLineDrop(const QStringList &arguments, const QString &currentDir);

@@ -101,3 +101,33 @@ bool ListFolder(const QString &folder, QList<TFolderEntry> &entries, int &error)
     return true;
 #endif
 }
+
+QString ResolveLossyPath(const QString &path)
+{
+    if (!path.contains(QChar::ReplacementCharacter) || LookAtPath(path).Kind != TPathKind::Missing)
+        return path;
+    const QStringList parts = path.split(u'/');
+    QString resolved = parts.first(); // empty for an absolute path
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        QString found = part;
+        if (part.contains(QChar::ReplacementCharacter)) {
+            QList<TFolderEntry> entries;
+            int error = 0;
+            if (ListFolder(resolved.isEmpty() ? QStringLiteral("/") : resolved, entries, error)) {
+                int matches = 0;
+                for (const TFolderEntry &entry : std::as_const(entries)) {
+                    // How a lossy decoding spells the entry's name.
+                    if (QString::fromUtf8(FileNameBytes(entry.Name)) == part) {
+                        found = entry.Name;
+                        ++matches;
+                    }
+                }
+                if (matches != 1)
+                    return path;
+            }
+        }
+        resolved += u'/' + found;
+    }
+    return resolved;
+}

@@ -31,3 +31,9 @@ struct TFolderEntry
 // The entries of `folder` but "." and "..", in the system's order; false
 // with the system's error number in `error` when it cannot be read.
 bool ListFolder(const QString &folder, QList<TFolderEntry> &entries, int &error);
+
+// A path as a file dialog that cannot spell every name gives it back: a
+// part of it holding U+FFFD where the system's name has bytes that are no
+// UTF-8 is replaced by the one entry of its folder that reads so. The path
+// itself when it exists, or when no entry or more than one would fit.
+QString ResolveLossyPath(const QString &path);

@@ -8,7 +8,9 @@
 #include "dropmessagefilter.h"
 #include "drops.h"
 #include "elidedlabel.h"
+#include "filenames.h"
 #include "findings.h"
+#include "folderlisting.h"
 #include "forminfo.h"
 #include "freememory.h"
 #include "installationlayout.h"
@@ -81,8 +83,7 @@ constexpr int MinClientHeight = 300;
 
 bool FileExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    return LookAtPath(path).Kind == TPathKind::File;
 }
 
 } // namespace
@@ -328,9 +329,10 @@ const QPixmap &TformMain::Picture(int index) const
 
 void TformMain::Report(const QString &message, TReportKind kind)
 {
-    AddResultLine(message);
+    // A name that is no UTF-8 is shown with its foreign bytes as \xHH.
+    AddResultLine(ShownFileName(message));
     if (kind == rkError) {
-        QString shown = message;
+        QString shown = ShownFileName(message);
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         ShowErrorBox(QStringLiteral("Fehler"), shown);
     }
@@ -357,13 +359,13 @@ void TformMain::xmlShowStatus()
     ui->panelXMLSTATUSBAR->setText(QStringLiteral(" Z: %1 / S: %2 - %3")
                                        .arg(ui->synEditXML->CaretLine())
                                        .arg(ui->synEditXML->CaretColumn())
-                                       .arg(FDocumentPath));
+                                       .arg(ShownFileName(FDocumentPath)));
 }
 
 void TformMain::ShowDocumentName(const QString &path)
 {
     FDocumentPath = path;
-    const QString fileName = FileNamePart(FDocumentPath);
+    const QString fileName = ShownFileName(FileNamePart(FDocumentPath));
     const bool named = !TrimmedControl(path).isEmpty();
     SetApplicationTitle(named ? fileName + QStringLiteral(" - ") + ProgramName : ProgramName);
     // A Linux desktop has no task-bar title apart from the window's: the
@@ -371,7 +373,7 @@ void TformMain::ShowDocumentName(const QString &path)
     setWindowTitle(named ? fileName + QStringLiteral(" \u2014 ") + FCaption : FCaption);
     ui->staticTextXML->setText(QStringLiteral(" XML: ") + fileName);
     // A long path is shown cut; its whole text is the tool tip.
-    const QString tip = QDir::toNativeSeparators(FDocumentPath);
+    const QString tip = QDir::toNativeSeparators(ShownFileName(FDocumentPath));
     ui->staticTextXML->setToolTip(tip);
     ui->panelXMLSTATUSBAR->setToolTip(tip);
 }
@@ -607,7 +609,8 @@ void TformMain::OpenDocumentDialog()
     std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog());
     const int result = DialogRunner() ? DialogRunner()(*dialog) : dialog->exec();
     if (result == QDialog::Accepted) {
-        const QString path = OpenDialogFileName(dialog.get());
+        // The dialog cannot spell a name that is no UTF-8: the file it means is looked up.
+        const QString path = ResolveLossyPath(OpenDialogFileName(dialog.get()));
         dialog.reset();
         if (!LoadDocument(path))
             return; // the file could not be read: the button keeps the state the load gave it
@@ -626,7 +629,7 @@ bool TformMain::LoadDocument(const QString &path)
     // A file the memory cannot hold is not read at all: reading it first
     // could end the program before any message is shown.
     const qint64 available = MemoryProbe() ? MemoryProbe()() : AvailableMemory();
-    if (!LabFileFitsInMemory(QFileInfo(path).size(), available)) {
+    if (!LabFileFitsInMemory(LookAtPath(path).Size, available)) {
         ShowFileError(CannotOpenFileMessage(path, QStringLiteral("Nicht genügend Arbeitsspeicher.")));
         return false;
     }

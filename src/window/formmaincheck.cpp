@@ -9,6 +9,7 @@
 #include "documentstamp.h"
 #include "drops.h"
 #include "filemessages.h"
+#include "filenames.h"
 #include "findings.h"
 #include "installationlayout.h"
 #include "messagebox.h"
@@ -64,7 +65,8 @@ void TformMain::ValidateDocument()
             ShowGlance(TGlance::NotChecked);
             Report(CannotOpenFileMessage(FDocumentPath, error), rkError);
             Report(DocumentGoneText(), rkPlain);
-            ui->staticTextXML->setText(QStringLiteral(" XML: ") + FileNamePart(FDocumentPath) + DocumentGoneMark());
+            ui->staticTextXML->setText(
+                QStringLiteral(" XML: ") + ShownFileName(FileNamePart(FDocumentPath)) + DocumentGoneMark());
             return;
         case TDocumentChange::Changed:
             if (!LoadDocument(FDocumentPath) || !FDocumentAccepted)
@@ -115,7 +117,9 @@ void TformMain::RunCheckSteps(const QString &schema)
     ShowGlance(GlanceOf(report), report.Errors());
     // The copy is gone and the check has ended before a line is reported: an
     // error box of the result takes its keys, and no copy waits for its answer.
-    ReportCheckLines(CheckResultLines(status, report, FileNamePart(FDocumentPath), ValidatorExePath(), schema), report);
+    ReportCheckLines(
+        CheckResultLines(status, report, ShownFileName(FileNamePart(FDocumentPath)), ValidatorExePath(), schema),
+        report);
 }
 
 bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report)

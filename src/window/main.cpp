@@ -1,4 +1,5 @@
 #include "checkfolder.h"
+#include "filenames.h"
 #include "formmain.h"
 #include "tempnames.h"
 #include "terminationsignals.h"
@@ -21,7 +22,14 @@ int main(int argc, char *argv[])
     const TTerminationSignals termination([&window](int) { window.Terminate(); });
     window.show();
     // A file named on the command line is handled like a dropped one, once the window is up.
-    const QStringList files = app.arguments().mid(1);
+    QStringList files;
+#ifdef Q_OS_UNIX
+    // As the system gave them: a name that is no UTF-8 keeps its bytes.
+    for (int i = 1; i < argc; ++i)
+        files.append(FileNameFromBytes(QByteArrayView(argv[i])));
+#else
+    files = app.arguments().mid(1);
+#endif
     QMetaObject::invokeMethod(
         &window, [&window, files] { window.HandleCommandLine(files); }, Qt::QueuedConnection);
     return app.exec();

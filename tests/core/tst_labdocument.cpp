@@ -1,4 +1,5 @@
 #include "drops.h"
+#include "filenames.h"
 #include "labdocument.h"
 
 #include <QStringEncoder>
@@ -438,6 +439,11 @@ void TestLabDocument::decideDrop_data()
     QTest::newRow("http") << QList<QUrl> { QUrl("http://example.org/probe.xml") } << TDropAction::Nothing << QString();
     QTest::newRow("empty url") << QList<QUrl> { QUrl() } << TDropAction::Nothing << QString();
     QTest::newRow("file url without path") << QList<QUrl> { QUrl("file:") } << TDropAction::Nothing << QString();
+    QTest::newRow("Latin-1 name, as file managers drop it")
+        << QList<QUrl> { QUrl::fromEncoded("file:///tmp/%C4rger.xml") } << TDropAction::Load
+        << FileNameFromBytes("/tmp/\xc4rger.xml");
+    QTest::newRow("escaped UTF-8") << QList<QUrl> { QUrl::fromEncoded("file:///tmp/%C3%84rger%20x.xml") }
+                                   << TDropAction::Load << QString::fromUtf8("/tmp/Ärger x.xml");
 }
 
 void TestLabDocument::decideDrop()
@@ -464,6 +470,8 @@ void TestLabDocument::commandLineDrop_data()
     QTest::newRow("umlaut and beyond U+FFFF")
         << QStringList { "Ärztin 𠮷.xml" } << QStringList { "/d/lab/Ärztin 𠮷.xml" };
     QTest::newRow("two, in order") << QStringList { "b.xml", "/a.txt" } << QStringList { "/d/lab/b.xml", "/a.txt" };
+    QTest::newRow("Latin-1 name") << QStringList { FileNameFromBytes("\xc4rger.xml") }
+                                  << QStringList { FileNameFromBytes("/d/lab/\xc4rger.xml") };
 }
 
 void TestLabDocument::commandLineDrop()
@@ -474,7 +482,7 @@ void TestLabDocument::commandLineDrop()
     QStringList got;
     for (const QUrl &url : urls) {
         QVERIFY(url.isLocalFile());
-        got.append(url.toLocalFile());
+        got.append(LocalPathOfUrl(url));
     }
     QCOMPARE(got, paths);
     // What the window then does is the drop's rule on the same paths.

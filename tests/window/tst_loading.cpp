@@ -1,4 +1,6 @@
 #include "errorboxes.h"
+#include "filenames.h"
+#include "folderlisting.h"
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
@@ -13,7 +15,9 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +86,7 @@ private slots:
     void shownText();
     void dialogPath();
     void dropPath();
+    void foreignName();
     void droppedEventsReachTheWindow();
     void commandLine_data();
     void commandLine();
@@ -233,6 +238,47 @@ void TestLoading::dropPath()
     QCOMPARE(window.Lines().Count(), 2);
     QCOMPARE(window.StatusPanelText(0), QStringLiteral("UTF-8"));
     QVERIFY(boxes.Texts.isEmpty());
+}
+
+// A file whose name is no UTF-8 (Latin-1 from an old system) opens as
+// dropped, as named on the command line and as picked in the file dialog,
+// which gives such a name back with U+FFFD.
+void TestLoading::foreignName()
+{
+    TTestInstallation inst;
+    inst.Build();
+    const QByteArray bytes = QFile::encodeName(inst.AppDir()) + "\xc4rger.xml";
+    {
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray content = Declaration + "\n<r>\n</r>\n";
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+    }
+    const auto removeFile = qScopeGuard([&] { ::unlink(bytes.constData()); });
+    const QString path = FileNameFromBytes(bytes);
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    auto *name = window.findChild<QLabel *>(QStringLiteral("staticTextXML"));
+    QVERIFY(name);
+
+    // Dropped: the file manager's address escapes the byte.
+    window.HandleDroppedFiles({ QUrl::fromEncoded(QByteArray("file://") + bytes.toPercentEncoding("/")) });
+    QCOMPARE(window.Lines().Count(), 3);
+    QCOMPARE(name->text(), QStringLiteral(" XML: \\xC4rger.xml"));
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("\\xC4rger.xml")));
+
+    window.HandleDroppedFiles({ QUrl::fromLocalFile(inst.AppDir() + QStringLiteral("nichts.xml")) });
+    window.HandleCommandLine({ path });
+    QCOMPARE(window.Lines().Count(), 3);
+    QVERIFY(boxes.Texts.isEmpty());
+
+    // The dialog's spelling is looked up in the folder.
+    const QString lossy = inst.AppDir() + QChar(QChar::ReplacementCharacter) + QStringLiteral("rger.xml");
+    QCOMPARE(ResolveLossyPath(lossy), path);
+    QCOMPARE(ResolveLossyPath(inst.AppDir() + QStringLiteral("TOOLS")), inst.AppDir() + QStringLiteral("TOOLS"));
+    QCOMPARE(ResolveLossyPath(inst.AppDir() + QChar(QChar::ReplacementCharacter)),
+        inst.AppDir() + QChar(QChar::ReplacementCharacter));
 }
 
 void TestLoading::droppedEventsReachTheWindow()
