@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The real-display tests need an X server, a window manager and a key sender.
-bash scripts/setup.sh xvfb openbox xdotool
+# Node.js runs the help page's script.
+bash scripts/setup.sh xvfb openbox xdotool nodejs
 
 dir=build-test
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
