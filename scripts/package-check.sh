@@ -119,7 +119,8 @@ echo "== lintian"
 # come from keeping the program in one folder under /opt) must still be found,
 # so that no override outlives its reason.
 lintian_out=$(lintian --tag-display-limit 0 -I --pedantic --show-overrides "$deb" 2>&1) || true
-echo "$lintian_out"
+grep -Ev '^[ON]: ' <<<"$lintian_out" || true
+echo "overridden (dist/linux/lintian-overrides): $(grep -c '^O: ' <<<"$lintian_out") tags, $(grep '^O: ' <<<"$lintian_out" | awk '{ print $3 }' | sort -u | tr '\n' ' ')"
 grep -E '^[EW]: ' <<<"$lintian_out" && fail "lintian reports errors or warnings"
 grep -E 'unused-override|mismatched-override' <<<"$lintian_out" && fail "an override that lintian no longer needs"
 grep -q '^O: ' <<<"$lintian_out" || fail "lintian did not read the package's overrides"
@@ -210,12 +211,12 @@ if $apt_install; then
     sudo=""
     [[ $(id -u) -eq 0 ]] || sudo="sudo"
     trap '$sudo apt-get purge -y -q kelb-xml-dududozid >/dev/null 2>&1 || true; rm -rf "$root"' EXIT
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q -o DPkg::Lock::Timeout=300 "./$deb"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 "./$deb"
     [[ $(command -v dududozid-check) == /usr/bin/dududozid-check ]] || fail "dududozid-check is not on PATH"
     # Lead: check --help here as well once the checker knows it.
     help=$(env -i PATH=/usr/bin:/bin dududozid-check --hilfe) || fail "dududozid-check --hilfe from PATH failed"
     grep -q '^Aufruf: dududozid-check ' <<<"$help" || fail "dududozid-check --hilfe from PATH: $help"
-    env -i PATH=/usr/bin:/bin dududozid-check -s Laborbefund.xsd dist/samples/Laborbefund_gueltig.xml ||
+    env -i PATH=/usr/bin:/bin dududozid-check -s Laborbefund.xsd dist/samples/Laborbefund_gueltig.xml >/dev/null ||
       fail "the installed checker does not pass a valid sample"
     [[ $(man -w dududozid-check) == /usr/share/man/man1/dududozid-check.1.gz ]] || fail "man dududozid-check"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -q -o DPkg::Lock::Timeout=300 kelb-xml-dududozid
