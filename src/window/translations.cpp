@@ -7,9 +7,13 @@
 
 bool LoadGermanTranslations()
 {
+    return LoadGermanTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool LoadGermanTranslations(const QString &folder)
+{
     const QLocale german(QLocale::German, QLocale::Germany);
     QLocale::setDefault(german);
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     bool qtLoaded = false;
     for (const char *catalogue : { "qtbase", "qscintilla" }) {
         auto *translator = new QTranslator(QCoreApplication::instance());

@@ -74,6 +74,7 @@ private slots:
     void typedName();
     void nameMatches_data();
     void nameMatches();
+    void englishTextsWithoutTranslations();
     void germanTexts();
 
 private:
@@ -246,6 +247,42 @@ void TestOpenDialog::nameMatches()
     QCOMPARE(OpenDialogNameMatches(name, { pattern }), matches);
 }
 
+namespace {
+
+// The texts of Qt's own that the dialog shows: its labels and its two buttons.
+QStringList QtTexts(QFileDialog *dialog)
+{
+    const auto label = [&](const char *name) {
+        auto *control = dialog->findChild<QLabel *>(QString::fromLatin1(name));
+        return control ? control->text() : QStringLiteral("<missing>");
+    };
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!buttons)
+        return { QStringLiteral("<no buttons>") };
+    return { label("lookInLabel"), label("fileNameLabel"), label("fileTypeLabel"),
+        buttons->button(QDialogButtonBox::Open)->text(), buttons->button(QDialogButtonBox::Cancel)->text() };
+}
+
+} // namespace
+
+void TestOpenDialog::englishTextsWithoutTranslations()
+{
+    // A copied installation folder on a machine without Qt's translations: the
+    // dialog works with Qt's English texts and the program's own German ones.
+    // Runs before germanTexts, which installs the German catalogues for good.
+    QTemporaryDir noTranslations;
+    QVERIFY(noTranslations.isValid());
+    QVERIFY(!LoadGermanTranslations(noTranslations.path()));
+    std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(QtTexts(dialog.get()),
+        (QStringList { QStringLiteral("Look in:"), QStringLiteral("File &name:"), QStringLiteral("Files of type:"),
+            QStringLiteral("&Open"), QStringLiteral("Cancel") }));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("XML-Datei laden."));
+    QCOMPARE(dialog->nameFilters(), (QStringList { XmlFilter, AllFilesFilter }));
+}
+
 void TestOpenDialog::germanTexts()
 {
     // As at the program's start: Qt's own texts of the dialog are German.
@@ -253,15 +290,7 @@ void TestOpenDialog::germanTexts()
     std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog());
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    const auto label = [&](const char *name) {
-        auto *control = dialog->findChild<QLabel *>(QString::fromLatin1(name));
-        return control ? control->text() : QStringLiteral("<missing>");
-    };
-    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons);
-    const QStringList shown { label("lookInLabel"), label("fileNameLabel"), label("fileTypeLabel"),
-        buttons->button(QDialogButtonBox::Open)->text(), buttons->button(QDialogButtonBox::Cancel)->text() };
-    QCOMPARE(shown,
+    QCOMPARE(QtTexts(dialog.get()),
         (QStringList { QStringLiteral("Suchen in:"), QStringLiteral("Datei&name:"), QStringLiteral("Dateien des Typs:"),
             QStringLiteral("&Öffnen"), QStringLiteral("Abbrechen") }));
     // The program's own texts stay as they are.
