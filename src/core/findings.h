@@ -45,3 +45,24 @@ struct TFindingMark
 
 // The marks of a check's findings: the document's messages that count.
 QList<TFindingMark> FindingMarks(const TCheckReport &report);
+
+// The bytes a finding's mark covers, [Start, End).
+struct TByteRange
+{
+    qsizetype Start = 0;
+    qsizetype End = 0;
+    bool operator==(const TByteRange &) const = default;
+};
+
+// What the mark of a finding covers in `document` (the view's UTF-8 text),
+// `at` being the byte of the validator's place and `message` its words: the
+// validator names an element ("Element '{urn:x}Telefax': ...") and places it
+// on the closing ">" of the start tag or the end tag it has just read. The mark covers that
+// element's start tag, or, where the message names an attribute too
+// ("Element 'Analyse', attribute 'Code': ..."), the attribute with its value.
+// Names match by their local part, whatever prefix the document gives them.
+// Where the words name no element, or the tag is not found within
+// `searchLimit` bytes before the place, the mark covers the one character at
+// `at` (an empty range at the document's end).
+TByteRange FindingRange(
+    QByteArrayView document, qsizetype at, const QString &message, qsizetype searchLimit = qsizetype(64) * 1024);

@@ -63,9 +63,10 @@ public:
     bool ColoursPending() const { return FScanTarget >= 0; }
 
     // Marks the findings of a check: a bar in the margin of each line with a
-    // finding, a squiggle under the character of its column (under the line's
-    // last character when the column lies beyond it), and the messages as a
-    // tool tip on the line. Loading a document removes them.
+    // finding, a squiggle under the element's start tag or the attribute the
+    // finding names (FindingRange), else under the character of its column
+    // (the line's last character when the column lies beyond it), and the
+    // messages as a tool tip on the line. Loading a document removes them.
     void SetFindingMarks(const QList<TFindingMark> &marks);
     void ClearFindingMarks();
     // What the tool tip of line `line` (from 1) says; empty for a line without findings.

@@ -2,6 +2,7 @@
 #include "xmlview.h"
 
 #include "explanations.h"
+#include "findings.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -60,6 +61,15 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
     });
 
     SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
+    // The whole text, to find the element or attribute a finding names. Where
+    // lines are shown through a window the component holds parts of them only:
+    // there each mark stays on its one character.
+    QByteArrayView document;
+    if (!HoldsLongLines()) {
+        const auto *text = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+        if (text)
+            document = QByteArrayView(text, qsizetype(SendScintilla(SCI_GETLENGTH)));
+    }
     int line = 0;
     TLongLine *longLine = nullptr;
     qsizetype offset = 0; // of character `column` in a long line
@@ -110,6 +120,14 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
         if (target != column) {
             position = SendScintilla(SCI_POSITIONRELATIVE, position, target - column);
             column = target;
+        }
+        if (!document.isEmpty()) {
+            const TByteRange range = FindingRange(document, position, mark->Message);
+            if (range.End > range.Start) {
+                SendScintilla(
+                    SCI_INDICATORFILLRANGE, static_cast<unsigned long>(range.Start), long(range.End - range.Start));
+                continue;
+            }
         }
         const long next = SendScintilla(SCI_POSITIONAFTER, position);
         SendScintilla(SCI_INDICATORFILLRANGE, position, std::max(1L, next - position));

@@ -13,6 +13,8 @@ private slots:
     void caretTarget();
     void fromValidatorLineToCaret_data();
     void fromValidatorLineToCaret();
+    void findingRange_data();
+    void findingRange();
 };
 
 void TestFindings::readFindingPosition_data()
@@ -158,3 +160,64 @@ void TestFindings::fromValidatorLineToCaret()
 
 QTEST_GUILESS_MAIN(TestFindings)
 #include "tst_findings.moc"
+
+// What a finding's mark covers: "#" in the document stands for the
+// validator's place (and is taken out), the row gives the text covered.
+void TestFindings::findingRange_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("covered");
+
+    const QByteArray telefax = "<Praxis>\n    <Telefax>#+49 551</Telefax>\n</Praxis>";
+    QTest::newRow("on the start tag's >")
+        << QByteArray("<Praxis>\n    <Telefax#>+49 551</Telefax>\n</Praxis>")
+        << "Element 'Telefax': This element is not expected." << QByteArray("<Telefax>");
+    QTest::newRow("on the end tag's >")
+        << QByteArray("<r>\n  <Befundnummer>B-24-4711</Befundnummer#>\n</r>")
+        << "Element 'Befundnummer': [facet 'pattern'] The value 'B-24-4711' is not accepted by the pattern 'B-[0-9]+'."
+        << QByteArray("<Befundnummer>");
+    QTest::newRow("after the start tag") << telefax << "Element 'Telefax': This element is not expected."
+                                         << QByteArray("<Telefax>");
+    QTest::newRow("namespace in braces, prefix in the document")
+        << QByteArray("<a xmlns:p=\"urn:x\"><p:Telefax\n  id=\"1\">#x</p:Telefax></a>")
+        << "Element '{urn:x}Telefax': This element is not expected." << QByteArray("<p:Telefax\n  id=\"1\">");
+    QTest::newRow("after the end tag")
+        << QByteArray("<r>\n  <Befundnummer>B-24-4711</Befundnummer>#\n</r>")
+        << "Element 'Befundnummer': [facet 'pattern'] The value 'B-24-4711' is not accepted by the pattern 'B-[0-9]+'."
+        << QByteArray("<Befundnummer>");
+    QTest::newRow("end tag of a nested element of the same name")
+        << QByteArray("<g><g a=\"1\"><g/><g>x</g></g>#</g>") << "Element 'g': Missing child element(s)."
+        << QByteArray("<g a=\"1\">");
+    QTest::newRow("attribute and its value")
+        << QByteArray("<Analyse Nr=\"1\" Code = 'Krea' Art=\"x\">#</Analyse>")
+        << "Element 'Analyse', attribute 'Code': [facet 'pattern'] The value 'Krea' is not accepted."
+        << QByteArray("Code = 'Krea'");
+    QTest::newRow("prefixed attribute")
+        << QByteArray("<a xsi:type=\"T\" type=\"u\">#</a>")
+        << "Element 'a', attribute '{http://www.w3.org/2001/XMLSchema-instance}type': The QName value is not valid."
+        << QByteArray("xsi:type=\"T\"");
+    QTest::newRow("attribute not in the tag: the tag")
+        << QByteArray("<a b=\"1\">#</a>") << "Element 'a', attribute 'c': The attribute is required."
+        << QByteArray("<a b=\"1\">");
+    QTest::newRow("another element before the place: one character")
+        << QByteArray("<a><b/>#x</a>") << "Element 'a': Missing child element(s)." << QByteArray("x");
+    QTest::newRow("no element named: one character")
+        << QByteArray("<a>\n<b></a>#\n") << "Opening and ending tag mismatch: b line 2 and a" << QByteArray("\n");
+    QTest::newRow("one character is a whole UTF-8 sequence")
+        << QByteArray("<a>#\xc3\xa4</a>") << "parser error : x" << QByteArray("\xc3\xa4");
+    QTest::newRow("place at the end") << QByteArray("<a/>#") << "Element 'b': x" << QByteArray();
+    QTest::newRow("start tag beyond the search") << QByteArray("<a>" + QByteArray(70000, 'x') + "</a>#")
+                                                 << "Element 'a': Missing child element(s)." << QByteArray();
+}
+
+void TestFindings::findingRange()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, covered);
+    const qsizetype at = document.indexOf('#');
+    document.remove(at, 1);
+    const TByteRange range = FindingRange(document, at, message);
+    QCOMPARE(document.mid(range.Start, range.End - range.Start), covered);
+}

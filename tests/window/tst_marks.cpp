@@ -36,6 +36,7 @@ private slots:
     void findingMarks();
     void marksAfterACheck();
     void marksOnALongLine();
+    void marksCoverTheElement();
     void contextAroundTheCaret();
 };
 
@@ -180,6 +181,41 @@ void TestMarks::marksOnALongLine()
     QTRY_VERIFY(view->UnderlinedCharacters().contains({ 2, 5 }));
     QVERIFY(!view->UnderlinedCharacters().contains({ 2, 9999 }));
     QCOMPARE(view->MarkedLines(), (QList<int> { 2, 3 }));
+}
+
+// With the real validator on the faulty sample, each mark covers the start
+// tag of the element its finding names, not the one character the validator
+// places it at (the ">" of the start tag or of the end tag).
+void TestMarks::marksCoverTheElement()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    QVERIFY(QFile::copy(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/XSD/Laborbefund.xsd"),
+        inst.AppDir() + QStringLiteral("XSD/Laborbefund.xsd")));
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
+    QVERIFY(window.LoadDocument(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml")));
+    window.ValidateDocument();
+    QCOMPARE(view->MarkedLines(), (QList<int> { 4, 6, 15, 28, 39, 51, 65, 66 }));
+    const Cells shown = view->UnderlinedCharacters();
+    const auto covers = [&](int line, int from, int to) {
+        for (int column = from; column <= to; ++column) {
+            if (!shown.contains({ line, column }))
+                return false;
+        }
+        return !shown.contains({ line, from - 1 }) && !shown.contains({ line, to + 1 });
+    };
+    // "    <Telefax>+49 551 4471-99</Telefax>", placed on the start tag's ">".
+    QVERIFY(covers(15, 5, 13));
+    // "  <Befundnummer>B-24-4711</Befundnummer>", placed on the end tag's ">".
+    QVERIFY(covers(4, 3, 16));
+    QVERIFY(!shown.contains({ 4, 40 }));
+    // Line 28 after four- and three-byte characters: columns in characters.
+    QVERIFY(covers(28, 55, 68)); // <Geburtsdatum>
+    QCOMPARE(boxes.Texts, QStringList());
 }
 
 // Going to a finding leaves a few lines above and below the caret, and
