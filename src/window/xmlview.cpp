@@ -234,6 +234,35 @@ QByteArray TXmlView::SelectedText() const
     return text;
 }
 
+void TXmlView::SelectBytes(qsizetype start, qsizetype end)
+{
+    const TPlace anchor = PlaceOfOffset(start);
+    const TPlace caret = PlaceOfOffset(end);
+    if (HoldsLongLines()) {
+        FAnchor = anchor;
+        MoveCaretTo(caret, true);
+        ShowCaretInContext();
+        return;
+    }
+    // Without long lines the component holds the document as it is: its
+    // positions are the document's byte offsets.
+    const long from = long(Absolute(anchor));
+    const long to = long(Absolute(caret));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), to);
+    SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(from), to);
+    SendScintilla(SCI_CHOOSECARETX);
+    ShowCaretInContext();
+}
+
+std::pair<qsizetype, qsizetype> TXmlView::SelectedBytes() const
+{
+    if (!HoldsLongLines())
+        return { qsizetype(SendScintilla(SCI_GETSELECTIONSTART)), qsizetype(SendScintilla(SCI_GETSELECTIONEND)) };
+    const qsizetype caret = Absolute(CurrentCaret());
+    const qsizetype anchor = Absolute(CurrentAnchor());
+    return { qMin(caret, anchor), qMax(caret, anchor) };
+}
+
 // ---- Events
 
 void TXmlView::paintEvent(QPaintEvent *event)

@@ -17,7 +17,7 @@
 namespace {
 
 const QString XmlFilter = QStringLiteral("XML-Datei (*.XML)");
-const QString AllFilesFilter = QStringLiteral("ALle Dateien (*.*)");
+const QString AllFilesFilter = QStringLiteral("Alle Dateien (*)");
 
 // The names the dialog's list shows for its current folder, with whether
 // each can be chosen.
