@@ -1,5 +1,5 @@
-#include "resultlist.h"
 #include "findings.h"
+#include "resultlist.h"
 
 #include <QtTest>
 

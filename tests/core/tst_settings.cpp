@@ -111,10 +111,10 @@ void TestSettings::lastFolder_data()
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("written"); // the folder as the line shows it
     QTest::newRow("plain") << QByteArray("/home/anna/Befunde") << QByteArray("/home/anna/Befunde");
-    QTest::newRow("blanks") << QByteArray("/mnt/Labor Daten/2024 März") << QByteArray("/mnt/Labor Daten/2024 M%C3%A4rz");
+    QTest::newRow("blanks") << QByteArray("/mnt/Labor Daten/2024 März")
+                            << QByteArray("/mnt/Labor Daten/2024 M%C3%A4rz");
     QTest::newRow("not UTF-8") << QByteArray("/daten/M\xfcller") << QByteArray("/daten/M%FCller");
-    QTest::newRow("semicolon, equals, percent")
-        << QByteArray("/a;b=c%41") << QByteArray("/a%3Bb%3Dc%2541");
+    QTest::newRow("semicolon, equals, percent") << QByteArray("/a;b=c%41") << QByteArray("/a%3Bb%3Dc%2541");
     QTest::newRow("line breaks") << QByteArray("/x\r\ny\nz\r") << QByteArray("/x%0D%0Ay%0Az%0D");
     QTest::newRow("another entry's text") << QByteArray("/t/default.xsd=evil.xsd;default.rect=1:2:3:4;")
                                           << QByteArray("/t/default.xsd%3Devil.xsd%3Bdefault.rect%3D1:2:3:4%3B");

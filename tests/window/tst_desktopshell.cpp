@@ -487,9 +487,11 @@ void TestShell::openerRunningOnIsNotReported()
     qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
     const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
     int reports = 0;
-    QVERIFY(StartDesktopOpener(FFile, [&reports](bool) { ++reports; }, 300));
+    QVERIFY(StartDesktopOpener(
+        FFile, [&reports](bool) { ++reports; }, 300));
     int quick = 0;
-    QVERIFY(StartDesktopOpener(FFile, [&quick](bool) { ++quick; }, 5000));
+    QVERIFY(StartDesktopOpener(
+        FFile, [&quick](bool) { ++quick; }, 5000));
     QTRY_COMPARE_WITH_TIMEOUT(quick, 1, 5000);
     QTest::qWait(500);
     QCOMPARE(reports, 0);

@@ -663,7 +663,8 @@ void TestFormMain::dialogOpensInLastFolder()
     }
     QFile conf(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
     QVERIFY(conf.open(QIODevice::ReadOnly));
-    QVERIFY(conf.readAll().contains("\r\ndefault.dir=" + QFile::encodeName(folder).replace("\xc3\xa4", "%C3%A4") + ";\r\n"));
+    QVERIFY(conf.readAll().contains(
+        "\r\ndefault.dir=" + QFile::encodeName(folder).replace("\xc3\xa4", "%C3%A4") + ";\r\n"));
     conf.close();
     {
         TformMain window(inst.AppDir());

@@ -134,7 +134,8 @@ void TestOpenDialog::opensInFolder()
     std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog(folder));
     QCOMPARE(dialog->directory().absolutePath(), folder);
     dialog.reset();
-    for (const QString &other : { FDir->filePath(QStringLiteral("weg")), FDir->filePath(QStringLiteral("probe.xml")) }) {
+    for (const QString &other :
+        { FDir->filePath(QStringLiteral("weg")), FDir->filePath(QStringLiteral("probe.xml")) }) {
         const QString plain = std::unique_ptr<QFileDialog>(CreateOpenDocumentDialog())->directory().absolutePath();
         QCOMPARE(std::unique_ptr<QFileDialog>(CreateOpenDocumentDialog(other))->directory().absolutePath(), plain);
     }
