@@ -1,5 +1,6 @@
 #include "findbar.h"
 
+#include "elidedlabel.h"
 #include "xmlview.h"
 
 #include <QAccessible>
@@ -36,7 +37,7 @@ TFindBar::TFindBar(TXmlView *view, QWidget *parent)
         QStringLiteral("Text, der im XML gesucht wird. Eingabetaste: weiter, Umschalt+Eingabetaste: zurück, Esc: "
                        "schließen."));
     FText->setClearButtonEnabled(true);
-    FText->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
+    FText->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 16);
     FText->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
     label->setBuddy(FText);
     FTextPalette = FText->palette();
@@ -55,9 +56,12 @@ TFindBar::TFindBar(TXmlView *view, QWidget *parent)
     FMatchCase->setObjectName(QStringLiteral("findMatchCase"));
     FMatchCase->setToolTip(QStringLiteral("Nur Fundstellen mit genau dieser Groß- und Kleinschreibung"));
     FMatchCase->setFocusPolicy(Qt::TabFocus);
-    FState = new QLabel(this);
+    // On a narrow window a longer note is cut, "nicht gefunden" never.
+    FState = new TElidedLabel(this);
     FState->setObjectName(QStringLiteral("findState"));
-    FState->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Anfang erreicht, weiter am Ende")));
+    QFont bold = FState->font();
+    bold.setBold(true);
+    FState->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("nicht gefunden")) + 4);
     FClose = new QToolButton(this);
     FClose->setObjectName(QStringLiteral("findClose"));
     FClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -74,6 +78,12 @@ TFindBar::TFindBar(TXmlView *view, QWidget *parent)
     layout->addWidget(FState, 1);
     layout->addWidget(FClose);
     setFocusProxy(FText);
+    // Tab goes from the view through the bar as it stands under it.
+    QWidget::setTabOrder(FView, FText);
+    QWidget::setTabOrder(FText, FNext);
+    QWidget::setTabOrder(FNext, FPrevious);
+    QWidget::setTabOrder(FPrevious, FMatchCase);
+    QWidget::setTabOrder(FMatchCase, FClose);
 
     connect(FNext, &QPushButton::clicked, this, &TFindBar::FindNext);
     connect(FPrevious, &QPushButton::clicked, this, &TFindBar::FindPrevious);
@@ -170,8 +180,15 @@ void TFindBar::Step(bool forward, TFrom from)
 void TFindBar::ShowState(const QString &text, bool notFound)
 {
     FState->setText(text);
+    FState->setToolTip(text);
     // Not found is said in words; the colours only repeat it.
-    FState->setStyleSheet(notFound ? QStringLiteral("color: #c62828; font-weight: bold;") : QString());
+    QFont font = FState->font();
+    font.setBold(notFound);
+    FState->setFont(font);
+    QPalette statePalette = palette();
+    if (notFound)
+        statePalette.setColor(QPalette::WindowText, QColor(0xc6, 0x28, 0x28));
+    FState->setPalette(statePalette);
     QPalette palette = FTextPalette;
     if (notFound)
         palette.setColor(QPalette::Base, QColor(0xfd, 0xe4, 0xe4));

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class TElidedLabel;
 class TXmlView;
 
 // The small bar under the XML view that finds a text in the document: the
@@ -60,7 +61,7 @@ private:
     QCheckBox *FMatchCase = nullptr;
     QPushButton *FNext = nullptr;
     QPushButton *FPrevious = nullptr;
-    QLabel *FState = nullptr;
+    TElidedLabel *FState = nullptr;
     QToolButton *FClose = nullptr;
     TTextFinder FFinder; // for the text and case it was made with
 };

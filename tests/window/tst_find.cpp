@@ -2,6 +2,7 @@
 // selected and copied, going round the ends, "nicht gefunden", and lines long
 // enough to be shown through a window of columns.
 
+#include "elidedlabel.h"
 #include "errorboxes.h"
 #include "findbar.h"
 #include "formmain.h"
@@ -199,6 +200,11 @@ void TestFind::notFoundAndCase()
     QCOMPARE(w.State(), QStringLiteral("nicht gefunden"));
     QVERIFY(boxes.Texts.isEmpty());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+    // Whole also in the narrowest window.
+    w.Window->resize(200, w.Window->height());
+    QTRY_VERIFY(w.Window->width() < 800);
+    auto *state = w.Window->findChild<TElidedLabel *>(QStringLiteral("findState"));
+    QTRY_COMPARE(state->ShownText(), QStringLiteral("nicht gefunden"));
 
     auto *matchCase = w.Window->findChild<QCheckBox *>(QStringLiteral("findMatchCase"));
     QCOMPARE(matchCase->text(), QStringLiteral("Groß-/Kleinschreibung"));
