@@ -157,7 +157,9 @@ QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckRepor
             QStringLiteral("Der Validator %1 konnte nicht gestartet werden.")
                 .arg(QDir::toNativeSeparators(validatorPath)) });
     } else if (status.Cancelled) {
-        lines.append({ rkNote, QStringLiteral("Validierung abgebrochen.") });
+        // A check the user stopped has not ended as a check ends: this line
+        // stands alone at the end of the list.
+        return { { rkNote, QStringLiteral("Validierung abgebrochen.") } };
     } else if (status.OutOfMemory) {
         return OutOfMemoryLines();
     } else if (status.Limited) {

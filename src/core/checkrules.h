@@ -58,7 +58,8 @@ struct TCheckLine
 QString ChildEndText(const TChildStatus &status);
 
 // What a check reports after its note, from how the validator ended and
-// what it said; the closing lines included. Only the validator's own verdict
+// what it said; the closing lines included, except after a cancel, which
+// ends with "Validierung abgebrochen." alone. Only the validator's own verdict
 // "valid" makes the file conform; a run without a verdict is never a pass,
 // and a schema the validator could not use is named with its messages.
 QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckReport &report, const QString &documentName,

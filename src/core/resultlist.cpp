@@ -164,8 +164,10 @@ bool TResultList::IsFinding(int index) const
     return FLines.at(index).Finding;
 }
 
-int TResultList::NeighbourFinding(int from, int step) const
+int TResultList::NeighbourFinding(int from, int step, bool *wrapped) const
 {
+    if (wrapped)
+        *wrapped = false;
     if (step == 0)
         return IsFinding(from) ? from : -1;
     step = step > 0 ? 1 : -1;
@@ -176,5 +178,17 @@ int TResultList::NeighbourFinding(int from, int step) const
         if (IsFinding(i))
             return i;
     }
-    return IsFinding(from) ? from : -1;
+    // Round from the other end, up to and including the line it started from.
+    if (row < 0 || row >= Count())
+        return -1;
+    for (int i = step > 0 ? 0 : Count() - 1; i >= 0 && i < Count(); i += step) {
+        if (IsFinding(i)) {
+            if (wrapped)
+                *wrapped = true;
+            return i;
+        }
+        if (i == row)
+            break;
+    }
+    return -1;
 }

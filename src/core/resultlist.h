@@ -42,9 +42,10 @@ public:
     // Whether line `index` explains the finding line just above it in German.
     bool IsExplanation(int index) const;
     // The finding line after (step 1) or before (step -1) line `from`; from
-    // -1 forward starts at the top, backward at the end. At the last (first)
-    // finding it is `from` itself; -1 when there is none.
-    int NeighbourFinding(int from, int step) const;
+    // -1 forward starts at the top, backward at the end. Past the last
+    // (first) finding it goes round to the first (last) one and sets
+    // `wrapped`; -1 when there is none.
+    int NeighbourFinding(int from, int step, bool *wrapped = nullptr) const;
     // What the list draws: the line on one line, cut after its first
     // MaxShownCharacters characters.
     QString ShownLine(int index) const;

@@ -17,6 +17,8 @@ namespace {
 // Files we write hold two short lines; of a larger one, the first 16 MiB are
 // the settings text, which is all the entries of a file of ours need.
 
+const QByteArray FolderKey = QByteArrayLiteral("default.dir=");
+
 TWritableCheck &WritableCheck()
 {
     static TWritableCheck check;
@@ -159,13 +161,34 @@ TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
         conf.SchemaFile = ReplaceAll(ReplaceAll(schema, "default.xsd=", ""), ";", "");
     else
         conf.SchemaFile = schemaFallback;
+
+    // The folder has a line of its own, which must begin with its key.
+    for (const QByteArray &line : SplitLines(text)) {
+        if (line.size() < FolderKey.size() || line.first(FolderKey.size()).toLower() != FolderKey)
+            continue;
+        const qsizetype end = line.indexOf(';');
+        if (end < 0)
+            continue;
+        conf.LastFolder = QByteArray::fromPercentEncoding(line.mid(FolderKey.size(), end - FolderKey.size()));
+        break;
+    }
     return conf;
 }
 
-QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile)
+QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder)
 {
     QList<QByteArray> lines { "default.rect=" + RectToSetting(bounds) + ';' };
     if (schemaFile)
         lines.append("default.xsd=" + *schemaFile + ';');
+    if (!lastFolder.isEmpty()) {
+        // Printable ASCII stays readable, but for the bytes that would end
+        // the value or start an entry.
+        QByteArray readable;
+        for (char c = 0x20; c < 0x7F; ++c) {
+            if (c != '%' && c != ';' && c != '=')
+                readable += c;
+        }
+        lines.append(FolderKey + lastFolder.toPercentEncoding(readable) + ';');
+    }
     return JoinLinesCrLf(lines);
 }

@@ -20,6 +20,9 @@ struct TAppConf
 {
     TBounds Bounds;
     QByteArray SchemaFile; // bare file name as the catalogue holds it, in the file's bytes
+    // The folder of the last lab file loaded, in the file name's bytes, where
+    // the file dialog opens next time; empty until a file has been loaded.
+    QByteArray LastFolder;
 };
 
 // The settings file in `dir` (with its trailing "/"): beside the executable,
@@ -71,10 +74,15 @@ TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens);
 TBounds SettingToRect(const QByteArray &text);
 QByteArray RectToSetting(const TBounds &bounds);
 
-// Reads both entries out of the settings text (the file's lines, each followed
+// Reads the entries out of the settings text (the file's lines, each followed
 // by CR LF). Without a schema entry, `schemaFallback` is the result.
 TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback);
 
 // The file's content: the rectangle line, then the schema line when a schema
-// is chosen; every line ended by CR LF.
-QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile);
+// is chosen, then the folder line "default.dir=…;" when a folder is known;
+// every line ended by CR LF. In the folder line "%", ";", "=" and every byte
+// outside printable ASCII are written as "%" and two hex digits, so that the
+// line holds no line break and no text a reader of the other two entries
+// could take for one of them (readers that know only those pass it over).
+QByteArray FormatSettings(
+    const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder = QByteArray());

@@ -1,4 +1,6 @@
 #include "desktopshell.h"
+#include "desktopopener.h"
+#include "messagebox.h"
 #include "trimming.h"
 
 #include <QDesktopServices>
@@ -36,6 +38,20 @@ QUrl UrlOf(const QString &file, const QString &directory)
     return QUrl::fromLocalFile(local.absoluteFilePath());
 }
 
+// The desktop's opener tells by how it ends whether it had a program for
+// the address; where there is none to start, Qt's own way is tried.
+bool OpenOnDesktop(const QUrl &url, const TShellFailure &failed)
+{
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    const auto ended = [failed](bool succeeded) {
+        if (!succeeded && failed)
+            failed();
+    };
+    if (StartDesktopOpener(target, ended))
+        return true;
+    return QDesktopServices::openUrl(url);
+}
+
 WId ApplicationWindow()
 {
     const QWindow *window = QGuiApplication::focusWindow();
@@ -45,7 +61,7 @@ WId ApplicationWindow()
 } // namespace
 
 int ShellExec(WId window, const QString &verb, const QString &file, const QString &parameters, const QString &directory,
-    int showCommand)
+    int showCommand, const TShellFailure &failed)
 {
     // The desktop opens a document on its own: it takes no owner window, no
     // arguments and no show command.
@@ -59,7 +75,9 @@ int ShellExec(WId window, const QString &verb, const QString &file, const QStrin
     const QUrl url = UrlOf(file, directory);
     if (!url.isValid())
         return shellFileNotFound;
-    const bool accepted = Handler() ? Handler()(url) : QDesktopServices::openUrl(url);
+    const bool accepted = Handler() ? Handler()(url) : OpenOnDesktop(url, failed);
+    if (!accepted && failed)
+        failed();
     return accepted ? shellAccepted : shellFileNotFound;
 }
 
@@ -70,11 +88,12 @@ TShellHandler SetShellHandler(TShellHandler handler)
     return previous;
 }
 
-int ShellOpen(WId unused, const QString &fileName, const QString &parameters, const QString &directory)
+int ShellOpen(WId unused, const QString &fileName, const QString &parameters, const QString &directory,
+    const TShellFailure &failed)
 {
     Q_UNUSED(unused);
     return ShellExec(ApplicationWindow(), QStringLiteral("open"), TrimmedControl(fileName), TrimmedControl(parameters),
-        TrimmedControl(directory), swShowNormal);
+        TrimmedControl(directory), swShowNormal, failed);
 }
 
 int ShellOpenDocument(WId window, const QString &document)
@@ -84,8 +103,17 @@ int ShellOpenDocument(WId window, const QString &document)
 
 void OpenHelpFile(const QString &helpFilePath)
 {
-    if (QFileInfo(helpFilePath).isFile())
-        ShellOpen(0, helpFilePath, QString(), QString());
+    if (!QFileInfo(helpFilePath).isFile())
+        return;
+    const QString shown = QDir::toNativeSeparators(QFileInfo(helpFilePath).absoluteFilePath());
+    ShellOpen(0, helpFilePath, QString(), QString(), [shown] {
+        ShowCopyBox(QStringLiteral("Programmhilfe"),
+            QStringLiteral("Die Programmhilfe kann nicht geöffnet werden: Auf diesem Rechner ist kein Programm zum "
+                           "Anzeigen von HTML-Seiten eingerichtet.\n\nÖffnen Sie die Datei bitte in einem "
+                           "Webbrowser:\n%1")
+                .arg(shown),
+            shown, QStringLiteral("Pfad kopieren"));
+    });
 }
 
 QUrl TMail::ComposeUrl(const QString &recipient, const QString &subject, const QString &body)
@@ -104,5 +132,12 @@ QUrl TMail::ComposeUrl(const QString &recipient, const QString &subject, const Q
 void TMail::Compose(const QString &recipient, const QString &subject, const QString &body)
 {
     ShellExec(ApplicationWindow(), QStringLiteral("open"),
-        ComposeUrl(recipient, subject, body).toString(QUrl::FullyEncoded), QString(), QString(), swShowNormal);
+        ComposeUrl(recipient, subject, body).toString(QUrl::FullyEncoded), QString(), QString(), swShowNormal,
+        [recipient] {
+            ShowCopyBox(QStringLiteral("Supportanfrage"),
+                QStringLiteral("Das E-Mail-Programm kann nicht geöffnet werden: Auf diesem Rechner ist keines für "
+                               "E-Mail-Adressen eingerichtet.\n\nBitte schreiben Sie Ihre Anfrage an:\n%1")
+                    .arg(recipient),
+                recipient, QStringLiteral("Adresse kopieren"));
+        });
 }

@@ -9,6 +9,7 @@
 #include "drops.h"
 #include "elidedlabel.h"
 #include "filenames.h"
+#include "findbar.h"
 #include "findings.h"
 #include "folderlisting.h"
 #include "forminfo.h"
@@ -79,7 +80,19 @@ TformMain::TMemoryProbe &MemoryProbe()
 const QString ProgramName = QStringLiteral("KELB-XML-Dududozid");
 
 constexpr int MinClientWidth = 400;
+// How long the status bar tells where a step through the findings went.
+constexpr int StepMessageMs = 6000;
 constexpr int MinClientHeight = 300;
+
+// What the result list holds and how it is used.
+QString ResultListTip()
+{
+    return QStringLiteral("Validierungsergebnisse: was die letzte Prüfung gemeldet hat, jeder Fehler mit Zeile und "
+                          "Spalte.\n"
+                          "Eine Fehlerzeile auswählen (Klick oder Pfeiltasten) springt im XML an die Stelle.\n"
+                          "F8 / Umschalt+F8: nächster / vorheriger Fehler.\n"
+                          "Strg+C kopiert die ausgewählte Zeile, Strg+Umschalt+C alle Zeilen.");
+}
 
 bool FileExists(const QString &path)
 {
@@ -152,6 +165,11 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     connect(ui->speedButtonEXIT, &QToolButton::clicked, this, &TformMain::speedButtonEXITClick);
     connect(ui->splitterXML_VALIDATE, &QSplitter::splitterMoved, this, &TformMain::splitterXML_VALIDATEMoved);
 
+    // Finding a text: a bar under the view, hidden until asked for.
+    FFindBar = new TFindBar(ui->synEditXML, ui->panelXML);
+    ui->layoutXML->insertWidget(ui->layoutXML->indexOf(ui->panelXMLSTATUSBAR), FFindBar);
+    connect(FFindBar, &TFindBar::MatchSelected, this, &TformMain::xmlShowStatus);
+
     CreateShortcuts();
 
     FAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : appDir;
@@ -199,7 +217,7 @@ void TformMain::InitMainWindow()
     ui->speedButtonCOPYTOCLIPBOARD->setToolTip(QStringLiteral("Ergebnisse in Zwischenablage kopieren."));
     ui->speedButtonINFO->setToolTip(QStringLiteral("Programminformationen."));
     ui->speedButtonEXIT->setToolTip(QStringLiteral("Dududozid beenden."));
-    ui->listBoxVALRESULT->setToolTip(QStringLiteral("Validierungsergebnisse"));
+    ui->listBoxVALRESULT->setToolTip(ResultListTip());
     ui->speedButtonHELP->setToolTip(QStringLiteral("Programmhilfe."));
 
     FSettings.clear();
@@ -232,6 +250,12 @@ void TformMain::CreateShortcuts()
     connect(next, &QShortcut::activated, this, [this] { GoToNeighbourFinding(+1); });
     auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
     connect(previous, &QShortcut::activated, this, [this] { GoToNeighbourFinding(-1); });
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, FFindBar, &TFindBar::Open);
+    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(findNext, &QShortcut::activated, FFindBar, &TFindBar::FindNext);
+    auto *findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findPrevious, &QShortcut::activated, FFindBar, &TFindBar::FindPrevious);
 }
 
 const QList<TformMain::TButtonKey> &TformMain::ButtonKeys()
@@ -260,9 +284,18 @@ void TformMain::ShowKeysInHints()
 
 void TformMain::GoToNeighbourFinding(int step)
 {
-    const int row = FResultList.NeighbourFinding(CurrentResultRow(), step);
-    if (row < 0)
+    bool wrapped = false;
+    const int row = FResultList.NeighbourFinding(CurrentResultRow(), step, &wrapped);
+    if (row < 0) {
+        statusBar()->showMessage(QStringLiteral("Keine Fehler"), StepMessageMs);
         return;
+    }
+    if (wrapped)
+        statusBar()->showMessage(step > 0 ? QStringLiteral("Ende der Liste erreicht, weiter beim ersten Fehler.")
+                                          : QStringLiteral("Anfang der Liste erreicht, weiter beim letzten Fehler."),
+            StepMessageMs);
+    else
+        statusBar()->clearMessage();
     QListView *list = ui->listBoxVALRESULT;
     list->setCurrentIndex(FResultList.index(row));
     list->scrollTo(FResultList.index(row));
@@ -493,7 +526,7 @@ void TformMain::FormDestroy()
     QByteArray schema;
     if (index >= 0 && index < FSchemaFiles.size())
         schema = QFile::encodeName(FSchemaFiles.at(index));
-    const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema);
+    const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema, FConf.LastFolder);
     FSettings = SplitLines(content);
     QString error;
     if (!FSettingsUnreadable && !SaveSettingsFile(SettingsFilePath(), content, &error))
@@ -546,6 +579,13 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->splitterXML_VALIDATE && event->type() == QEvent::Resize) {
         ApplyXmlPanelHeight();
     } else if (watched == ui->synEditXML) {
+        // Esc in the view closes the find bar as it does in the bar.
+        if (event->type() == QEvent::KeyPress && FFindBar->isVisible()
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+            && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+            FFindBar->Close();
+            return true;
+        }
         // The position line shows the caret before a key acts and after it is released.
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
             xmlShowStatus();
@@ -606,7 +646,7 @@ void TformMain::speedButtonLOADClick()
 
 void TformMain::OpenDocumentDialog()
 {
-    std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog());
+    std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog(QFile::decodeName(FConf.LastFolder)));
     const int result = DialogRunner() ? DialogRunner()(*dialog) : dialog->exec();
     if (result == QDialog::Accepted) {
         // The dialog cannot spell a name that is no UTF-8: the file it means is looked up.
@@ -642,8 +682,11 @@ bool TformMain::LoadDocument(const QString &path)
         return false;
     }
     FDocumentStamp = StampDocument(identity, bytes);
+    // The file dialog opens here next time, also after the next start.
+    FConf.LastFolder = QFile::encodeName(QFileInfo(path).absolutePath());
 
     FStatusPanel0->setText(QStringLiteral("ANSI"));
+    FFindBar->ClearState();
     const TLabCheck check = CheckLabFile(bytes);
     FDocumentAccepted = check.verdict == TLabVerdict::Accepted;
     if (check.verdict == TLabVerdict::Accepted) {

@@ -22,6 +22,7 @@
 class QFileDialog;
 class QLabel;
 class QUrl;
+class TFindBar;
 
 namespace Ui {
 class TformMain;
@@ -97,7 +98,9 @@ public:
     void ReportCheckLines(const QList<TCheckLine> &lines, const TCheckReport &report);
     void GoToFinding(int index);
     // Selects the next (step 1) or previous (step -1) finding line and goes
-    // there as a click would; at the last (first) one it stays there.
+    // there as a click would; past the last (first) one it goes round to the
+    // first (last) and says so in the status bar, as it says "Keine Fehler"
+    // when the list holds none.
     void GoToNeighbourFinding(int step);
 
     // Schema catalogue
@@ -160,6 +163,7 @@ private:
     QLabel *FStatusPanel0 = nullptr;
     QLabel *FStatusPanel1 = nullptr;
     QLabel *FVerdictPanel = nullptr; // the last check's verdict at a glance
+    TFindBar *FFindBar = nullptr;
     QList<QPixmap> FImageList;
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
     bool FValidating = false; // a check is running: no input but Esc, close and exit

@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -68,7 +69,26 @@ void RealErrorBox(const QString &caption, const QString &text)
     box.exec();
 }
 
+void RealCopyBox(const QString &caption, const QString &text, const QString &copyText, const QString &copyButton)
+{
+    TErrorBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton *copy = box.addButton(copyButton, QMessageBox::ActionRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    box.exec();
+    if (box.clickedButton() == copy)
+        QGuiApplication::clipboard()->setText(copyText);
+}
+
 } // namespace
+
+void ShowCopyBox(const QString &caption, const QString &text, const QString &copyText, const QString &copyButton)
+{
+    if (Handler())
+        Handler()(caption, text);
+    else
+        RealCopyBox(caption, text, copyText, copyButton);
+}
 
 void ShowErrorBox(const QString &caption, const QString &text)
 {

@@ -20,3 +20,9 @@ TErrorBoxHandler SetErrorBoxHandler(TErrorBoxHandler handler);
 
 // A file error (see filemessages.h for its texts) in the error box "Fehler".
 void ShowFileError(const QString &message);
+
+// A box that hands the user something to use by hand (a path, an address):
+// warning icon, the caption, the text (selectable), a button `copyButton`
+// that puts `copyText` on the clipboard and closes the box, and "OK". Tests
+// see it through the error box handler, as caption and text.
+void ShowCopyBox(const QString &caption, const QString &text, const QString &copyText, const QString &copyButton);

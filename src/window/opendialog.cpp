@@ -1,6 +1,7 @@
 #include "opendialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -8,7 +9,7 @@
 namespace {
 
 const QString XmlFilter = QStringLiteral("XML-Datei (*.XML)");
-const QString AllFilesFilter = QStringLiteral("ALle Dateien (*.*)");
+const QString AllFilesFilter = QStringLiteral("Alle Dateien (*)");
 
 // "*.*" means every file, as on the platform the program comes from.
 QList<QRegularExpression> NameMatchers(const QStringList &patterns)
@@ -96,7 +97,7 @@ bool OpenDialogNameMatches(const QString &fileName, const QStringList &patterns)
     return NameMatches(fileName, NameMatchers(patterns));
 }
 
-QFileDialog *CreateOpenDocumentDialog()
+QFileDialog *CreateOpenDocumentDialog(const QString &folder)
 {
     auto *dialog = new QFileDialog(nullptr);
     // Only Qt's own dialog takes the proxy that makes the filters work so.
@@ -109,6 +110,8 @@ QFileDialog *CreateOpenDocumentDialog()
     dialog->selectNameFilter(XmlFilter);
     dialog->setDefaultSuffix(QStringLiteral("XML"));
     dialog->setSizeGripEnabled(true);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        dialog->setDirectory(folder);
     return dialog;
 }
 

@@ -5,6 +5,8 @@
 #include "xmllexer.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -26,11 +28,67 @@ QFont NumberFont()
     return font;
 }
 
+// The editor component's accessible text counts the characters from the
+// document's start to the caret whenever the view changes (a quarter of a
+// second at the end of 50 MB), and Qt asks for a widget's accessible as soon
+// as anything about the widget changes, whether an assistive technology
+// listens or not. While none is active the view has a plain one; when one
+// becomes active, that goes, and the next question gets the component's.
+class TPlainViewAccessible : public QAccessibleWidget
+{
+public:
+    explicit TPlainViewAccessible(QWidget *view)
+        : QAccessibleWidget(view, QAccessible::EditableText)
+    {
+    }
+};
+
+// Whether an assistive technology has become active since the start, as
+// the platform told its observers.
+bool &AccessibilityActivated()
+{
+    static bool activated = false;
+    return activated;
+}
+
+QAccessibleInterface *ViewAccessible(const QString &, QObject *object)
+{
+    auto *view = qobject_cast<TXmlView *>(object);
+    if (!view || QAccessible::isActive() || AccessibilityActivated())
+        return nullptr; // the component's own
+    return new TPlainViewAccessible(view);
+}
+
+class TAccessibilityWatch : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        AccessibilityActivated() = active;
+        if (!active)
+            return;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (!qobject_cast<TXmlView *>(widget))
+                continue;
+            QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(widget);
+            if (dynamic_cast<TPlainViewAccessible *>(plain))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
+        }
+    }
+};
+
 } // namespace
 
 TXmlView::TXmlView(QWidget *parent)
     : QsciScintilla(parent)
 {
+    // Asked before the component's, which it installs with its first view.
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(ViewAccessible);
+        QAccessible::installActivationObserver(new TAccessibilityWatch);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     // The editor component sizes its fonts in points: 10 and 8 points are the
     // 13 and 11 pixels of the rest of the window at 96 dots per inch.
     QFont font = MonoFont(13);
@@ -232,6 +290,35 @@ QByteArray TXmlView::SelectedText() const
         text += '\n';
     }
     return text;
+}
+
+void TXmlView::SelectBytes(qsizetype start, qsizetype end)
+{
+    const TPlace anchor = PlaceOfOffset(start);
+    const TPlace caret = PlaceOfOffset(end);
+    if (HoldsLongLines()) {
+        FAnchor = anchor;
+        MoveCaretTo(caret, true);
+        ShowCaretInContext();
+        return;
+    }
+    // Without long lines the component holds the document as it is: its
+    // positions are the document's byte offsets.
+    const long from = long(Absolute(anchor));
+    const long to = long(Absolute(caret));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(from), to);
+    SendScintilla(SCI_SCROLLRANGE, static_cast<unsigned long>(from), to);
+    SendScintilla(SCI_CHOOSECARETX);
+    ShowCaretInContext();
+}
+
+std::pair<qsizetype, qsizetype> TXmlView::SelectedBytes() const
+{
+    if (!HoldsLongLines())
+        return { qsizetype(SendScintilla(SCI_GETSELECTIONSTART)), qsizetype(SendScintilla(SCI_GETSELECTIONEND)) };
+    const qsizetype caret = Absolute(CurrentCaret());
+    const qsizetype anchor = Absolute(CurrentAnchor());
+    return { qMin(caret, anchor), qMax(caret, anchor) };
 }
 
 // ---- Events

@@ -52,6 +52,15 @@ public:
 
     // The selected text of the document, as copying gives it.
     QByteArray SelectedText() const;
+    // The document as the view holds it: its lines joined by LF.
+    const QByteArray &DocumentText() const { return FText; }
+    // Selects bytes [start, end) of DocumentText() (offsets inside a
+    // character count as its start), the caret at `end`, and scrolls the
+    // selection into view.
+    void SelectBytes(qsizetype start, qsizetype end);
+    // The selection as bytes [first, second) of DocumentText(); the caret's
+    // place twice when nothing is selected (virtual space not counted).
+    std::pair<qsizetype, qsizetype> SelectedBytes() const;
     // Whether some lines are shown through a window.
     bool HoldsLongLines() const { return !FLong.empty(); }
     // How far ahead of what it has read the colouring reads at once before a
@@ -141,6 +150,7 @@ private:
     QByteArrayView LineText(int line) const;
     qint64 ColumnOf(const TPlace &place) const;
     TPlace PlaceAt(int line, qint64 column) const;
+    TPlace PlaceOfOffset(qsizetype offset) const; // a byte offset of the document's text
     TPlace FromShown(const TShown &shown) const;
     TShown ToShown(const TPlace &place) const;
     TShown ShownCaret() const;

@@ -196,6 +196,26 @@ TXmlView::TPlace TXmlView::PlaceAt(int line, qint64 column) const
     return { line, text.size(), column - characters };
 }
 
+TXmlView::TPlace TXmlView::PlaceOfOffset(qsizetype offset) const
+{
+    offset = qBound<qsizetype>(0, offset, FText.size());
+    while (offset < FText.size() && (static_cast<unsigned char>(FText.at(offset)) & 0xC0) == 0x80)
+        ++offset; // inside a character: the start of the next one
+    // In a long line, or in the short lines after the last long line before
+    // the offset, which the component holds as they are.
+    const auto after = std::upper_bound(
+        FLong.cbegin(), FLong.cend(), offset, [](qsizetype value, const TLongLine &l) { return value < l.Start; });
+    long shown = long(offset);
+    if (after != FLong.cbegin()) {
+        const TLongLine &before = *(after - 1);
+        if (offset <= before.Start + before.Size)
+            return { before.Line, offset - before.Start, 0 };
+        shown = ShownLineStart(before.Line + 1) + long(offset - (before.Start + before.Size + 1));
+    }
+    const int line = int(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(shown)));
+    return { line, offset - LineStart(line), 0 };
+}
+
 TXmlView::TPlace TXmlView::FromShown(const TShown &shown) const
 {
     const int line = int(SendScintilla(SCI_LINEFROMPOSITION, shown.Position));

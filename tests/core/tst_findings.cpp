@@ -1,4 +1,5 @@
 #include "findings.h"
+#include "resultlist.h"
 
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private slots:
     void fromValidatorLineToCaret();
     void findingRange_data();
     void findingRange();
+    void neighbourFinding_data();
+    void neighbourFinding();
 };
 
 void TestFindings::readFindingPosition_data()
@@ -156,6 +159,61 @@ void TestFindings::fromValidatorLineToCaret()
     const TCaretTarget target = CaretTarget(position.Line, position.Column, lineCount);
     QCOMPARE(target.Line, expectedLine);
     QCOMPARE(target.Column, expectedColumn);
+}
+
+// F8 and Umschalt+F8 step through the finding lines and go round at the ends.
+void TestFindings::neighbourFinding_data()
+{
+    QTest::addColumn<int>("findings"); // 0, 1 or 2 finding lines in the list
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("wrapped");
+    // Two findings: 0 note, 1 finding, 2 plain line, 3 finding, 4 closing line.
+    QTest::newRow("nothing selected, forward") << 2 << -1 << 1 << 1 << false;
+    QTest::newRow("to the second") << 2 << 1 << 1 << 3 << false;
+    QTest::newRow("from a plain line") << 2 << 2 << 1 << 3 << false;
+    QTest::newRow("past the last") << 2 << 3 << 1 << 1 << true;
+    QTest::newRow("from the closing line") << 2 << 4 << 1 << 1 << true;
+    QTest::newRow("nothing selected, back") << 2 << -1 << -1 << 3 << false;
+    QTest::newRow("back to the first") << 2 << 3 << -1 << 1 << false;
+    QTest::newRow("before the first") << 2 << 1 << -1 << 3 << true;
+    QTest::newRow("from the note, back") << 2 << 0 << -1 << 3 << true;
+    QTest::newRow("the only one, forward") << 1 << 1 << 1 << 1 << true;
+    QTest::newRow("the only one, back") << 1 << 1 << -1 << 1 << true;
+    QTest::newRow("none, forward") << 0 << 0 << 1 << -1 << false;
+    QTest::newRow("none, back") << 0 << -1 << -1 << -1 << false;
+}
+
+void TestFindings::neighbourFinding()
+{
+    QFETCH(int, findings);
+    QFETCH(int, from);
+    QFETCH(int, step);
+    QFETCH(int, row);
+    QFETCH(bool, wrapped);
+    const auto finding = [](qint64 line) {
+        TCheckReport report;
+        report.Verdict = TVerdict::Invalid;
+        TValidatorMessage message;
+        message.Line = line;
+        message.Column = 1;
+        message.Text = "Meldung";
+        report.Document.append(message);
+        return report;
+    };
+    TResultList list;
+    list.Append(QStringLiteral("Validiere gegen XSD: a.xsd"));
+    if (findings > 0)
+        list.AppendFindings(finding(3));
+    list.Append(QStringLiteral("zwischen"));
+    if (findings > 1)
+        list.AppendFindings(finding(7));
+    list.Append(QStringLiteral("Validierung beendet"));
+    QCOMPARE(list.IsFinding(1), findings > 0);
+    bool round = !wrapped;
+    QCOMPARE(list.NeighbourFinding(from, step, &round), row);
+    QCOMPARE(round, wrapped);
 }
 
 QTEST_GUILESS_MAIN(TestFindings)

@@ -16,6 +16,8 @@ private slots:
     void parse_data();
     void parse();
     void formatRoundTrip();
+    void lastFolder_data();
+    void lastFolder();
     void placeOnScreen_data();
     void placeOnScreen();
     void badFiles_data();
@@ -99,6 +101,46 @@ void TestSettings::formatRoundTrip()
     const TSettingsRead read = LoadSettingsText(path);
     QVERIFY(read.ok);
     QCOMPARE(read.text, content);
+}
+
+// The folder of the last file loaded comes back byte for byte, whatever its
+// name holds, and a reader that knows only the other two entries reads them
+// as from a file without it.
+void TestSettings::lastFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("written"); // the folder as the line shows it
+    QTest::newRow("plain") << QByteArray("/home/anna/Befunde") << QByteArray("/home/anna/Befunde");
+    QTest::newRow("blanks") << QByteArray("/mnt/Labor Daten/2024 März")
+                            << QByteArray("/mnt/Labor Daten/2024 M%C3%A4rz");
+    QTest::newRow("not UTF-8") << QByteArray("/daten/M\xfcller") << QByteArray("/daten/M%FCller");
+    QTest::newRow("semicolon, equals, percent") << QByteArray("/a;b=c%41") << QByteArray("/a%3Bb%3Dc%2541");
+    QTest::newRow("line breaks") << QByteArray("/x\r\ny\nz\r") << QByteArray("/x%0D%0Ay%0Az%0D");
+    QTest::newRow("another entry's text") << QByteArray("/t/default.xsd=evil.xsd;default.rect=1:2:3:4;")
+                                          << QByteArray("/t/default.xsd%3Devil.xsd%3Bdefault.rect%3D1:2:3:4%3B");
+}
+
+void TestSettings::lastFolder()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, written);
+    const TBounds bounds { 100, 80, 900, 620 };
+    const QByteArray schema("a.xsd");
+    for (const QByteArray *chosen : { &schema, static_cast<const QByteArray *>(nullptr) }) {
+        const QByteArray content = FormatSettings(bounds, chosen, folder);
+        const QByteArray without = FormatSettings(bounds, chosen);
+        QCOMPARE(content, without + "default.dir=" + written + ";\r\n");
+        const TAppConf read = ParseSettings(content, "FALLBACK");
+        QCOMPARE(read.LastFolder, folder);
+        const TAppConf old = ParseSettings(without, "FALLBACK");
+        QCOMPARE(read.SchemaFile, old.SchemaFile);
+        QCOMPARE(RectToSetting(read.Bounds), RectToSetting(old.Bounds));
+        QVERIFY(old.LastFolder.isEmpty());
+    }
+    // The key in other letters, as the other entries are read.
+    QCOMPARE(ParseSettings("DEFAULT.DIR=" + written + ";\r\n", "").LastFolder, folder);
+    // A line that only holds the key further on is no folder entry.
+    QVERIFY(ParseSettings("x default.dir=" + written + ";\r\n", "").LastFolder.isEmpty());
 }
 
 void TestSettings::placeOnScreen_data()

@@ -529,7 +529,7 @@ void TestValidationRules::checkResultLines_data()
     QTest::newRow("unknown signal") << true << true << 40 << false << false << 0
                                     << (CheckLines { ended("Signal 40") } + closing);
     QTest::newRow("cancelled") << true << false << 0 << true << false << 7
-                               << (CheckLines { { rkNote, QStringLiteral("Validierung abgebrochen.") } } + closing);
+                               << CheckLines { { rkNote, QStringLiteral("Validierung abgebrochen.") } };
     QTest::newRow("too much output")
         << true << false << 0 << false << true << 1000
         << (CheckLines { { rkPlain, QStringLiteral("Die Validierung von b.xml ergab mehr als 1000 Fehler.") }, findings,

@@ -1,7 +1,12 @@
+#include "desktopopener.h"
 #include "desktopshell.h"
+#include "errorboxes.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -36,6 +41,12 @@ private slots:
     void composeOpensTheMailUrl();
 
     void helpFileOpenedOnlyWhenPresent();
+    void notOpenedSaysWhereToFindIt_data();
+    void notOpenedSaysWhereToFindIt();
+    void boxCopiesPathOrAddress();
+    void openerStatusDecides_data();
+    void openerStatusDecides();
+    void openerRunningOnIsNotReported();
 
 private:
     QTemporaryDir FDir;
@@ -350,5 +361,144 @@ void TestShell::helpFileOpenedOnlyWhenPresent()
     QVERIFY(FOpened.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestShell)
+// Without a program on the desktop for the help page or for e-mail, a box
+// says so and gives the path or the address; with one, no box comes.
+void TestShell::notOpenedSaysWhereToFindIt_data()
+{
+    QTest::addColumn<bool>("mail");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("help page, no program") << false << false;
+    QTest::newRow("help page opened") << false << true;
+    QTest::newRow("mail, no program") << true << false;
+    QTest::newRow("mail opened") << true << true;
+}
+
+void TestShell::notOpenedSaysWhereToFindIt()
+{
+    QFETCH(bool, mail);
+    QFETCH(bool, accepted);
+    FAccept = accepted;
+    TBoxes boxes;
+    const QString address = QStringLiteral("support@kelb-labor.de");
+    if (mail)
+        TMail::Compose(address, QStringLiteral("Supportanfrage"), QStringLiteral("Sehr geehrte Damen und Herren,"));
+    else
+        OpenHelpFile(FFile);
+    QCOMPARE(FOpened.size(), 1);
+    if (accepted) {
+        QVERIFY(boxes.Texts.isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.Captions, QStringList { mail ? QStringLiteral("Supportanfrage") : QStringLiteral("Programmhilfe") });
+    const QString text = boxes.Texts.first();
+    QVERIFY2(text.endsWith(u'\n' + (mail ? address : QDir::toNativeSeparators(FFile))), qPrintable(text));
+    QVERIFY2(text.contains(mail ? QStringLiteral("E-Mail") : QStringLiteral("Programmhilfe")), qPrintable(text));
+}
+
+// The real box: its text can be selected, and its button puts exactly the
+// path on the clipboard.
+void TestShell::boxCopiesPathOrAddress()
+{
+    FAccept = false;
+    const TErrorBoxHandler previous = SetErrorBoxHandler({});
+    QGuiApplication::clipboard()->clear();
+    QString seen;
+    Qt::TextInteractionFlags flags;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = box->text();
+        flags = box->textInteractionFlags();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Pfad kopieren"))
+                button->click();
+        }
+    });
+    QTimer guard; // never left waiting: a box still open is closed
+    connect(&guard, &QTimer::timeout, this, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    guard.start(5000);
+    OpenHelpFile(FFile);
+    SetErrorBoxHandler(previous);
+    QVERIFY2(seen.endsWith(QDir::toNativeSeparators(FFile)), qPrintable(seen));
+    QVERIFY(flags & Qt::TextSelectableByMouse);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(FFile));
+}
+
+// The desktop's opener (here one of the test's own in PATH) is handed the
+// file and tells by its exit status whether it had a program for it.
+void TestShell::openerStatusDecides_data()
+{
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<bool>("box");
+    QTest::newRow("opened") << QByteArray("exit 0") << false;
+    QTest::newRow("opened after a while") << QByteArray("sleep 0.3; exit 0") << false;
+    QTest::newRow("no program for it") << QByteArray("exit 3") << true;
+    QTest::newRow("program failed") << QByteArray("exit 4") << true;
+    QTest::newRow("ended by a signal") << QByteArray("kill -TERM $$") << true;
+}
+
+void TestShell::openerStatusDecides()
+{
+    QFETCH(QByteArray, ending);
+    QFETCH(bool, box);
+    SetShellHandler({});
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString handed = bin.filePath(QStringLiteral("handed"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(handed) + "'\n" + ending + "\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    TBoxes boxes;
+    OpenHelpFile(FFile);
+    QVERIFY(FOpened.isEmpty()); // not the test handler: the desktop's way
+    if (box) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.Captions, QStringList { QStringLiteral("Programmhilfe") }, 10000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(handed), 10000);
+        QTest::qWait(800);
+        QVERIFY(boxes.Texts.isEmpty());
+    }
+    QFile written(handed);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QFile::decodeName(written.readAll()), FFile);
+}
+
+// An opener that runs longer than it is watched has found a program (it may
+// wait for it): whatever it ends with later is not reported.
+void TestShell::openerRunningOnIsNotReported()
+{
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nsleep 1\nexit 3\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
+    const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+    int reports = 0;
+    QVERIFY(StartDesktopOpener(
+        FFile, [&reports](bool) { ++reports; }, 300));
+    int quick = 0;
+    QVERIFY(StartDesktopOpener(
+        FFile, [&quick](bool) { ++quick; }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(quick, 1, 5000);
+    QTest::qWait(500);
+    QCOMPARE(reports, 0);
+    // Without an opener in PATH nothing is started.
+    qputenv("PATH", QFile::encodeName(FDir.path()));
+    QVERIFY(!StartDesktopOpener(FFile, [](bool) {}));
+}
+
+QTEST_MAIN(TestShell)
 #include "tst_desktopshell.moc"

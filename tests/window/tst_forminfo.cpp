@@ -621,6 +621,13 @@ void TestFormInfo::supportMail()
                 { QStringLiteral("subject"), subject }, { QStringLiteral("body"), body } }));
         QCOMPARE(url.toEncoded(), TMail::ComposeUrl(recipient, subject, body).toEncoded());
     }
+    QVERIFY(FErrors.isEmpty());
+    // No mail program on the desktop: a box gives the address to write to.
+    SetShellHandler([](const QUrl &) { return false; });
+    QTest::mouseClick(form->labelSUPPORTMAILTO, Qt::LeftButton);
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY2(FErrors.first().startsWith(QStringLiteral("Supportanfrage|")), qPrintable(FErrors.first()));
+    QVERIFY2(FErrors.first().endsWith(QStringLiteral("\nhilfe@labor.example")), qPrintable(FErrors.first()));
 }
 
 void TestFormInfo::keys_data()

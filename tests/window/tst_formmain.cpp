@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -63,6 +64,7 @@ private slots:
     void minimumSizeAndTwoThirds();
     void splitterKeepsUserSplit();
     void settingsSurviveRestart();
+    void dialogOpensInLastFolder();
     void boundsOffEveryScreen_data();
     void boundsOffEveryScreen();
     void unreadableSettingsFile_data();
@@ -108,6 +110,11 @@ void TestFormMain::completeInstallation()
     QVERIFY(Control<QToolButton>(window, "speedButtonLOAD")->isEnabled());
     QVERIFY(!Control<QToolButton>(window, "speedButtonVALIDATE")->isEnabled());
     QVERIFY(!Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD")->isEnabled());
+    // The list's tip says what it holds and how it is used.
+    const QString listTip = Control<QListView>(window, "listBoxVALRESULT")->toolTip();
+    for (const QString &part : { QStringLiteral("Validierungsergebnisse"), QStringLiteral("auswählen"),
+             QStringLiteral("F8"), QStringLiteral("Umschalt+F8"), QStringLiteral("Strg+C") })
+        QVERIFY2(listTip.contains(part), qPrintable(listTip));
 
     auto *combo = Control<QComboBox>(window, "comboBoxXSDList");
     QCOMPARE(combo->count(), 3);
@@ -632,6 +639,47 @@ void TestFormMain::settingsSurviveRestart()
     QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
 }
 
+// The file dialog opens in the folder of the last file loaded, also after a
+// restart; a folder that is gone since leaves the dialog where Qt opens it.
+void TestFormMain::dialogOpensInLastFolder()
+{
+    TTestInstallation inst;
+    inst.Build();
+    const QString folder = inst.AppDir() + QStringLiteral("Befunde März");
+    inst.WriteFile(QStringLiteral("Befunde März/p.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma/>\n");
+    QString opened;
+    TformMain::SetDialogRunner([&opened](QFileDialog &dialog) {
+        opened = dialog.directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
+    const auto restore = qScopeGuard([] { TformMain::SetDialogRunner({}); });
+    {
+        TformMain window(inst.AppDir());
+        window.OpenDocumentDialog();
+        QVERIFY(opened != folder);
+        QVERIFY(window.LoadDocument(folder + QStringLiteral("/p.xml")));
+        window.OpenDocumentDialog();
+        QCOMPARE(opened, folder);
+    }
+    QFile conf(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(conf.readAll().contains(
+        "\r\ndefault.dir=" + QFile::encodeName(folder).replace("\xc3\xa4", "%C3%A4") + ";\r\n"));
+    conf.close();
+    {
+        TformMain window(inst.AppDir());
+        opened.clear();
+        window.OpenDocumentDialog();
+        QCOMPARE(opened, folder);
+    }
+    QVERIFY(QDir(folder).removeRecursively());
+    TformMain window(inst.AppDir());
+    opened.clear();
+    window.OpenDocumentDialog();
+    QVERIFY(!opened.isEmpty());
+    QVERIFY(opened != folder);
+}
+
 void TestFormMain::boundsOffEveryScreen_data()
 {
     QTest::addColumn<QByteArray>("rect");
@@ -834,6 +882,20 @@ void TestFormMain::helpPageOpensInBrowser()
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(opened, QList<QUrl> { QUrl::fromLocalFile(help) });
     }
+    // A desktop without a program for it: a box names the page to open by hand.
+    SetShellHandler([](const QUrl &) { return false; });
+    {
+        TBoxes boxes;
+        TformMain window(inst.AppDir());
+        QTest::mouseClick(Control<QToolButton>(window, "speedButtonHELP"), Qt::LeftButton);
+        QCOMPARE(boxes.Captions, QStringList { QStringLiteral("Programmhilfe") });
+        QVERIFY2(boxes.Texts.first().endsWith(u'\n' + help), qPrintable(boxes.Texts.first()));
+        QCOMPARE(Items(window), QStringList()); // nothing for the result list
+    }
+    SetShellHandler([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
     // Without the page the button says so and opens nothing.
     QVERIFY(QFile::remove(help));
     {

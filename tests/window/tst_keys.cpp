@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QListView>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -161,11 +162,17 @@ void TestKeys::nextAndPreviousFinding()
         int row;
         int line;
         int column;
+        QString message; // what the status bar says
     };
+    const QString roundForward = QStringLiteral("Ende der Liste erreicht, weiter beim ersten Fehler.");
+    const QString roundBack = QStringLiteral("Anfang der Liste erreicht, weiter beim letzten Fehler.");
     const TStep steps[] = {
-        { Qt::NoModifier, 2, 2, 3 }, // from nothing selected: the first finding, past the lines before it
-        { Qt::NoModifier, 3, 4, 2 }, { Qt::NoModifier, 3, 4, 2 }, // the last one stays
-        { Qt::ShiftModifier, 2, 2, 3 }, { Qt::ShiftModifier, 2, 2, 3 }, // the first one stays
+        { Qt::NoModifier, 2, 2, 3, QString() }, // from nothing selected: the first finding, past the lines before it
+        { Qt::NoModifier, 3, 4, 2, QString() },
+        { Qt::NoModifier, 2, 2, 3, roundForward }, // past the last one: round to the first
+        { Qt::NoModifier, 3, 4, 2, QString() }, // a plain step again says nothing
+        { Qt::ShiftModifier, 2, 2, 3, QString() },
+        { Qt::ShiftModifier, 3, 4, 2, roundBack }, // before the first one: round to the last
     };
     for (const TStep &step : steps) {
         w.View()->SetCaret(1, 1);
@@ -174,6 +181,7 @@ void TestKeys::nextAndPreviousFinding()
         QCOMPARE(w.Row(), step.row);
         QCOMPARE(w.View()->CaretLine(), step.line);
         QCOMPARE(w.View()->CaretColumn(), step.column);
+        QCOMPARE(w.Window->statusBar()->currentMessage(), step.message);
     }
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.View()));
 
@@ -193,10 +201,12 @@ void TestKeys::noFindingsNoMove()
     QCOMPARE(Items(*w.Window).value(1), QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema."));
     w.View()->SetCaret(3, 4);
     for (Qt::KeyboardModifiers modifiers : { Qt::NoModifier, Qt::ShiftModifier }) {
+        w.Window->statusBar()->clearMessage();
         QTest::keyClick(w.View(), Qt::Key_F8, modifiers);
         QCOMPARE(w.Row(), -1);
         QCOMPARE(w.View()->CaretLine(), 3);
         QCOMPARE(w.View()->CaretColumn(), 4);
+        QCOMPARE(w.Window->statusBar()->currentMessage(), QStringLiteral("Keine Fehler"));
     }
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 const QString XmlFilter = QStringLiteral("XML-Datei (*.XML)");
-const QString AllFilesFilter = QStringLiteral("ALle Dateien (*.*)");
+const QString AllFilesFilter = QStringLiteral("Alle Dateien (*)");
 
 // The names the dialog's list shows for its current folder, with whether
 // each can be chosen.
@@ -66,6 +66,7 @@ private slots:
     void initTestCase();
     void init();
     void configuration();
+    void opensInFolder();
     void filters_data();
     void filters();
     void userChoosesFilter();
@@ -123,6 +124,22 @@ void TestOpenDialog::configuration()
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->itemText(0), XmlFilter);
     QCOMPARE(combo->itemText(1), AllFilesFilter);
+}
+
+// Given a folder that exists, the dialog opens in it; otherwise where it
+// opens without one.
+void TestOpenDialog::opensInFolder()
+{
+    const QString folder = FDir->filePath(QStringLiteral("ordner"));
+    QVERIFY(std::unique_ptr<QFileDialog>(CreateOpenDocumentDialog())->directory().absolutePath() != folder);
+    std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog(folder));
+    QCOMPARE(dialog->directory().absolutePath(), folder);
+    dialog.reset();
+    for (const QString &other :
+        { FDir->filePath(QStringLiteral("weg")), FDir->filePath(QStringLiteral("probe.xml")) }) {
+        const QString plain = std::unique_ptr<QFileDialog>(CreateOpenDocumentDialog())->directory().absolutePath();
+        QCOMPARE(std::unique_ptr<QFileDialog>(CreateOpenDocumentDialog(other))->directory().absolutePath(), plain);
+    }
 }
 
 void TestOpenDialog::filters_data()
@@ -237,6 +254,10 @@ void TestOpenDialog::nameMatches_data()
                                  << "*.*" << true;
     QTest::newRow("*.*, dot") << "probe.txt"
                               << "*.*" << true;
+    QTest::newRow("*, no dot") << "probe"
+                               << "*" << true;
+    QTest::newRow("*, dot") << "probe.txt"
+                            << "*" << true;
 }
 
 void TestOpenDialog::nameMatches()

@@ -614,7 +614,7 @@ void TestValidation::stopDuringCheck()
     QVERIFY(window.statusBar()->currentMessage().isEmpty());
     QCOMPARE(Items(window),
         (QStringList { QStringLiteral("Validiere gegen XSD: ") + window.SchemaFilePath(),
-            QStringLiteral("Validierung abgebrochen."), QStringLiteral("Validierung beendet"), QString(), QString() }));
+            QStringLiteral("Validierung abgebrochen.") }));
     QVERIFY(LeftoverCopies().isEmpty());
     QVERIFY(shown.Texts.isEmpty());
     QTest::qWait(100);

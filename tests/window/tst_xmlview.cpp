@@ -6,10 +6,12 @@
 #include "xmlcolouring.h"
 #include "xmlview.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -121,6 +123,7 @@ private slots:
     void downFromFarRight();
     void nextDocumentStartsAfresh();
     void findingsInAOneLineFile();
+    void accessibleTextOnlyWhenListenedTo();
 
 private:
     TXmlView *FView = nullptr;
@@ -561,6 +564,35 @@ void TestXmlView::findingsInAOneLineFile()
     }
     QVERIFY(visited >= 5);
     QVERIFY(limited); // one lies beyond the column the caret may reach
+}
+
+// With no assistive technology listening the view's accessible offers no
+// text (the component's counts the characters up to the caret at every
+// move); once one listens, the component's text is there, caret included.
+void TestXmlView::accessibleTextOnlyWhenListenedTo()
+{
+    FView->SetDocumentText("<a>ä</a>\n<b/>");
+    FView->SetCaret(2, 3);
+    FView->setFocus();
+    QVERIFY(!QAccessible::isActive());
+    QAccessibleInterface *quiet = QAccessible::queryAccessibleInterface(FView);
+    QVERIFY(quiet);
+    QCOMPARE(quiet->role(), QAccessible::EditableText);
+    QVERIFY(!quiet->textInterface());
+
+    QAccessible::setActive(true);
+    const auto restore = qScopeGuard([] { QAccessible::setActive(false); });
+    QAccessibleInterface *listened = QAccessible::queryAccessibleInterface(FView);
+    QVERIFY(listened);
+    QAccessibleTextInterface *text = listened->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 13);
+    QCOMPARE(text->text(0, 13), QStringLiteral("<a>ä</a>\n<b/>"));
+    // The caret as the component tells it at its next update.
+    FView->SetCaret(1, 2);
+    FView->SetCaret(2, 3);
+    FView->repaint();
+    QTRY_COMPARE(text->cursorPosition(), 11);
 }
 
 QTEST_MAIN(TestXmlView)
