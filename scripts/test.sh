@@ -5,15 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The real-display tests need an X server, a window manager and a key sender.
-<<<<<<< HEAD
-bash scripts/setup.sh xvfb openbox xdotool
+# The real-display tests need an X server, a window manager, a key sender and
+# xwininfo; the accessibility test the accessibility bus and its Python bindings.
+# Node.js runs the help page's script.
+bash scripts/setup.sh xvfb openbox xdotool x11-utils nodejs dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 # The readers the checker's output formats are read back with, and GNU parallel for the recipe of many checkers.
 bash scripts/setup.sh jq python3-jsonschema parallel golang-go golang-github-haya14busa-go-sarif-dev
-=======
-# Node.js runs the help page's script.
-bash scripts/setup.sh xvfb openbox xdotool nodejs
->>>>>>> pkg
 
 dir=build-test
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

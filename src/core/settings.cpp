@@ -34,15 +34,16 @@ bool NameExists(const QString &path)
 
 } // namespace
 
-TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens)
+TBounds PlaceOnScreen(
+    const TBounds &bounds, const QList<TScreenArea> &screens, const TFrameMargins &frame, const QSize &minimum)
 {
     if (screens.isEmpty())
         return bounds;
     // 64 bits: any two 32-bit edges give a width or height without overflow.
-    const qint64 left = bounds.Left;
-    const qint64 top = bounds.Top;
-    qint64 width = qint64(bounds.Right) - left;
-    qint64 height = qint64(bounds.Bottom) - top;
+    const qint64 left = qint64(bounds.Left) - frame.Left;
+    const qint64 top = qint64(bounds.Top) - frame.Top;
+    const qint64 width = qint64(bounds.Right) + frame.Right - left;
+    const qint64 height = qint64(bounds.Bottom) + frame.Bottom - top;
     // The top edge, at least one pixel of it also for a window without width.
     const qint64 edgeEnd = left + std::max<qint64>(width, 1); // exclusive
 
@@ -59,8 +60,7 @@ TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens)
             home = i;
         }
     }
-    const bool move = home < 0;
-    if (move) {
+    if (home < 0) {
         double nearest = 0;
         for (qsizetype i = 0; i < screens.size(); ++i) {
             const QRect &area = screens.at(i).Geometry;
@@ -74,16 +74,23 @@ TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens)
         }
     }
 
-    const QRect area = screens.at(home).Available.isEmpty() ? screens.at(home).Geometry : screens.at(home).Available;
-    width = std::min<qint64>(width, area.width());
-    height = std::min<qint64>(height, area.height());
-    qint64 placedLeft = left;
-    qint64 placedTop = top;
-    if (move) {
-        placedLeft = std::clamp<qint64>(left, area.left(), area.left() + area.width() - std::max<qint64>(width, 0));
-        placedTop = std::clamp<qint64>(top, area.top(), area.top() + area.height() - std::max<qint64>(height, 0));
-    }
-    return { qint32(placedLeft), qint32(placedTop), qint32(placedLeft + width), qint32(placedTop + height) };
+    const TScreenArea &screen = screens.at(home);
+    QRect area = screen.Available.isEmpty() ? screen.Geometry : screen.Available;
+    if (screen.Scale != std::floor(screen.Scale))
+        area.adjust(0, 0, -2, -2);
+    const qint64 frameWidth = qint64(frame.Left) + frame.Right;
+    const qint64 frameHeight = qint64(frame.Top) + frame.Bottom;
+    const qint64 placedWidth
+        = std::max<qint64>(std::min<qint64>(width, area.width()), frameWidth + std::max(minimum.width(), 0));
+    const qint64 placedHeight
+        = std::max<qint64>(std::min<qint64>(height, area.height()), frameHeight + std::max(minimum.height(), 0));
+    // Onto the area, the top left corner first where the frame is larger than it.
+    const qint64 placedLeft
+        = std::max<qint64>(std::min<qint64>(left, qint64(area.left()) + area.width() - placedWidth), area.left());
+    const qint64 placedTop
+        = std::max<qint64>(std::min<qint64>(top, qint64(area.top()) + area.height() - placedHeight), area.top());
+    return { qint32(placedLeft + frame.Left), qint32(placedTop + frame.Top),
+        qint32(placedLeft + placedWidth - frame.Right), qint32(placedTop + placedHeight - frame.Bottom) };
 }
 
 QString SettingsFilePath(const QString &dir)

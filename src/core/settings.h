@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -56,19 +57,40 @@ using TWritableCheck = std::function<bool(const QString &dir)>;
 TWritableCheck SetWritableCheck(TWritableCheck check);
 bool DirectoryWritable(const QString &dir);
 
-// One screen of the desktop: its whole area and the part windows may use.
+// One screen of the desktop: its whole area and the part windows may use, in
+// the window's pixels, and how many of the screen's own pixels make one of
+// those (the scale factor).
 struct TScreenArea
 {
     QRect Geometry;
     QRect Available;
+    double Scale = 1;
 };
 
-// Where the window opens with the saved bounds. A window that keeps some of
-// its top edge on a screen stays where it was, partly off the screen too; one
-// with no part of its top edge on any screen moves onto the available area of
-// the nearest screen. Either way its size is cut to the available area of the
-// screen it opens on. Without screens the bounds stay as they are.
-TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens);
+// The desktop's frame around the window's client area (title bar and borders),
+// in the same pixels as the screens.
+struct TFrameMargins
+{
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// Where the window opens: `bounds` is its client area as saved (or as designed),
+// the answer the client area to give it. The screen it opens on is the one that
+// holds most of the top edge of its frame, or the nearest one where no screen
+// holds any of it. There the whole frame, title bar and borders included, lies
+// on the screen's available area: a frame too large is cut to that area, one
+// partly off it is moved onto it, one that lies on it stays where it was. The
+// client area is never smaller than `minimum`; where even that does not fit,
+// the frame starts at the area's top left corner, so that its title bar can be
+// taken. At a scale factor with a fraction the screen's pixels are rounded
+// (the screen's size, the frame's, the window's): the frame keeps two pixels
+// off the area's right and bottom edge, so that rounding never cuts it there.
+// Without screens the bounds stay as they are.
+TBounds PlaceOnScreen(const TBounds &bounds, const QList<TScreenArea> &screens, const TFrameMargins &frame = {},
+    const QSize &minimum = QSize(0, 0));
 
 // "top:left:bottom:right" into a rectangle; unreadable fields take their defaults.
 TBounds SettingToRect(const QByteArray &text);

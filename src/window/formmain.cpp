@@ -50,6 +50,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -92,6 +93,18 @@ QString ResultListTip()
                           "Eine Fehlerzeile auswählen (Klick oder Pfeiltasten) springt im XML an die Stelle.\n"
                           "F8 / Umschalt+F8: nächster / vorheriger Fehler.\n"
                           "Strg+C kopiert die ausgewählte Zeile, Strg+Umschalt+C alle Zeilen.");
+}
+
+// A status panel's text, also for screen readers, which read the panel's
+// name (what it shows) and description (what it shows now).
+void ShowPanelText(QLabel *panel, const QString &text)
+{
+    panel->setText(text);
+    panel->setAccessibleDescription(text.trimmed());
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(panel, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool FileExists(const QString &path)
@@ -175,6 +188,8 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     FAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : appDir;
     // Design bounds: client area 880 x 450 at the screen's origin.
     setGeometry(0, 0, 880, 450);
+    FWantedBounds = { 0, 0, 880, 450 };
+    SetAccessibleTexts();
     FormCreate();
 }
 
@@ -222,7 +237,7 @@ void TformMain::InitMainWindow()
 
     FSettings.clear();
     FSettingsPaths = ::SettingsPaths(FAppDir, UserSettingsFolder());
-    FStatusPanel1->setText(QDir::toNativeSeparators(SettingsFilePath()));
+    ShowPanelText(FStatusPanel1, QDir::toNativeSeparators(SettingsFilePath()));
     FStatusPanel1->setToolTip(FStatusPanel1->text());
 
     FReady = CheckInstallation();
@@ -232,6 +247,7 @@ void TformMain::InitMainWindow()
         ui->speedButtonLOAD->setEnabled(FReady);
         ShowDocumentName(QString());
     }
+    PlaceWindow();
 }
 
 // Every button has its key; a key does exactly what a click does, and does
@@ -280,6 +296,33 @@ void TformMain::ShowKeysInHints()
         button->setToolTip(button->toolTip() + QStringLiteral(" (") + key.Name + u')');
         button->setAccessibleName(button->toolTip());
     }
+}
+
+// What a screen reader says of each control: its German name, and where the
+// name alone does not tell how to use it, a description. The Tab key goes
+// through the controls that take keys in the order they stand: the view, the
+// schema list, the result list. The buttons stay out of it; each has its key,
+// which its name says (ShowKeysInHints).
+void TformMain::SetAccessibleTexts()
+{
+    ui->panelCtrl->setAccessibleName(QStringLiteral("Schaltflächen"));
+    ui->synEditXML->setAccessibleName(QStringLiteral("XML-Datei"));
+    ui->synEditXML->setAccessibleDescription(
+        QStringLiteral("Inhalt der geladenen XML-Datei, nur zum Lesen. Strg+C kopiert die Auswahl."));
+    ui->panelXMLSTATUSBAR->setAccessibleName(QStringLiteral("Position"));
+    ui->panelXMLSTATUSBAR->setAccessibleDescription(ui->panelXMLSTATUSBAR->text().trimmed());
+    ui->labelXSDFile->setBuddy(ui->comboBoxXSDList);
+    ui->comboBoxXSDList->setAccessibleName(QStringLiteral("Schema"));
+    ui->comboBoxXSDList->setAccessibleDescription(QStringLiteral("Das Schema, gegen das die XML-Datei geprüft wird."));
+    ui->listBoxVALRESULT->setAccessibleName(QStringLiteral("Validierungsergebnisse"));
+    ui->listBoxVALRESULT->setAccessibleDescription(QStringLiteral(
+        "Meldungen der Prüfung. Eine gewählte Fehlerzeile zeigt ihre Stelle in der XML-Datei; F8 und Umschalt+F8 "
+        "gehen zum nächsten und vorigen Fehler, Strg+C kopiert die Zeile."));
+    ui->statusBar->setAccessibleName(QStringLiteral("Statusleiste"));
+    FStatusPanel0->setAccessibleName(QStringLiteral("Zeichenkodierung"));
+    FStatusPanel1->setAccessibleName(QStringLiteral("Einstellungsdatei"));
+    setTabOrder(ui->synEditXML, ui->comboBoxXSDList);
+    setTabOrder(ui->comboBoxXSDList, ui->listBoxVALRESULT);
 }
 
 void TformMain::GoToNeighbourFinding(int step)
@@ -389,10 +432,11 @@ void TformMain::speedButtonCOPYTOCLIPBOARDClick()
 
 void TformMain::xmlShowStatus()
 {
-    ui->panelXMLSTATUSBAR->setText(QStringLiteral(" Z: %1 / S: %2 - %3")
-                                       .arg(ui->synEditXML->CaretLine())
-                                       .arg(ui->synEditXML->CaretColumn())
-                                       .arg(ShownFileName(FDocumentPath)));
+    ShowPanelText(ui->panelXMLSTATUSBAR,
+        QStringLiteral(" Z: %1 / S: %2 - %3")
+            .arg(ui->synEditXML->CaretLine())
+            .arg(ui->synEditXML->CaretColumn())
+            .arg(ShownFileName(FDocumentPath)));
 }
 
 void TformMain::ShowDocumentName(const QString &path)
@@ -501,27 +545,73 @@ void TformMain::RestoreSettings()
     const int saved = SchemaIndex(FSchemaFiles, QFile::decodeName(FConf.SchemaFile));
     if (saved >= 0)
         ui->comboBoxXSDList->setCurrentIndex(saved);
-    // Bounds from another screen setting must not open the window where no one sees it.
+    FWantedBounds = FConf.Bounds; // placed on the screen at the end of the start-up
+}
+
+void TformMain::PlaceWindow()
+{
     QList<TScreenArea> screens;
     for (const QScreen *screen : QGuiApplication::screens())
-        screens.append({ screen->geometry(), screen->availableGeometry() });
-    const TBounds b = PlaceOnScreen(FConf.Bounds, screens);
-    const QRect bounds(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
-    if (b.Left == FConf.Bounds.Left && b.Top == FConf.Bounds.Top) {
-        setGeometry(bounds);
-    } else {
-        // Moved onto a screen: there the desktop's frame, title bar included,
-        // starts at the corner, so that the window can be taken by its title.
-        resize(bounds.size());
-        move(bounds.topLeft());
+        screens.append({ screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio() });
+    // The desktop's frame is known once the window has been shown and framed;
+    // before that the client area is placed, and placed again with the frame.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const TFrameMargins margins { client.left() - frame.left(), client.top() - frame.top(),
+        frame.right() - client.right(), frame.bottom() - client.bottom() };
+    const TBounds b = ::PlaceOnScreen(FWantedBounds, screens, margins, QSize(MinClientWidth, MinClientHeight));
+    const QRect placed(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
+    if (placed != geometry()) {
+        if (isVisible()) {
+            // move() places the frame's corner, which is where the rule put it.
+            resize(placed.size());
+            move(placed.topLeft() - QPoint(margins.Left, margins.Top));
+        } else {
+            setGeometry(placed);
+        }
     }
+    FPlacedGeometry = geometry();
+}
+
+void TformMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FPlacementTimer || event->spontaneous())
+        return;
+    // The desktop frames the window a moment after it is shown: once the
+    // frame is known the window is placed again, and where the desktop itself
+    // puts it in the next moments still counts as placed, not as the user's move.
+    FPlacementTimer = new QTimer(this);
+    FPlacementTimer->setInterval(50);
+    connect(FPlacementTimer, &QTimer::timeout, this, &TformMain::SettlePlacement);
+    FPlacementTimer->start();
+}
+
+void TformMain::SettlePlacement()
+{
+    ++FPlacementTicks;
+    const bool framed = frameGeometry() != geometry();
+    if (framed && FFramedTick < 0) {
+        FFramedTick = FPlacementTicks;
+        PlaceWindow();
+        return;
+    }
+    if (FFramedTick >= 0)
+        FPlacedGeometry = geometry();
+    // Settled some moments after the frame came, or without one (a desktop without frames).
+    if ((FFramedTick >= 0 && FPlacementTicks >= FFramedTick + 6) || FPlacementTicks >= 40)
+        FPlacementTimer->stop();
 }
 
 void TformMain::FormDestroy()
 {
     FSettings.clear();
+    // The bounds read are kept unless the user moved or resized the window:
+    // moving them onto a smaller screen does not change them.
     const QRect r = geometry();
-    const TBounds bounds { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() };
+    const TBounds bounds = r == FPlacedGeometry
+        ? FWantedBounds
+        : TBounds { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() };
     const int index = ui->comboBoxXSDList->currentIndex();
     QByteArray schema;
     if (index >= 0 && index < FSchemaFiles.size())
@@ -685,12 +775,12 @@ bool TformMain::LoadDocument(const QString &path)
     // The file dialog opens here next time, also after the next start.
     FConf.LastFolder = QFile::encodeName(QFileInfo(path).absolutePath());
 
-    FStatusPanel0->setText(QStringLiteral("ANSI"));
+    ShowPanelText(FStatusPanel0, QStringLiteral("ANSI"));
     FFindBar->ClearState();
     const TLabCheck check = CheckLabFile(bytes);
     FDocumentAccepted = check.verdict == TLabVerdict::Accepted;
     if (check.verdict == TLabVerdict::Accepted) {
-        FStatusPanel0->setText(QStringLiteral("UTF-8"));
+        ShowPanelText(FStatusPanel0, QStringLiteral("UTF-8"));
         FLines.SetAcceptedText(std::move(bytes), check.textStart);
         ui->synEditXML->SetDocumentText(FLines.LfText());
         ChooseSchemaForRoot();

@@ -21,6 +21,7 @@
 
 class QFileDialog;
 class QLabel;
+class QTimer;
 class QUrl;
 class TFindBar;
 
@@ -111,6 +112,9 @@ public:
     QString SettingsFilePath() const;
     const TSettingsPaths &SettingsFiles() const { return FSettingsPaths; }
     void RestoreSettings();
+    // Gives the window the bounds it should open with (the saved ones, or the
+    // design's), moved and cut so that its whole frame lies on a screen.
+    void PlaceWindow();
     // False when the file exists but cannot be read; the user has been told.
     bool ReadSettings(TAppConf &conf);
     void FormDestroy();
@@ -135,6 +139,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -142,6 +147,8 @@ protected:
 
 private:
     void FormResize();
+    void SetAccessibleTexts();
+    void SettlePlacement();
     void ApplyXmlPanelHeight();
     void LoadPictures();
     int CurrentResultRow() const;
@@ -191,4 +198,9 @@ private:
     QList<QByteArray> FSettings;
     TSettingsPaths FSettingsPaths; // chosen once at start-up
     bool FSettingsUnreadable = false; // the settings file stood there but could not be read
+    TBounds FWantedBounds; // the bounds read (or designed): saved again unless the user moves or resizes
+    QRect FPlacedGeometry; // where PlaceWindow put the window; anything else is the user's doing
+    QTimer *FPlacementTimer = nullptr; // waits for the desktop's frame after the first show
+    int FPlacementTicks = 0;
+    int FFramedTick = -1; // the tick on which the frame was first known
 };

@@ -3,10 +3,13 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 class TestSettings : public QObject
 {
@@ -143,45 +146,115 @@ void TestSettings::lastFolder()
     QVERIFY(ParseSettings("x default.dir=" + written + ";\r\n", "").LastFolder.isEmpty());
 }
 
+namespace {
+
+// A screen of `device` pixels at a scale factor, in the pixels the window
+// works in: Qt divides the screen's size by the factor and rounds.
+QRect Scaled(QSize device, double scale)
+{
+    return QRect(QPoint(0, 0), (QSizeF(device) / scale).toSize());
+}
+
+} // namespace
+
 void TestSettings::placeOnScreen_data()
 {
     QTest::addColumn<QList<TScreenArea>>("screens");
     QTest::addColumn<QList<int>>("saved"); // left, top, right, bottom as read
+    QTest::addColumn<QList<int>>("frame"); // left, top, right, bottom
+    QTest::addColumn<QSize>("minimum");
     QTest::addColumn<QList<int>>("placed");
     using R = QList<int>;
+    const R none { 0, 0, 0, 0 };
+    const QSize any(0, 0);
     // 1024 x 768 with a task bar of 28 pixels at the bottom.
     const QList<TScreenArea> one { { QRect(0, 0, 1024, 768), QRect(0, 0, 1024, 740) } };
     // A second screen of 1280 x 1024 to the right, its top 100 pixels lower.
     const QList<TScreenArea> two
         = one + QList<TScreenArea> { { QRect(1024, 100, 1280, 1024), QRect(1024, 100, 1280, 1024) } };
 
-    QTest::newRow("as usual") << one << R { 50, 50, 800, 600 } << R { 50, 50, 800, 600 };
+    QTest::newRow("as usual") << one << R { 50, 50, 800, 600 } << none << any << R { 50, 50, 800, 600 };
     QTest::newRow("off to the right, taller than the screen")
-        << one << R { 1200, 100, 1900, 900 } << R { 324, 0, 1024, 740 };
-    QTest::newRow("the largest numbers") << one << R { 0, 0, 2147483647, 2147483647 } << R { 0, 0, 1024, 740 };
+        << one << R { 1200, 100, 1900, 900 } << none << any << R { 324, 0, 1024, 740 };
+    QTest::newRow("the largest numbers") << one << R { 0, 0, 2147483647, 2147483647 } << none << any
+                                         << R { 0, 0, 1024, 740 };
     QTest::newRow("larger than the screen, its top edge on it")
-        << one << R { 100, 100, 2100, 2100 } << R { 100, 100, 1124, 840 };
-    QTest::newRow("partly left of the screen") << one << R { -20, 30, 620, 510 } << R { -20, 30, 620, 510 };
-    QTest::newRow("partly right of the screen") << one << R { 900, 100, 1540, 580 } << R { 900, 100, 1540, 580 };
-    QTest::newRow("top edge above the screen") << one << R { 100, -300, 740, 180 } << R { 100, 0, 740, 480 };
-    QTest::newRow("below the screen") << one << R { 100, 2000, 740, 2480 } << R { 100, 260, 740, 740 };
+        << one << R { 100, 100, 2100, 2100 } << none << any << R { 0, 0, 1024, 740 };
+    QTest::newRow("partly left of the screen")
+        << one << R { -20, 30, 620, 510 } << none << any << R { 0, 30, 640, 510 };
+    QTest::newRow("partly right of the screen")
+        << one << R { 900, 100, 1540, 580 } << none << any << R { 384, 100, 1024, 580 };
+    QTest::newRow("top edge above the screen")
+        << one << R { 100, -300, 740, 180 } << none << any << R { 100, 0, 740, 480 };
+    QTest::newRow("below the screen") << one << R { 100, 2000, 740, 2480 } << none << any << R { 100, 260, 740, 740 };
     QTest::newRow("far off, the smallest numbers")
-        << one << R { -2147483647 - 1, -2147483647 - 1, -2147483000, 0 } << R { 0, 0, 648, 740 };
-    QTest::newRow("no width: one pixel of edge counts") << one << R { 100, 100, 100, 50 } << R { 100, 100, 100, 50 };
-    QTest::newRow("on the second screen") << two << R { 1500, 200, 2300, 800 } << R { 1500, 200, 2300, 800 };
-    QTest::newRow("above the second screen: onto it") << two << R { 1500, 50, 2300, 650 } << R { 1500, 100, 2300, 700 };
-    QTest::newRow("between both, more on the second") << two << R { 900, 120, 1500, 500 } << R { 900, 120, 1500, 500 };
-    QTest::newRow("beyond the second") << two << R { 4000, 300, 5600, 1500 } << R { 1024, 100, 2304, 1124 };
-    QTest::newRow("no screens") << QList<TScreenArea>() << R { 1200, 100, 1900, 900 } << R { 1200, 100, 1900, 900 };
+        << one << R { -2147483647 - 1, -2147483647 - 1, -2147483000, 0 } << none << any << R { 0, 0, 648, 740 };
+    QTest::newRow("no width: one pixel of edge counts, no size")
+        << one << R { 100, 100, 100, 50 } << none << any << R { 100, 100, 100, 100 };
+    QTest::newRow("on the second screen")
+        << two << R { 1500, 200, 2300, 800 } << none << any << R { 1500, 200, 2300, 800 };
+    QTest::newRow("above the second screen: onto it")
+        << two << R { 1500, 50, 2300, 650 } << none << any << R { 1500, 100, 2300, 700 };
+    QTest::newRow("between both, more on the second")
+        << two << R { 900, 120, 1500, 500 } << none << any << R { 1024, 120, 1624, 500 };
+    QTest::newRow("beyond the second") << two << R { 4000, 300, 5600, 1500 } << none << any
+                                       << R { 1024, 100, 2304, 1124 };
+    QTest::newRow("no screens") << QList<TScreenArea>() << R { 1200, 100, 1900, 900 } << none << any
+                                << R { 1200, 100, 1900, 900 };
+
+    // The window's own minimum and a desktop frame: a title bar of 15 pixels
+    // and borders of 1 at the scale factor in use.
+    const R frame { 1, 15, 1, 1 };
+    const QSize minimum(400, 300);
+    const R firstStart { 50, 50, 800, 600 }; // the bounds without a settings file
+    const auto screen = [](QSize device, double scale, int bar = 0) {
+        const QRect all = Scaled(device, scale);
+        return QList<TScreenArea> { { all, all.adjusted(0, 0, 0, -bar), scale } };
+    };
+    QTest::newRow("100 % on 1280 x 720: first start as saved")
+        << screen({ 1280, 720 }, 1) << firstStart << frame << minimum << firstStart;
+    QTest::newRow("125 % on 1366 x 768 with a task bar: moved up")
+        << screen({ 1366, 768 }, 1.25, 26) << firstStart << frame << minimum << R { 50, 35, 800, 585 };
+    QTest::newRow("150 % on 1366 x 768: first start cut to the screen")
+        << screen({ 1366, 768 }, 1.5) << firstStart << frame << minimum << R { 50, 15, 800, 509 };
+    QTest::newRow("200 % on 1920 x 1080: first start cut to the screen")
+        << screen({ 1920, 1080 }, 2) << firstStart << frame << minimum << R { 50, 15, 800, 539 };
+    QTest::newRow("150 % on 1366 x 768: saved on a bigger screen")
+        << screen({ 1366, 768 }, 1.5) << R { 200, 150, 1800, 1150 } << frame << minimum << R { 1, 15, 908, 509 };
+    QTest::newRow("200 % on 1920 x 1080: saved on a bigger screen")
+        << screen({ 1920, 1080 }, 2) << R { 0, 0, 2500, 1400 } << frame << minimum << R { 1, 15, 959, 539 };
+    QTest::newRow("150 % on 1366 x 768: saved on a screen no longer there")
+        << screen({ 1366, 768 }, 1.5) << R { 2500, 100, 3300, 700 } << frame << minimum << R { 108, 15, 908, 509 };
+    QTest::newRow("150 % on 1280 x 720: a small window grows to the minimum")
+        << screen({ 1280, 720 }, 1.5) << R { 0, 0, 100, 100 } << frame << minimum << R { 1, 15, 401, 315 };
+    QTest::newRow("150 % on 1280 x 720: the minimum fits below the title bar")
+        << screen({ 1280, 720 }, 1.5) << R { 500, 200, 900, 500 } << frame << minimum << R { 450, 177, 850, 477 };
+    QTest::newRow("a screen smaller than the minimum: title bar at the corner")
+        << screen({ 320, 240 }, 1) << firstStart << frame << minimum << R { 1, 15, 401, 315 };
 }
 
 void TestSettings::placeOnScreen()
 {
     QFETCH(QList<TScreenArea>, screens);
     QFETCH(QList<int>, saved);
+    QFETCH(QList<int>, frame);
+    QFETCH(QSize, minimum);
     QFETCH(QList<int>, placed);
-    const TBounds result = PlaceOnScreen({ saved[0], saved[1], saved[2], saved[3] }, screens);
+    const TBounds result = PlaceOnScreen(
+        { saved[0], saved[1], saved[2], saved[3] }, screens, { frame[0], frame[1], frame[2], frame[3] }, minimum);
     QCOMPARE((QList<int> { result.Left, result.Top, result.Right, result.Bottom }), placed);
+    if (screens.isEmpty())
+        return;
+    // Whatever the case, the frame lies on one screen's available area where it fits there.
+    const QRect outer(QPoint(result.Left - frame[0], result.Top - frame[1]),
+        QPoint(result.Right + frame[2] - 1, result.Bottom + frame[3] - 1));
+    const bool fitsSomewhere = std::any_of(screens.begin(), screens.end(), [&](const TScreenArea &s) {
+        return s.Available.width() >= minimum.width() + frame[0] + frame[2]
+            && s.Available.height() >= minimum.height() + frame[1] + frame[3];
+    });
+    if (fitsSomewhere)
+        QVERIFY(std::any_of(screens.begin(), screens.end(),
+            [&](const TScreenArea &s) { return s.Available.contains(outer) || outer.isEmpty(); }));
 }
 
 void TestSettings::badFiles_data()

@@ -2,7 +2,8 @@
 # Runs a test program on a real X display, as a user's desktop has one: a
 # virtual X server (Xvfb) with a window manager (openbox), so that windows
 # get focus and keys arrive through the X server, not through Qt's test calls.
-# Exits 77 (skipped) where the tools are missing.
+# Exits 77 (skipped) where the tools are missing. DUDUDOZID_SCREEN sets the
+# screen's size (default 1280x800).
 set -u
 for tool in Xvfb openbox xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -20,7 +21,7 @@ for n in $(seq 91 190); do
 done
 [[ -n $display ]] || { echo "SKIP: no free display number"; exit 77; }
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${DUDUDOZID_SCREEN:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
 server=$!
 manager=""
 cleanup() {

@@ -37,6 +37,18 @@ template <typename T> T *Control(QWidget &window, const char *name)
 
 } // namespace
 
+namespace {
+
+// The design's client area of 880 x 450 at the origin, cut to the screen the
+// tests run on (no frame offscreen).
+QRect DesignBoundsOnScreen()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    return QRect(0, 0, std::min(880, area.width()), std::min(450, area.height()));
+}
+
+} // namespace
+
 class TestFormMain : public QObject
 {
     Q_OBJECT
@@ -170,8 +182,8 @@ void TestFormMain::incompleteInstallation()
     QVERIFY(Control<QToolButton>(window, "speedButtonCOPYTOCLIPBOARD")->isEnabled());
     QVERIFY(!Control<QToolButton>(window, "speedButtonVALIDATE")->isEnabled());
     QVERIFY(Control<QToolButton>(window, "speedButtonLOAD")->isEnabled());
-    // The settings are not applied: the window keeps its design size.
-    QCOMPARE(window.geometry(), QRect(0, 0, 880, 450));
+    // The settings are not applied: the window keeps its design size, cut to the screen.
+    QCOMPARE(window.geometry(), DesignBoundsOnScreen());
     if (!parts[0])
         QCOMPARE(Control<QToolButton>(window, "speedButtonHELP")->toolTip(),
             QStringLiteral("Die Programmhilfe ist im Verzeichnis TOOLS/ nicht vorhanden. (F1)"));
@@ -617,13 +629,14 @@ void TestFormMain::settingsSurviveRestart()
     QCOMPARE(file.readAll(), QByteArray("default.rect=30:-20:510:620;\r\ndefault.xsd=alpha.xsd;\r\n"));
     file.close();
 
-    // The name is found ignoring case; the bounds come back as saved.
+    // The name is found ignoring case; the bounds come back as saved, moved
+    // wholly onto the screen; the file keeps them as they were.
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("default.xsd=BETA.XSD;\r\ndefault.rect=30:-20:510:620;\r\nother=1\r\n");
     file.close();
     {
         TformMain window(inst.AppDir());
-        QCOMPARE(window.geometry(), QRect(-20, 30, 640, 480));
+        QCOMPARE(window.geometry(), QRect(0, 30, 640, 480));
         QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/beta.xsd"));
         QCOMPARE(window.Conf().SchemaFile, QByteArray("BETA.XSD"));
     }
@@ -684,47 +697,47 @@ void TestFormMain::boundsOffEveryScreen_data()
 {
     QTest::addColumn<QByteArray>("rect");
     QTest::addColumn<QRect>("placed");
+    QTest::addColumn<bool>("moved"); // the user moves the window before it closes
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const int height = std::min(800, area.height());
     QTest::newRow("right of the screen") << QByteArray("100:5000:900:5700")
                                          << QRect(area.right() + 1 - 700,
-                                                std::clamp(100, area.top(), area.bottom() + 1 - height), 700, height);
+                                                std::clamp(100, area.top(), area.bottom() + 1 - height), 700, height)
+                                         << false;
     QTest::newRow("the largest numbers") << QByteArray("0:0:2147483647:2147483647")
-                                         << QRect(0, 0, area.width(), area.height());
-    QTest::newRow("partly left stays") << QByteArray("30:-20:330:420") << QRect(-20, 30, 440, 300);
+                                         << QRect(0, 0, area.width(), area.height()) << false;
+    QTest::newRow("partly left: onto the screen") << QByteArray("30:-20:330:420") << QRect(0, 30, 440, 300) << false;
+    QTest::newRow("smaller than the minimum") << QByteArray("10:10:100:100") << QRect(10, 10, 400, 300) << false;
+    QTest::newRow("moved by the user") << QByteArray("30:-20:330:420") << QRect(0, 30, 440, 300) << true;
 }
 
 void TestFormMain::boundsOffEveryScreen()
 {
     QFETCH(QByteArray, rect);
     QFETCH(QRect, placed);
+    QFETCH(bool, moved);
     QCOMPARE(QGuiApplication::screens().size(), 1);
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().topLeft(), QPoint(0, 0));
     TTestInstallation inst;
     inst.Build();
-    inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), "default.rect=" + rect + ";\r\n");
+    const QByteArray settings = "default.rect=" + rect + ";\r\n";
+    inst.WriteFile(QStringLiteral("ZIDEZEROrezavere.CONF"), settings);
     QRect shown;
     {
         TformMain window(inst.AppDir());
-        QCOMPARE(window.size(), placed.size());
-        // A window that stays is where it was; one moved onto the screen has its
-        // frame, title bar included, at the corner of the place it was given.
-        // (Where the platform reports the frame only later, the client area is
-        // at the corner instead.)
-        if (rect.startsWith("100:5000"))
-            QVERIFY2(
-                window.frameGeometry().topLeft() == placed.topLeft() || window.geometry().topLeft() == placed.topLeft(),
-                qPrintable(
-                    QStringLiteral("%1,%2").arg(window.frameGeometry().left()).arg(window.frameGeometry().top())));
-        else
-            QCOMPARE(window.geometry().topLeft(), placed.topLeft());
+        QCOMPARE(window.geometry(), placed);
+        if (moved)
+            window.move(window.pos() + QPoint(5, 7));
         shown = window.geometry();
     }
-    // What the next start reads is where the window was.
     QFile file(inst.AppDir() + QStringLiteral("ZIDEZEROrezavere.CONF"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const TBounds saved = ParseSettings(file.readAll(), QByteArray()).Bounds;
-    QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), shown);
+    const QByteArray written = file.readAll();
+    const TBounds saved = ParseSettings(written, QByteArray()).Bounds;
+    if (moved) // where the user left the window
+        QCOMPARE(QRect(saved.Left, saved.Top, saved.Right - saved.Left, saved.Bottom - saved.Top), shown);
+    else // moving it onto the screen changed nothing in the file
+        QVERIFY2(written.startsWith(settings), written.constData());
 }
 
 // A settings "file" that exists as a name but cannot be read: the window
@@ -758,7 +771,7 @@ void TestFormMain::unreadableSettingsFile()
     TBoxes boxes;
     {
         TformMain window(inst.AppDir());
-        QCOMPARE(window.geometry(), QRect(0, 0, 880, 450));
+        QCOMPARE(window.geometry(), DesignBoundsOnScreen());
         QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/gamma.xsd"));
     }
     QCOMPARE(boxes.Texts.size(), 1);
@@ -800,11 +813,11 @@ void TestFormMain::readOnlyInstallation()
     QCOMPARE(FileBytes(own), QByteArray("default.rect=30:-20:510:620;\r\ndefault.xsd=alpha.xsd;\r\n"));
     QCOMPARE(FileBytes(beside), defaults);
 
-    // The next start reads the user's own file.
+    // The next start reads the user's own file (and moves the window wholly onto the screen).
     {
         TformMain window(inst.AppDir());
         QCOMPARE(window.StatusPanelText(1), own);
-        QCOMPARE(window.geometry(), QRect(-20, 30, 640, 480));
+        QCOMPARE(window.geometry(), QRect(0, 30, 640, 480));
         QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/alpha.xsd"));
         window.setGeometry(10, 20, 700, 500);
     }
