@@ -1135,9 +1135,12 @@ void TestCli::interrupted()
     while (ReadFile(pids).count('\n') < 2 && clock.elapsed() < 30000)
         QThread::msleep(20);
     QCOMPARE(ReadFile(pids).count('\n'), 2);
-    const QStringList folders = Leftovers(tmp.path());
+    // The temporary directory holds the user's parent folder only, and that the run's own folder.
+    QCOMPARE(
+        Leftovers(tmp.path()), QStringList { CheckFolderParent(tmp.path()).mid(tmp.path().size() + 1).chopped(1) });
+    const QStringList folders = Leftovers(CheckFolderParent(tmp.path()));
     QCOMPARE(folders.size(), 1);
-    QCOMPARE(Leftovers(tmp.filePath(folders.first())), QStringList { CheckFolderLockName() });
+    QCOMPARE(Leftovers(CheckFolderParent(tmp.path()) + folders.first()), QStringList { CheckFolderLockName() });
     QCOMPARE(MemoryCopies(process.processId()), 6);
 
     ::kill(pid_t(process.processId()), signal);
