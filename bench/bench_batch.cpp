@@ -45,9 +45,14 @@ struct TTimed
 // Runs `program` with its output thrown away; with `watchMemory`, its peak
 // resident memory is read every few milliseconds while it runs.
 TTimed Run(const QString &program, const QStringList &arguments, const QByteArray &input, bool watchMemory,
-    const QList<int> &goodExits)
+    const QList<int> &goodExits, const QString &tempDirectory = QString())
 {
     QProcess process;
+    if (!tempDirectory.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tempDirectory);
+        process.setProcessEnvironment(environment);
+    }
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -136,6 +141,46 @@ void Measure(const TSet &set, const QString &folder, const QString &schema, int 
     QDir(folder).removeRecursively();
 }
 
+// One small file's check with a temporary directory of 10,000 entries
+// (files of other programs, as on a shared machine) against the same check
+// with an empty one: what the clean-up of folders left by killed runs costs.
+void MeasureFullTemp(const QString &folder, const QString &schema, int rounds)
+{
+    const QString empty = folder + QStringLiteral("/leer");
+    const QString full = folder + QStringLiteral("/voll");
+    QDir().mkpath(empty);
+    QDir().mkpath(full);
+    for (int i = 0; i < 10000; ++i) {
+        // Names as other programs leave them, some of them ours in shape but not in place.
+        const QString name = i % 10 == 0 ? QStringLiteral("dududozid-%1-x").arg(i) : QStringLiteral("tmp.%1").arg(i);
+        if (!WriteBytes(full + u'/' + name, QByteArray()))
+            Fail(QStringLiteral("cannot write in ") + full);
+    }
+    const QString lab = folder + QStringLiteral("/befund.xml");
+    if (!WriteBytes(lab, MakeLabFile(8 * 1024, 0).Bytes))
+        Fail(QStringLiteral("cannot write ") + lab);
+    const QStringList ours { "-s", schema, lab };
+    QList<double> fullTimes, emptyTimes;
+    const int samples = 10 * rounds;
+    for (int i = 0; i < samples; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            if ((i + k) % 2 == 0)
+                fullTimes.append(Run(QStringLiteral(DUDUDOZID_CLI), ours, QByteArray(), false, { 0 }, full).Seconds);
+            else
+                emptyTimes.append(Run(QStringLiteral(DUDUDOZID_CLI), ours, QByteArray(), false, { 0 }, empty).Seconds);
+        }
+    }
+    const double extraMs = PairedDifference(fullTimes, emptyTimes) * 1000;
+    std::printf("\nOne file of 8 KiB, %d samples each, alternating; the difference is the median within pairs.\n\n"
+                "| $TMPDIR         | checker    | difference to empty $TMPDIR    |\n"
+                "|-----------------|------------|--------------------------------|\n"
+                "| empty           | %7.2f ms |                                |\n"
+                "| 10,000 entries  | %7.2f ms | %+7.2f ms (<= 1.00 ms %-6s) |\n",
+        samples, Median(emptyTimes) * 1000, Median(fullTimes) * 1000, extraMs, extraMs <= 1.0 ? "ok" : "MISSED");
+    std::fflush(stdout);
+    QDir(folder).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,7 +193,7 @@ int main(int argc, char *argv[])
         ? arguments.value(arguments.indexOf("--rounds") + 1).toInt()
         : 5;
     if (jobs < 1 || rounds < 1)
-        Fail(QStringLiteral("usage: bench_batch [--jobs N] [--rounds R]"));
+        Fail(QStringLiteral("usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp]"));
     QTemporaryDir dir;
     if (!dir.isValid())
         Fail(QStringLiteral("no temporary folder"));
@@ -169,9 +214,13 @@ int main(int argc, char *argv[])
                 "checker | checker's peak memory      |\n"
                 "|----------------------------|-----------|-----------|-----------|-----------------------|------------"
                 "----|----------------------------|\n");
-    Measure(
-        { QStringLiteral("1,000 files of 8 KiB"), 1000, 8 * 1024, 1.3 }, dir.filePath("small"), schema, jobs, rounds);
-    Measure({ QStringLiteral("20 files of 5 MiB"), 20, 5 * 1024 * 1024, 1.05 }, dir.filePath("large"), schema, jobs,
-        rounds);
+    if (!arguments.contains(QStringLiteral("--only-temp"))) {
+        Measure({ QStringLiteral("1,000 files of 8 KiB"), 1000, 8 * 1024, 1.3 }, dir.filePath("small"), schema, jobs,
+            rounds);
+        Measure({ QStringLiteral("20 files of 5 MiB"), 20, 5 * 1024 * 1024, 1.05 }, dir.filePath("large"), schema, jobs,
+            rounds);
+    }
+    if (!arguments.contains(QStringLiteral("--no-temp")))
+        MeasureFullTemp(dir.filePath("temp"), schema, rounds);
     return 0;
 }

@@ -379,11 +379,21 @@ int main(int argc, char *argv[])
     TInstallationProblem problem = CheckInstallationFolder(appDir);
     TSchemaCatalogue catalogue;
     if (problem == TInstallationProblem::None) {
-        catalogue = ScanSchemaDirectory(SchemaDirectory(appDir));
-        if (!catalogue.Error.isEmpty())
-            Error(catalogue.Error);
-        if (catalogue.Entries.isEmpty())
-            problem = TInstallationProblem::NoSchemas;
+        // With -s only the named schema is read; the whole catalogue is for
+        // the list, the choice by root element, and a name it does not hold
+        // (the message names the nearest).
+        bool read = false;
+        if (!options.ListSchemas && !options.Schema.isEmpty()) {
+            catalogue = ScanNamedSchema(SchemaDirectory(appDir), QDir::fromNativeSeparators(options.Schema));
+            read = !catalogue.Files.isEmpty() || LookAtPath(options.Schema).Kind == TPathKind::File;
+        }
+        if (!read) {
+            catalogue = ScanSchemaDirectory(SchemaDirectory(appDir));
+            if (!catalogue.Error.isEmpty())
+                Error(catalogue.Error);
+            if (catalogue.Entries.isEmpty())
+                problem = TInstallationProblem::NoSchemas;
+        }
     }
     if (problem != TInstallationProblem::None) {
         Error(InstallationMessage(problem, appDir));

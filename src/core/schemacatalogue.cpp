@@ -109,6 +109,51 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
     return catalogue;
 }
 
+TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name)
+{
+    TSchemaCatalogue catalogue;
+    const qsizetype slash = name.indexOf(u'/');
+    if (slash < 0) {
+        // In listing order, as the whole scan meets them: the first that is a catalogue entry counts.
+        for (const QString &file : ListSchemaFiles(schemaDir)) {
+            if (file.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            QFile schema(schemaDir + file);
+            QByteArray bytes;
+            if (schema.open(QIODevice::ReadOnly))
+                bytes = schema.readAll();
+            if (!schema.isOpen() || schema.error() != QFileDevice::NoError)
+                return {};
+            const std::optional<TSchemaEntry> entry = ExtractSchemaEntry(bytes);
+            if (!entry)
+                continue;
+            catalogue.Files.append(file);
+            catalogue.Entries.append(entry->Text());
+            QStringList roots;
+            const TSchemaFacts facts = ReadSchemaFacts(bytes);
+            for (const QString &element : facts.Elements)
+                roots.append(ElementKey(facts.TargetNamespace, element));
+            catalogue.Roots.append(roots);
+            catalogue.Sets.append(QString());
+            catalogue.Selected = 0;
+            return catalogue;
+        }
+        return catalogue;
+    }
+    const TSetScan sets = ScanSchemaSets(schemaDir, name.left(slash));
+    for (const TSetEntry &entry : sets.Entries) {
+        if (entry.File.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        catalogue.Files.append(entry.File);
+        catalogue.Entries.append(entry.Text.toUtf8());
+        catalogue.Roots.append(entry.Roots);
+        catalogue.Sets.append(entry.Set);
+        catalogue.Notes = sets.Notes;
+        return catalogue;
+    }
+    return catalogue;
+}
+
 int SchemaIndex(const QStringList &files, const QString &name)
 {
     for (qsizetype i = 0; i < files.size(); ++i) {

@@ -50,6 +50,13 @@ struct TSchemaCatalogue
 // order, then the schema sets in its subfolders, whose entries follow.
 TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir);
 
+// The catalogue's entry that SchemaIndex would find for `name` in a whole
+// scan, read alone: for a bare file name only the files of that name directly
+// in `schemaDir`, for a set's path (with "/") only that set. Files is empty
+// when there is no such entry or a file on the way cannot be read; a whole
+// scan then tells why (and which names come nearest).
+TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name);
+
 // The index of `name` in `files`, letter case ignored, the first equal entry
 // counting; -1 when it is not catalogued.
 int SchemaIndex(const QStringList &files, const QString &name);

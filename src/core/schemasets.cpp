@@ -161,7 +161,7 @@ QString SetEntryText(const QString &set, const QString &file, const QStringList 
     return text;
 }
 
-TSetScan ScanSchemaSets(const QString &schemaDir)
+TSetScan ScanSchemaSets(const QString &schemaDir, const QString &onlySet)
 {
     TSetScan scan;
     const QDir root(schemaDir);
@@ -170,6 +170,8 @@ TSetScan ScanSchemaSets(const QString &schemaDir)
         return (QFileInfo(path).canonicalFilePath() + u'/').startsWith(rootCanonical);
     };
     QStringList sets = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (!onlySet.isNull())
+        sets.removeIf([&onlySet](const QString &set) { return set.compare(onlySet, Qt::CaseInsensitive) != 0; });
     SortNames(sets);
     for (const QString &set : sets) {
         const QString setDir = schemaDir + set;

@@ -44,8 +44,9 @@ struct TSetScan
     QStringList Notes; // German notes on what could not be used, each naming the file or set
 };
 
-// The sets in the subfolders of `schemaDir` (with its trailing "/").
-TSetScan ScanSchemaSets(const QString &schemaDir);
+// The sets in the subfolders of `schemaDir` (with its trailing "/"); with
+// `onlySet`, only the set of that folder name (letter case ignored).
+TSetScan ScanSchemaSets(const QString &schemaDir, const QString &onlySet = QString());
 
 // "set: file.xsd – A, B, C, … – documentation": the elements, the first three
 // of many and "…", and the documentation shortened to fit one line.

@@ -31,24 +31,86 @@ QString CheckFolderLockName()
     return QStringLiteral(".sperre");
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// The parent as it must be: a folder, no link, the user's own. A folder of the
+// user's that others could look into is closed to them first.
+bool ParentUsable(const QByteArray &parent, int &error)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(parent.constData(), &info) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        error = EPERM; // a link, a file, or someone else's folder: never used
+        return false;
+    }
+    if ((info.st_mode & 07777) != 0700 && ::chmod(parent.constData(), 0700) != 0) {
+        error = errno;
+        return false;
+    }
+    return true;
+}
+#endif
+
+QString WithSlash(const QString &directory)
+{
+    return directory.endsWith(u'/') ? directory : directory + u'/';
+}
+
+} // namespace
+
+QString CheckFolderParent(const QString &tempDirectory)
+{
+    if (tempDirectory.isEmpty())
+        return QString();
+#ifdef Q_OS_UNIX
+    return WithSlash(tempDirectory) + CheckFolderPrefix() + QString::number(::getuid()) + u'/';
+#else
+    return WithSlash(tempDirectory) + CheckFolderPrefix() + QStringLiteral("benutzer/");
+#endif
+}
+
 TCheckFolder::TCheckFolder(const QString &tempDirectory)
 {
     if (tempDirectory.isEmpty()) {
         FError = QStringLiteral("Es ist kein Verzeichnis für temporäre Dateien bekannt.");
         return;
     }
-    QString directory = tempDirectory;
-    if (!directory.endsWith(u'/'))
-        directory += u'/';
+    const QString directory = CheckFolderParent(tempDirectory);
     const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
         + QStringLiteral("-XXXXXX");
 #ifdef Q_OS_UNIX
+    // Without the trailing "/": with it, lstat would follow a link in the parent's place.
+    const QByteArray parent = QFile::encodeName(directory.chopped(1));
     // mkdtemp creates the folder exclusively with mode 0700, under a name no
     // clean-up looks at until its lock is held; then it takes its real name.
-    QByteArray building = QFile::encodeName(directory + CheckFolderPrefix() + QStringLiteral("neu-XXXXXX"));
-    if (!::mkdtemp(building.data())) {
-        FError = SystemErrorText(errno);
-        return;
+    QByteArray building;
+    // The parent goes when its last folder goes: one that vanishes between
+    // the check and mkdtemp is made again.
+    for (int attempt = 0;; ++attempt) {
+        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST) {
+            FError = SystemErrorText(errno);
+            return;
+        }
+        int error = 0;
+        if (!ParentUsable(parent, error)) {
+            if (error == ENOENT && attempt < 10)
+                continue;
+            FError = SystemErrorText(error);
+            return;
+        }
+        building = QFile::encodeName(directory + CheckFolderPrefix() + QStringLiteral("neu-XXXXXX"));
+        if (::mkdtemp(building.data()))
+            break;
+        if (errno != ENOENT || attempt >= 10) {
+            FError = SystemErrorText(errno);
+            return;
+        }
     }
     const auto giveUp = [&](int error) {
         if (FLock >= 0)
@@ -56,6 +118,7 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
         FLock = -1;
         ::unlink((building + '/' + QFile::encodeName(CheckFolderLockName())).constData());
         ::rmdir(building.constData());
+        ::rmdir(parent.constData()); // only when no other folder is in it
         FError = SystemErrorText(error);
     };
     FLock = ::open((building + '/' + QFile::encodeName(CheckFolderLockName())).constData(),
@@ -71,7 +134,9 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
         return;
     }
     FPath = QFile::decodeName(name) + u'/';
+    FParent = directory;
 #else
+    QDir().mkdir(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (int attempt = 0; attempt < 100 && FPath.isEmpty(); ++attempt) {
         QString name = pattern;
         name.chop(6);
@@ -81,6 +146,8 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
     }
     if (FPath.isEmpty())
         FError = QStringLiteral("Das Verzeichnis kann nicht angelegt werden.");
+    else
+        FParent = directory;
 #endif
 }
 
@@ -92,6 +159,9 @@ TCheckFolder::~TCheckFolder()
     if (FLock >= 0)
         ::close(FLock); // the lock goes last: until the folder is gone, it is in use
 #endif
+    // An empty parent goes too; one that still holds another run's folder stays.
+    if (!FParent.isEmpty())
+        QDir().rmdir(FParent.chopped(1));
 }
 
 int RemoveStaleCheckFolders(const QString &tempDirectory)
@@ -101,7 +171,12 @@ int RemoveStaleCheckFolders(const QString &tempDirectory)
     int removed = 0;
 #ifdef Q_OS_UNIX
     static const QRegularExpression shape(QStringLiteral("^dududozid-([0-9]{1,10})-[A-Za-z0-9]{6}$"));
-    const QDir directory(tempDirectory);
+    // Only the program's own parent is listed, never the whole temporary directory.
+    const QString parent = CheckFolderParent(tempDirectory);
+    int error = 0;
+    if (!ParentUsable(QFile::encodeName(parent.chopped(1)), error))
+        return 0;
+    const QDir directory(parent);
     const QStringList names = directory.entryList(
         { CheckFolderPrefix() + u'*' }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QString &name : names) {
@@ -144,6 +219,7 @@ int RemoveStaleCheckFolders(const QString &tempDirectory)
         if (QDir(path).removeRecursively())
             ++removed;
     }
+    ::rmdir(QFile::encodeName(parent.chopped(1)).constData()); // when nothing is left in it
 #else
     Q_UNUSED(tempDirectory);
 #endif

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// A folder private to the running program inside the temporary directory,
-// for the copies of lab files a check hands to the validator: created
+// A folder private to the running program inside the user's parent folder
+// of the temporary directory (CheckFolderParent), for the copies of lab files a check hands to the validator: created
 // exclusively, readable by the user only, and holding a lock file that stays
 // locked while the folder is in use, so that a later start can tell a folder
 // left by a killed program from one in use by a program it cannot see (a
@@ -26,8 +26,15 @@ public:
 private:
     QString FPath;
     QString FError;
+    QString FParent; // the parent it lies in, removed with it when empty
     int FLock = -1; // the open, locked lock file
 };
+
+// The folder in `tempDirectory` that holds the check folders of this user,
+// "dududozid-UID/": created with mode 0700 when a check folder is made, used
+// only when it is a folder (no link) of the user's own, and removed when its
+// last check folder goes. Empty for an empty `tempDirectory`.
+QString CheckFolderParent(const QString &tempDirectory);
 
 // The first part of every check folder's name; the process id and a random
 // part follow.
@@ -36,7 +43,8 @@ QString CheckFolderPrefix();
 // The lock file inside every check folder.
 QString CheckFolderLockName();
 
-// Removes the check folders of this user in `tempDirectory` that no running
+// Removes the check folders of this user (in CheckFolderParent(`tempDirectory`),
+// the only folder it lists) that no running
 // program holds (its lock file can be locked; a folder of an older kind
 // without one: its process no longer runs); answers how many were removed.
 int RemoveStaleCheckFolders(const QString &tempDirectory);

@@ -545,6 +545,19 @@ void TestCli::schemaChoice()
     const TRun alpha = RunCli({ "-s", "alpha.xsd", lab }, QString(), installation.Program());
     QCOMPARE(alpha.Exit, 1);
     QVERIFY(alpha.Out.contains("No matching global declaration available for the validation root."));
+
+    // With -s only the named schema is read: a schema no one can read holds
+    // nothing up and goes unmentioned. The choice by root element reads the
+    // whole catalogue and says so; a name not in it still gets the nearest.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), schemaDir + QStringLiteral("kaputt.xsd")));
+    const TRun named = RunCli({ "-s", "GAMMA.xsd", lab }, QString(), installation.Program());
+    QVERIFY2(named.Exit == 0 && !named.Err.contains("kaputt.xsd"), qPrintable(Describe(named)));
+    const TRun byRoot = RunCli({ lab }, QString(), installation.Program());
+    QVERIFY2(byRoot.Err.contains("kaputt.xsd kann nicht geöffnet werden."), qPrintable(Describe(byRoot)));
+    const TRun mistyped = RunCli({ "-s", "gama.xsd", lab }, QString(), installation.Program());
+    QCOMPARE(mistyped.Exit, 2);
+    QVERIFY2(mistyped.Err.contains("Am nächsten kommen: gamma.xsd"), qPrintable(Describe(mistyped)));
+    QVERIFY(QFile::remove(schemaDir + QStringLiteral("kaputt.xsd")));
 }
 
 void TestCli::schemaList()
@@ -877,6 +890,14 @@ void TestCli::publishedSets()
                                "[Wurzelelemente: {urn:oasis:names:specification:ubl:schema:xsd:Invoice-2}Invoice]"),
         list.Out.constData());
     QVERIFY(!list.Out.contains("UBL-CommonAggregateComponents"));
+
+    // A set's schema named with -s, letter case ignored, as the list writes it.
+    const TRun named = RunCli(
+        { "--format=json", "-s", "ubl-2.5/MAINDOC/UBL-Invoice-2.5.xsd", examples + "UBL-Invoice-2.1-Example.xml" },
+        QString(), installation.Program());
+    QVERIFY2(named.Exit == 0, qPrintable(Describe(named)));
+    QCOMPARE(QJsonDocument::fromJson(named.Out).object().value("schema").toString(),
+        xsd + QStringLiteral("UBL-2.5/maindoc/UBL-Invoice-2.5.xsd"));
 }
 
 void TestCli::json()
@@ -1135,9 +1156,12 @@ void TestCli::interrupted()
     while (ReadFile(pids).count('\n') < 2 && clock.elapsed() < 30000)
         QThread::msleep(20);
     QCOMPARE(ReadFile(pids).count('\n'), 2);
-    const QStringList folders = Leftovers(tmp.path());
+    // The temporary directory holds the user's parent folder only, and that the run's own folder.
+    QCOMPARE(
+        Leftovers(tmp.path()), QStringList { CheckFolderParent(tmp.path()).mid(tmp.path().size() + 1).chopped(1) });
+    const QStringList folders = Leftovers(CheckFolderParent(tmp.path()));
     QCOMPARE(folders.size(), 1);
-    QCOMPARE(Leftovers(tmp.filePath(folders.first())), QStringList { CheckFolderLockName() });
+    QCOMPARE(Leftovers(CheckFolderParent(tmp.path()) + folders.first()), QStringList { CheckFolderLockName() });
     QCOMPARE(MemoryCopies(process.processId()), 6);
 
     ::kill(pid_t(process.processId()), signal);

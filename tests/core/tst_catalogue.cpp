@@ -49,6 +49,8 @@ private slots:
     void unreadableFileEndsScan();
     void onlyRegularFilesAreRead();
     void thousandSchemas();
+    void namedSchema_data();
+    void namedSchema();
 };
 
 void TestCatalogue::extract_data()
@@ -242,6 +244,72 @@ void TestCatalogue::nearestNames()
         NearestSchemaNames(files, QStringLiteral("UBL-Invoce-2.5.xsd"), 2), (QStringList { files.at(3), files.at(4) }));
     QCOMPARE(NearestSchemaNames(files, QStringLiteral("x"), 10).size(), files.size());
     QVERIFY(NearestSchemaNames({}, QStringLiteral("x")).isEmpty());
+}
+
+void TestCatalogue::namedSchema_data()
+{
+    // "name=documentation" a schema, "name=!" a file that is none, "name=@" a file no one can read;
+    // a name with "/" lies in a set.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // empty: not there, or not readable
+    const QStringList plain { "a.xsd=erste", "B.xsd=zweite", "c.xsd=dritte" };
+    QTest::newRow("letter case ignored") << plain << "b.XSD"
+                                         << "B.xsd";
+    QTest::newRow("not catalogued") << plain << "d.xsd"
+                                    << "";
+    QTest::newRow("set path is no file name") << plain << "set/b.xsd"
+                                              << "";
+    QTest::newRow("others unreadable, never read") << QStringList { "a.xsd=@", "b.xsd=zweite", "c.xsd=@" } << "b.xsd"
+                                                   << "b.xsd";
+    QTest::newRow("the named one unreadable") << QStringList { "a.xsd=erste", "b.xsd=@" } << "b.xsd"
+                                              << "";
+    QTest::newRow("first of the same name that is a schema") << QStringList { "A.xsd=!", "a.xsd=kleine" } << "a.xsd"
+                                                             << "a.xsd";
+    QTest::newRow("in a set") << QStringList { "a.xsd=erste", "Satz/haupt.xsd=satz", "Zweiter/x.xsd=@" }
+                              << "satz/HAUPT.xsd"
+                              << "Satz/haupt.xsd";
+    QTest::newRow("a set's file without its set") << QStringList { "a.xsd=erste", "Satz/haupt.xsd=satz" } << "haupt.xsd"
+                                                  << "";
+}
+
+// The named schema read alone is what the whole scan finds under that name.
+void TestCatalogue::namedSchema()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    QVERIFY(QDir().mkpath(xsd));
+    for (const QString &entry : files) {
+        const QString file = entry.section('=', 0, 0);
+        const QString doc = entry.section('=', 1);
+        QVERIFY(QDir().mkpath(QFileInfo(xsd + file).path()));
+        if (doc == QStringLiteral("@"))
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), xsd + file));
+        else
+            Write(xsd + file, doc == QStringLiteral("!") ? QByteArray("not a schema") : Schema("e", doc.toUtf8()));
+    }
+    const TSchemaCatalogue named = ScanNamedSchema(xsd, name);
+    if (expected.isEmpty()) {
+        QVERIFY(named.Files.isEmpty());
+        return;
+    }
+    QCOMPARE(named.Files, QStringList { expected });
+    QCOMPARE(named.Entries.size(), 1);
+    QCOMPARE(named.Roots.size(), 1);
+    QCOMPARE(named.Sets.size(), 1);
+    // The same entry as in the whole catalogue, where that can be read.
+    const TSchemaCatalogue whole = ScanSchemaDirectory(xsd);
+    const int index = SchemaIndex(whole.Files, name);
+    if (whole.Error.isEmpty()) {
+        QVERIFY(index >= 0);
+        QCOMPARE(whole.Files.at(index), expected);
+        QCOMPARE(whole.Entries.at(index), named.Entries.first());
+        QCOMPARE(whole.Roots.at(index), named.Roots.first());
+        QCOMPARE(whole.Sets.at(index), named.Sets.first());
+    }
 }
 
 #include "tst_catalogue.moc"

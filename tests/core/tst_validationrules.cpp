@@ -596,14 +596,21 @@ void TestValidationRules::checkFolder()
         QVERIFY(second.Ok());
         QVERIFY(first.Path() != second.Path());
         path = first.Path();
-        QVERIFY(path.startsWith(dir.path() + QStringLiteral("/dududozid-%1-").arg(QCoreApplication::applicationPid())));
+        const QString parent = CheckFolderParent(dir.path());
+        QVERIFY(parent.startsWith(dir.path() + QStringLiteral("/dududozid-")));
+        QVERIFY(path.startsWith(parent + QStringLiteral("dududozid-%1-").arg(QCoreApplication::applicationPid())));
+        QVERIFY(second.Path().startsWith(parent));
         QVERIFY(path.endsWith(u'/'));
 #ifdef Q_OS_UNIX
-        struct stat info
-        {
-        };
-        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        for (const QString &folder : { parent, path }) {
+            struct stat info
+            {
+            };
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+            QCOMPARE(info.st_uid, ::getuid());
+        }
 #endif
         QVERIFY(WriteTemporaryCopy(path, QStringLiteral("20250302_090507.XMLRES"), "Befund").Ok);
         QVERIFY(QDir().mkdir(path + QStringLiteral("inner")));
@@ -611,7 +618,40 @@ void TestValidationRules::checkFolder()
     }
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QFileInfo::exists(dir.path())); // a link inside is removed, not followed
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 0);
+    // The parent went with its last folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+
+#ifdef Q_OS_UNIX
+    // A parent the user can share with others is closed to them first.
+    const QString parent = CheckFolderParent(dir.path());
+    QVERIFY(QDir().mkdir(parent));
+    QVERIFY(QFile::setPermissions(parent,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther | QFileDevice::WriteOther));
+    {
+        const TCheckFolder inShared(dir.path());
+        QVERIFY(inShared.Ok());
+        struct stat info
+        {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(parent).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    }
+    QVERIFY(!QFileInfo::exists(parent));
+    // A link in the parent's place, or a file, is never used: nothing goes where it leads.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), parent.chopped(1)));
+    {
+        const TCheckFolder throughLink(dir.path());
+        QVERIFY(!throughLink.Ok());
+        QVERIFY(!throughLink.Error().isEmpty());
+    }
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+    QVERIFY(QFile::remove(parent.chopped(1)));
+    QVERIFY(WriteTemporaryCopy(dir.path(), parent.chopped(1).mid(dir.path().size() + 1), "kein Ordner").Ok);
+    QVERIFY(!TCheckFolder(dir.path()).Ok());
+    QVERIFY(QFile::remove(parent.chopped(1)));
+#endif
 
     const TCheckFolder missing(dir.filePath(QStringLiteral("fehlt")));
     QVERIFY(!missing.Ok());
@@ -634,9 +674,13 @@ void TestValidationRules::staleCheckFoldersRemoved()
     QVERIFY(dead == 0 || ::kill(pid_t(dead), 0) != 0);
     const qint64 gonePid = dead ? dead : 999999999;
 
-    auto make = [&dir](const QString &name) {
-        QVERIFY(QDir(dir.path()).mkdir(name));
-        QFile copy(dir.filePath(name + QStringLiteral("/20250302_090507.XMLRES")));
+    // The folders lie in the user's parent; only that is listed.
+    const QString parentPath = CheckFolderParent(dir.path());
+    QVERIFY(QDir().mkdir(parentPath));
+    const QDir parentDir(parentPath);
+    auto make = [&parentDir](const QString &name) {
+        QVERIFY(parentDir.mkdir(name));
+        QFile copy(parentDir.filePath(name + QStringLiteral("/20250302_090507.XMLRES")));
         QVERIFY(copy.open(QIODevice::WriteOnly));
         copy.write("Patientendaten");
     };
@@ -653,7 +697,10 @@ void TestValidationRules::staleCheckFoldersRemoved()
     QFile kept(elsewhere.filePath(QStringLiteral("kept.txt")));
     QVERIFY(kept.open(QIODevice::WriteOnly));
     kept.close();
-    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("dududozid-%1-LLLLLL").arg(gonePid))));
+    QVERIFY(QFile::link(elsewhere.path(), parentDir.filePath(QStringLiteral("dududozid-%1-LLLLLL").arg(gonePid))));
+    // Beside the parent, in the temporary directory itself, nothing is looked at.
+    const QString beside = QStringLiteral("dududozid-%1-b3s1de").arg(gonePid);
+    QVERIFY(QDir(dir.path()).mkdir(beside));
 
     // With a lock file, the lock decides and not the process id: held by a
     // program this one cannot see (another PID namespace) the folder stays;
@@ -662,11 +709,11 @@ void TestValidationRules::staleCheckFoldersRemoved()
     const QString free = QStringLiteral("dududozid-%1-fr33ee").arg(QCoreApplication::applicationPid());
     make(held);
     make(free);
-    const int holder = ::open(QFile::encodeName(dir.filePath(held + u'/' + CheckFolderLockName())).constData(),
+    const int holder = ::open(QFile::encodeName(parentDir.filePath(held + u'/' + CheckFolderLockName())).constData(),
         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
     const auto release = qScopeGuard([holder] { ::close(holder); });
-    QFile freeLock(dir.filePath(free + u'/' + CheckFolderLockName()));
+    QFile freeLock(parentDir.filePath(free + u'/' + CheckFolderLockName()));
     QVERIFY(freeLock.open(QIODevice::WriteOnly));
     freeLock.close();
     {
@@ -677,14 +724,19 @@ void TestValidationRules::staleCheckFoldersRemoved()
         QCOMPARE(RemoveStaleCheckFolders(dir.path()), 2);
         QVERIFY(QFileInfo::exists(running.Path()));
     }
-    QVERIFY(QFileInfo::exists(dir.filePath(held)));
-    QVERIFY(!QFileInfo::exists(dir.filePath(free)));
-    QVERIFY(!QFileInfo::exists(dir.filePath(stale)));
-    QVERIFY(QFileInfo::exists(dir.filePath(own)));
-    QVERIFY(QFileInfo::exists(dir.filePath(parent)));
-    QVERIFY(QFileInfo::exists(dir.filePath(otherShape)));
+    QVERIFY(QFileInfo::exists(parentDir.filePath(held)));
+    QVERIFY(!QFileInfo::exists(parentDir.filePath(free)));
+    QVERIFY(!QFileInfo::exists(parentDir.filePath(stale)));
+    QVERIFY(QFileInfo::exists(parentDir.filePath(own)));
+    QVERIFY(QFileInfo::exists(parentDir.filePath(parent)));
+    QVERIFY(QFileInfo::exists(parentDir.filePath(otherShape)));
     QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept.txt"))));
+    QVERIFY(QFileInfo::exists(dir.filePath(beside)));
     QCOMPARE(RemoveStaleCheckFolders(QString()), 0);
+    // Without a parent there is nothing to list, and none is made.
+    QTemporaryDir empty;
+    QCOMPARE(RemoveStaleCheckFolders(empty.path()), 0);
+    QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
 #else
     QSKIP("process ids are checked on Unix only");
 #endif
