@@ -428,6 +428,8 @@ int main(int argc, char *argv[])
         Error(CannotCreateFileMessage(tempDirectory + TimestampedName(QStringLiteral(".XMLRES")), folder->Error()));
         return ExitUsage;
     }
+    if (!folder->InParent())
+        RemoveStaleCheckFoldersBeside(tempDirectory);
 
     // "-" is the lab file on standard input, kept in the private folder while it is checked.
     QStringList notes;

@@ -81,28 +81,36 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
         FError = QStringLiteral("Es ist kein Verzeichnis für temporäre Dateien bekannt.");
         return;
     }
-    const QString directory = CheckFolderParent(tempDirectory);
-    const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
-        + QStringLiteral("-XXXXXX");
+    QString directory = CheckFolderParent(tempDirectory);
 #ifdef Q_OS_UNIX
     // Without the trailing "/": with it, lstat would follow a link in the parent's place.
     const QByteArray parent = QFile::encodeName(directory.chopped(1));
+    bool inParent = true;
     // mkdtemp creates the folder exclusively with mode 0700, under a name no
     // clean-up looks at until its lock is held; then it takes its real name.
     QByteArray building;
     // The parent goes when its last folder goes: one that vanishes between
     // the check and mkdtemp is made again.
     for (int attempt = 0;; ++attempt) {
-        if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST) {
-            FError = SystemErrorText(errno);
-            return;
-        }
-        int error = 0;
-        if (!ParentUsable(parent, error)) {
-            if (error == ENOENT && attempt < 10)
-                continue;
-            FError = SystemErrorText(error);
-            return;
+        if (inParent) {
+            if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST) {
+                FError = SystemErrorText(errno);
+                return;
+            }
+            int error = 0;
+            if (!ParentUsable(parent, error)) {
+                if (error == ENOENT && attempt < 10)
+                    continue;
+                if (error != EPERM) {
+                    FError = SystemErrorText(error);
+                    return;
+                }
+                // Another user's folder, a link or a file holds the parent's name:
+                // the folder goes straight into the temporary directory, as it
+                // did before there was a parent.
+                inParent = false;
+                directory = WithSlash(tempDirectory);
+            }
         }
         building = QFile::encodeName(directory + CheckFolderPrefix() + QStringLiteral("neu-XXXXXX"));
         if (::mkdtemp(building.data()))
@@ -112,13 +120,16 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
             return;
         }
     }
+    const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-XXXXXX");
     const auto giveUp = [&](int error) {
         if (FLock >= 0)
             ::close(FLock);
         FLock = -1;
         ::unlink((building + '/' + QFile::encodeName(CheckFolderLockName())).constData());
         ::rmdir(building.constData());
-        ::rmdir(parent.constData()); // only when no other folder is in it
+        if (inParent)
+            ::rmdir(parent.constData()); // only when no other folder is in it
         FError = SystemErrorText(error);
     };
     FLock = ::open((building + '/' + QFile::encodeName(CheckFolderLockName())).constData(),
@@ -134,8 +145,11 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
         return;
     }
     FPath = QFile::decodeName(name) + u'/';
-    FParent = directory;
+    if (inParent)
+        FParent = directory;
 #else
+    const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
+        + QStringLiteral("-XXXXXX");
     QDir().mkdir(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (int attempt = 0; attempt < 100 && FPath.isEmpty(); ++attempt) {
         QString name = pattern;
@@ -164,18 +178,14 @@ TCheckFolder::~TCheckFolder()
         QDir().rmdir(FParent.chopped(1));
 }
 
-int RemoveStaleCheckFolders(const QString &tempDirectory)
+namespace {
+
+// Removes the stale check folders in `folder` (with a trailing "/").
+int RemoveStaleIn(const QString &parent)
 {
-    if (tempDirectory.isEmpty())
-        return 0;
     int removed = 0;
 #ifdef Q_OS_UNIX
     static const QRegularExpression shape(QStringLiteral("^dududozid-([0-9]{1,10})-[A-Za-z0-9]{6}$"));
-    // Only the program's own parent is listed, never the whole temporary directory.
-    const QString parent = CheckFolderParent(tempDirectory);
-    int error = 0;
-    if (!ParentUsable(QFile::encodeName(parent.chopped(1)), error))
-        return 0;
     const QDir directory(parent);
     const QStringList names = directory.entryList(
         { CheckFolderPrefix() + u'*' }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
@@ -219,9 +229,33 @@ int RemoveStaleCheckFolders(const QString &tempDirectory)
         if (QDir(path).removeRecursively())
             ++removed;
     }
-    ::rmdir(QFile::encodeName(parent.chopped(1)).constData()); // when nothing is left in it
 #else
-    Q_UNUSED(tempDirectory);
+    Q_UNUSED(parent);
 #endif
     return removed;
+}
+
+} // namespace
+
+int RemoveStaleCheckFolders(const QString &tempDirectory)
+{
+    if (tempDirectory.isEmpty())
+        return 0;
+#ifdef Q_OS_UNIX
+    // Only the program's own parent is listed, never the whole temporary directory.
+    const QString parent = CheckFolderParent(tempDirectory);
+    int error = 0;
+    if (!ParentUsable(QFile::encodeName(parent.chopped(1)), error))
+        return 0;
+    const int removed = RemoveStaleIn(parent);
+    ::rmdir(QFile::encodeName(parent.chopped(1)).constData()); // when nothing is left in it
+    return removed;
+#else
+    return 0;
+#endif
+}
+
+int RemoveStaleCheckFoldersBeside(const QString &tempDirectory)
+{
+    return tempDirectory.isEmpty() ? 0 : RemoveStaleIn(WithSlash(tempDirectory));
 }

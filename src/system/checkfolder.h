@@ -18,6 +18,9 @@ public:
     TCheckFolder &operator=(const TCheckFolder &) = delete;
 
     bool Ok() const { return !FPath.isEmpty(); }
+    // Whether it lies in the user's parent folder; false where another user,
+    // a link or a file held that name and it went into the temporary directory.
+    bool InParent() const { return !FParent.isEmpty(); }
     // The folder with a trailing "/"; empty when it could not be created.
     const QString &Path() const { return FPath; }
     // The system's text for why it could not be created.
@@ -48,3 +51,9 @@ QString CheckFolderLockName();
 // program holds (its lock file can be locked; a folder of an older kind
 // without one: its process no longer runs); answers how many were removed.
 int RemoveStaleCheckFolders(const QString &tempDirectory);
+
+// Removes the stale check folders that lie directly in `tempDirectory`: those
+// of program versions from before the parent folder, and those made where
+// the parent's name was taken. This lists the whole temporary directory: the
+// window does it at start, the checker only when its own folder lies there.
+int RemoveStaleCheckFoldersBeside(const QString &tempDirectory);

@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kelb_labor.dududozid"));
     // Copies of lab files left behind by a run of this program that was killed.
     RemoveStaleCheckFolders(TempDirectory());
+    RemoveStaleCheckFoldersBeside(TempDirectory());
     LoadGermanTranslations();
     TformMain::SetApplicationTitle(QStringLiteral("Tarvik"));
     TformMain window;

@@ -638,18 +638,29 @@ void TestValidationRules::checkFolder()
         QCOMPARE(info.st_mode & 0777, mode_t(0700));
     }
     QVERIFY(!QFileInfo::exists(parent));
-    // A link in the parent's place, or a file, is never used: nothing goes where it leads.
+    // A link in the parent's place, or a file, is never used: nothing goes where
+    // it leads, and the folder lies in the temporary directory itself instead.
     QTemporaryDir elsewhere;
     QVERIFY(QFile::link(elsewhere.path(), parent.chopped(1)));
+    QString besideParent;
     {
         const TCheckFolder throughLink(dir.path());
-        QVERIFY(!throughLink.Ok());
-        QVERIFY(!throughLink.Error().isEmpty());
+        QVERIFY(throughLink.Ok());
+        QVERIFY(!throughLink.InParent());
+        besideParent = throughLink.Path();
+        QVERIFY(besideParent.startsWith(
+            dir.path() + QStringLiteral("/dududozid-%1-").arg(QCoreApplication::applicationPid())));
     }
+    QVERIFY(!QFileInfo::exists(besideParent));
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
+    QVERIFY(QFileInfo(parent.chopped(1)).isSymLink()); // left as it was
     QVERIFY(QFile::remove(parent.chopped(1)));
     QVERIFY(WriteTemporaryCopy(dir.path(), parent.chopped(1).mid(dir.path().size() + 1), "kein Ordner").Ok);
-    QVERIFY(!TCheckFolder(dir.path()).Ok());
+    {
+        const TCheckFolder besideFile(dir.path());
+        QVERIFY(besideFile.Ok());
+        QVERIFY(!besideFile.InParent());
+    }
     QVERIFY(QFile::remove(parent.chopped(1)));
 #endif
 
@@ -732,6 +743,10 @@ void TestValidationRules::staleCheckFoldersRemoved()
     QVERIFY(QFileInfo::exists(parentDir.filePath(otherShape)));
     QVERIFY(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept.txt"))));
     QVERIFY(QFileInfo::exists(dir.filePath(beside)));
+    // Those beside it (older versions, or a parent's name taken) go when asked for them.
+    QCOMPARE(RemoveStaleCheckFoldersBeside(dir.path()), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath(beside)));
+    QVERIFY(QFileInfo::exists(parentDir.filePath(held)));
     QCOMPARE(RemoveStaleCheckFolders(QString()), 0);
     // Without a parent there is nothing to list, and none is made.
     QTemporaryDir empty;
