@@ -312,8 +312,17 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
                     output.Add(std::move(piece));
                 // Falling ever further behind a child is too much output too.
                 for (auto [file, collector] : { std::pair { errorFile, &errors }, std::pair { outputFile, &output } }) {
-                    if (!ended && Backlog(*file) > options.Limits.MaxBytes)
+                    if (!ended && Backlog(*file) > options.Limits.MaxBytes) {
+                        // What the budget still takes is kept, however far behind
+                        // the reading was when the child was seen to flood.
+                        while (!collector->Exceeded()) {
+                            QByteArray fresh = ReadFresh(*file, ReadPiece);
+                            if (fresh.isEmpty())
+                                break;
+                            collector->Add(std::move(fresh));
+                        }
                         collector->MarkExceeded();
+                    }
                 }
             } else {
                 errors.Add(process.readAllStandardError());

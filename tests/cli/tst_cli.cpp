@@ -1305,7 +1305,10 @@ void TestCli::timeLimit()
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly))
-            QVERIFY2(!cmdline.readAll().startsWith(QByteArray("sleep\0613", 9)), qPrintable(pid));
+            QVERIFY2(!cmdline.readAll().startsWith(QByteArray("sleep\0"
+                                                              "613",
+                         9)),
+                qPrintable(pid));
     }
 
     // In text, the message and the summary say it.
