@@ -66,6 +66,24 @@ void SortFileNames(QStringList &names)
     });
 }
 
+namespace {
+
+// A schema file directly in the folder as the catalogue's next entry, with the root elements it declares.
+void AppendFileEntry(
+    TSchemaCatalogue &catalogue, const QString &file, const TSchemaEntry &entry, const QByteArray &bytes)
+{
+    catalogue.Files.append(file);
+    catalogue.Entries.append(entry.Text());
+    QStringList roots;
+    const TSchemaFacts facts = ReadSchemaFacts(bytes);
+    for (const QString &element : facts.Elements)
+        roots.append(ElementKey(facts.TargetNamespace, element));
+    catalogue.Roots.append(roots);
+    catalogue.Sets.append(QString());
+}
+
+} // namespace
+
 TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
 {
     TSchemaCatalogue catalogue;
@@ -83,14 +101,7 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
         const std::optional<TSchemaEntry> entry = ExtractSchemaEntry(bytes);
         if (!entry)
             continue;
-        catalogue.Files.append(name);
-        catalogue.Entries.append(entry->Text());
-        QStringList roots;
-        const TSchemaFacts facts = ReadSchemaFacts(bytes);
-        for (const QString &element : facts.Elements)
-            roots.append(ElementKey(facts.TargetNamespace, element));
-        catalogue.Roots.append(roots);
-        catalogue.Sets.append(QString());
+        AppendFileEntry(catalogue, name, *entry, bytes);
         if (DocumentationGreater(entry->Documentation, best)) {
             best = entry->Documentation;
             catalogue.Selected = int(catalogue.Entries.size()) - 1;
@@ -127,14 +138,7 @@ TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name)
             const std::optional<TSchemaEntry> entry = ExtractSchemaEntry(bytes);
             if (!entry)
                 continue;
-            catalogue.Files.append(file);
-            catalogue.Entries.append(entry->Text());
-            QStringList roots;
-            const TSchemaFacts facts = ReadSchemaFacts(bytes);
-            for (const QString &element : facts.Elements)
-                roots.append(ElementKey(facts.TargetNamespace, element));
-            catalogue.Roots.append(roots);
-            catalogue.Sets.append(QString());
+            AppendFileEntry(catalogue, file, *entry, bytes);
             catalogue.Selected = 0;
             return catalogue;
         }
