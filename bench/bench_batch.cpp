@@ -193,7 +193,23 @@ int main(int argc, char *argv[])
         ? arguments.value(arguments.indexOf("--rounds") + 1).toInt()
         : 5;
     if (jobs < 1 || rounds < 1)
-        Fail(QStringLiteral("usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp]"));
+        Fail(QStringLiteral("usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp] | --make COUNT KIB FOLDER"));
+    const qsizetype make = arguments.indexOf(QStringLiteral("--make"));
+    if (make > 0) {
+        // The files of one row, kept for looking at or profiling one run:
+        // --make COUNT KIB FOLDER
+        const int count = arguments.value(make + 1).toInt();
+        const qint64 size = arguments.value(make + 2).toLongLong() * 1024;
+        const QString folder = arguments.value(make + 3);
+        if (count < 1 || size < 1 || folder.isEmpty() || !QDir().mkpath(folder))
+            Fail(QStringLiteral("usage: bench_batch --make COUNT KIB FOLDER"));
+        for (int i = 0; i < count; ++i) {
+            const TLabFile file = MakeLabFile(size, i % 2 ? qMax<int>(3, int(size / (512 * 1024))) : 0);
+            if (!WriteBytes(QStringLiteral("%1/befund_%2.xml").arg(folder).arg(i, 4, 10, QLatin1Char('0')), file.Bytes))
+                Fail(QStringLiteral("cannot write in ") + folder);
+        }
+        return 0;
+    }
     QTemporaryDir dir;
     if (!dir.isValid())
         Fail(QStringLiteral("no temporary folder"));
