@@ -193,7 +193,8 @@ int main(int argc, char *argv[])
         ? arguments.value(arguments.indexOf("--rounds") + 1).toInt()
         : 5;
     if (jobs < 1 || rounds < 1)
-        Fail(QStringLiteral("usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp] | --make COUNT KIB FOLDER"));
+        Fail(QStringLiteral(
+            "usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp] | --make COUNT KIB FOLDER"));
     const qsizetype make = arguments.indexOf(QStringLiteral("--make"));
     if (make > 0) {
         // The files of one row, kept for looking at or profiling one run:

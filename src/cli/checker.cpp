@@ -13,6 +13,7 @@
 #include "tempnames.h"
 #include "xmllines.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -177,18 +178,50 @@ void SetOutcome(TFileResult &result, TFileOutcome &&outcome, int timeLimitSecond
     }
 }
 
+// What the validator reads for one file: its copy in memory or on disk, or
+// the lab file itself, held open, where its bytes are already the copy's.
+struct TPrepared
+{
+    std::vector<TMemoryCopy> Memory;
+    QStringList OnDisk;
+    std::vector<THeldFile> Held;
+    QList<TFileIdentity> HeldAs; // each held file as it was read
+    QList<TOriginalFit> HeldFit;
+    QHash<qsizetype, qsizetype> HeldOf; // result index -> index in Held
+
+    QList<int> Handles() const
+    {
+        QList<int> handles;
+        handles.reserve(qsizetype(Memory.size() + Held.size()));
+        for (const TMemoryCopy &copy : Memory)
+            handles.append(copy.Handle());
+        for (const THeldFile &file : Held)
+            handles.append(file.Handle());
+        return handles;
+    }
+};
+
+qint64 NowNs()
+{
+    return QDateTime::currentMSecsSinceEpoch() * 1000000;
+}
+
 // Reads the file and writes its copy by the window's rules, in memory where
-// the system allows (then it joins `memory`), else on disk; false when the
-// file is done with (rejected, unreadable, or no copy could be made).
+// the system allows, else on disk. With `mayHold`, a file whose bytes are
+// already those of its copy (but for a last line break) is not copied: it is
+// held open and handed to the validator itself. False when the file is done
+// with (rejected, unreadable, or no copy could be made).
 bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index,
-    TFileResult &result, std::vector<TMemoryCopy> &memory, QByteArray &kept)
+    TFileResult &result, TPrepared &prepared, QByteArray &kept, qsizetype resultIndex, bool mayHold)
 {
     result.Path = file.Path;
     result.Shown = file.Shown;
     result.SchemaPath = setup.SchemaPath;
     QByteArray bytes;
     QString message;
-    if (!ReadRegularFile(file.Path, bytes, &message)) {
+    TFileIdentity identity;
+    THeldFile held;
+    if (!ReadRegularFile(file.Path, bytes, &message, &identity, mayHold ? &held : nullptr)) {
         result.State = TFileState::Unreadable;
         result.Message = message;
         return false;
@@ -200,6 +233,22 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         result.Reason = LabRejectionReason(bytes, check);
         return false;
     }
+    if (held.Ok()) {
+        // A file written in the last moments could change again unseen by its times.
+        const TOriginalFit fit = OriginalFit(bytes, check.textStart);
+        if (fit != TOriginalFit::Other && !ChangedRecently(identity.ModifiedNs, identity.ChangedNs, NowNs())) {
+            if (setup.ByteColumns)
+                kept = std::move(bytes); // its lines are the copy's
+            result.CopyPath = held.Path();
+            result.ReadInPlace = true;
+            prepared.HeldOf.insert(resultIndex, qsizetype(prepared.Held.size()));
+            prepared.Held.push_back(std::move(held));
+            prepared.HeldAs.append(identity);
+            prepared.HeldFit.append(fit);
+            return true;
+        }
+        held = THeldFile();
+    }
     TTempCopy copy;
     {
         TXmlLines lines;
@@ -210,7 +259,7 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         TMemoryCopy inMemory(copyBytes);
         if (inMemory.Ok()) {
             result.CopyPath = inMemory.Path();
-            memory.push_back(std::move(inMemory));
+            prepared.Memory.push_back(std::move(inMemory));
             return true;
         }
         // Each file's own counter: copies made in the same second get different names at once.
@@ -222,6 +271,26 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         return false;
     }
     result.CopyPath = copy.Path;
+    prepared.OnDisk.append(copy.Path);
+    return true;
+}
+
+// Whether what the validator said about a held file stands for its copy: the
+// file did not change meanwhile, and its bytes are the copy's, or differ by
+// the last line break only and the document was read to its end without a
+// word of the parser (which alone sees what follows the root element).
+bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result)
+{
+    if (!prepared.Held.at(size_t(held)).Unchanged(prepared.HeldAs.at(held)))
+        return false;
+    if (prepared.HeldFit.at(held) == TOriginalFit::Exact)
+        return true;
+    if (!result.Validated)
+        return false;
+    for (const TValidatorMessage &message : result.Report.Document) {
+        if (!message.Detail.isEmpty())
+            return false;
+    }
     return true;
 }
 
@@ -245,16 +314,15 @@ TFileOutcome RunAlone(
 namespace {
 
 QList<TFileResult> CheckBatchWith(
-    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel)
+    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel, bool mayHold)
 {
     QList<TFileResult> results(files.size());
     QList<QByteArray> kept(files.size());
     QStringList copies;
     QList<qsizetype> copied; // which result each copy belongs to
-    // Copies in memory go with their handles, copies on disk with the remover,
-    // when this function ends, however it ends.
-    std::vector<TMemoryCopy> memory;
-    QStringList onDisk;
+    // Copies in memory and held files go with their handles, copies on disk
+    // with the remover, when this function ends, however it ends.
+    TPrepared prepared;
     struct TRemover
     {
         QStringList &Copies;
@@ -263,18 +331,16 @@ QList<TFileResult> CheckBatchWith(
             for (const QString &copy : Copies)
                 RemoveTemporaryCopy(copy);
         }
-    } remover { onDisk };
+    } remover { prepared.OnDisk };
 
     // The run's copies are named after the moment it starts; each file's own counter keeps them apart.
     const QString copyName = TimestampedName(QStringLiteral(".XMLRES"));
     for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
         try {
-            const size_t inMemory = memory.size();
-            if (PrepareCopy(setup, files.at(i), copyName, firstIndex + int(i), results[i], memory, kept[i])) {
+            if (PrepareCopy(
+                    setup, files.at(i), copyName, firstIndex + int(i), results[i], prepared, kept[i], i, mayHold)) {
                 copies.append(results.at(i).CopyPath);
                 copied.append(i);
-                if (memory.size() == inMemory)
-                    onDisk.append(results.at(i).CopyPath);
             }
         } catch (const std::bad_alloc &) {
             results[i].State = TFileState::Failed;
@@ -284,11 +350,8 @@ QList<TFileResult> CheckBatchWith(
     if (cancel.Cancelled())
         return {};
 
-    // The handles each validator gets: those of the copies in memory.
-    QList<int> handles;
-    handles.reserve(qsizetype(memory.size()));
-    for (const TMemoryCopy &copy : memory)
-        handles.append(copy.Handle());
+    // The handles each validator gets: those of the copies in memory and of the held files.
+    const QList<int> handles = prepared.Handles();
     QList<TFileOutcome> outcomes;
     if (copies.size() == 1) {
         outcomes.append(RunAlone(setup, copies.first(), handles, cancel));
@@ -315,13 +378,30 @@ QList<TFileResult> CheckBatchWith(
     }
     if (cancel.Cancelled())
         return {};
+    QList<qsizetype> again; // held files whose verdict does not stand: checked from a copy
     for (qsizetype c = 0; c < copied.size(); ++c) {
-        TFileResult &result = results[copied.at(c)];
+        const qsizetype index = copied.at(c);
+        TFileResult &result = results[index];
         SetOutcome(result, std::move(outcomes[c]), setup.TimeLimitSeconds);
+        const qsizetype held = prepared.HeldOf.value(index, -1);
+        if (held >= 0 && result.State != TFileState::TimeLimit && !HeldVerdictStands(prepared, held, result)) {
+            again.append(index);
+            continue;
+        }
         if (setup.ByteColumns) {
             for (const TValidatorMessage &message : std::as_const(result.Report.Document))
-                result.ByteColumns.append(ByteColumn(kept.at(copied.at(c)), message.Line, message.Column));
+                result.ByteColumns.append(ByteColumn(kept.at(index), message.Line, message.Column));
         }
+    }
+    if (!again.isEmpty()) {
+        QList<TInputFile> copiedFiles;
+        for (const qsizetype index : std::as_const(again))
+            copiedFiles.append(files.at(index));
+        const QList<TFileResult> checked = CheckBatchWith(setup, copiedFiles, firstIndex, cancel, false);
+        if (checked.isEmpty())
+            return {}; // cancelled
+        for (qsizetype k = 0; k < again.size(); ++k)
+            results[again.at(k)] = checked.at(k);
     }
     return results;
 }
@@ -335,7 +415,14 @@ QList<TFileResult> CheckBatch(
     TCheckSetup batchSetup = setup;
     if (!files.isEmpty() && !files.first().SchemaPath.isEmpty())
         batchSetup.SchemaPath = files.first().SchemaPath;
-    return CheckBatchWith(batchSetup, files, firstIndex, cancel);
+    return CheckBatchWith(batchSetup, files, firstIndex, cancel, true);
+}
+
+int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles)
+{
+    constexpr qint64 kept = 64; // standard streams, capture files, the folder, the libraries' own
+    const qint64 perRun = (openFileLimit - kept) / (2 * qint64(qMax(1, jobs)));
+    return int(qBound(qint64(1), perRun, qint64(qMax(1, maxFiles))));
 }
 
 QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes)

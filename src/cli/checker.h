@@ -48,6 +48,7 @@ struct TFileResult
     QString Reason; // for a rejected file: what in it made the rule reject it
     bool Validated = false; // the validator ran on its copy
     QString CopyPath; // the copy's path, as the validator's lines name it
+    bool ReadInPlace = false; // the validator read the file itself, held open, for its bytes were the copy's
     QString SchemaPath; // the schema it was checked against
     TChildStatus Status;
     TCheckReport Report; // what the validator said about it
@@ -78,13 +79,25 @@ struct TCheckSetup
 };
 
 // Checks `files` (none with an Error) as the window would, one copy each,
-// all copies in one validator run; a run that cannot be split with certainty
-// is repeated file by file, and so is a run that goes beyond the time limit
-// (a file's own run gets the whole limit). `firstIndex` makes the copies' names unique
-// among batches. Every copy is removed before it returns. A cancel gives
+// all copies in one validator run. A file whose bytes are already its copy's
+// (but for a last line break) is handed to the validator itself, held open;
+// its verdict stands only if the file did not change meanwhile and, where a
+// line break was left out, the parser said nothing about the document: else
+// it is checked again from a copy. A file changed in the last few seconds is
+// always copied. A run that cannot be split with certainty is repeated file
+// by file, and so is a run that goes beyond the time limit (a file's own run
+// gets the whole limit). `firstIndex` makes the copies' names unique among
+// batches. Every copy is removed before it returns. A cancel gives
 // an empty list.
 QList<TFileResult> CheckBatch(
     const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel);
+
+// How many files one run may hold at most, with `jobs` runs at once and
+// `openFileLimit` files open at most: each file of a run is held open (its
+// copy or the file itself), and a run's files that are checked again from
+// copies add as many; some handles stay for the rest. At least 1, at most
+// `maxFiles`.
+int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles);
 
 // Splits `files` into runs: `jobs` runs when they are few, more when they
 // are many, so that no run holds more than `maxFiles` files or (beyond its

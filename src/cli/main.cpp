@@ -525,7 +525,8 @@ int main(int argc, char *argv[])
     setup.CatalogFiles = ValidatorCatalogFiles(appDir);
     setup.TimeLimitSeconds = options.TimeLimitSeconds;
     setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
-    TParallelChecker checker(setup, checkable, PlanBatches(checkable, jobs, MaxBatchFiles, MaxBatchBytes), jobs);
+    TParallelChecker checker(setup, checkable,
+        PlanBatches(checkable, jobs, FilesPerRun(jobs, RaiseOpenFileLimit(), MaxBatchFiles), MaxBatchBytes), jobs);
 
     TCheckCounts counts;
     QList<QJsonObject> jsonFiles;

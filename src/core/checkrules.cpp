@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 QStringList ValidatorArguments(const QString &schemaPath, const QString &copyPath)
 {
     return { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"), schemaPath, copyPath };
@@ -17,6 +19,33 @@ TLineBreak CopyLineBreak(TLineBreak documentLineBreak)
 QByteArray CopyBytes(const TXmlLines &lines)
 {
     return lines.ToBytes(CopyLineBreak(lines.LineBreak()));
+}
+
+TOriginalFit OriginalFit(QByteArrayView fileBytes, qsizetype textStart)
+{
+    if (textStart != 0 || fileBytes.isEmpty())
+        return TOriginalFit::Other;
+    const char *const begin = fileBytes.data();
+    const char *const end = begin + fileBytes.size();
+    if (!std::memchr(begin, '\r', size_t(fileBytes.size())))
+        return fileBytes.back() == '\n' ? TOriginalFit::TrailingBreak : TOriginalFit::Exact;
+    // CR LF throughout: every CR before an LF, every LF after a CR.
+    for (const char *cr = begin; (cr = static_cast<const char *>(std::memchr(cr, '\r', size_t(end - cr))));) {
+        if (cr + 1 == end || cr[1] != '\n')
+            return TOriginalFit::Other;
+        cr += 2;
+    }
+    for (const char *lf = begin; (lf = static_cast<const char *>(std::memchr(lf, '\n', size_t(end - lf))));) {
+        if (lf == begin || lf[-1] != '\r')
+            return TOriginalFit::Other;
+        ++lf;
+    }
+    return fileBytes.endsWith("\r\n") ? TOriginalFit::TrailingBreak : TOriginalFit::Exact;
+}
+
+bool ChangedRecently(qint64 modifiedNs, qint64 changedNs, qint64 nowNs)
+{
+    return qMax(modifiedNs, changedNs) > nowNs - RecentChangeNs;
 }
 
 QString CheckNoteLine(const QString &schemaPath)

@@ -6,6 +6,7 @@
 #include "xmllines.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,22 @@ TLineBreak CopyLineBreak(TLineBreak documentLineBreak);
 
 // The bytes of the copy of an accepted document.
 QByteArray CopyBytes(const TXmlLines &lines);
+
+// How an accepted file's own bytes stand to those of its copy. Exact: they
+// are the copy's. TrailingBreak: the copy's and one line break (LF, or CR LF
+// in a file that breaks every line so) after them, which the copy leaves out.
+// Other: the copy differs in more (a byte-order mark or text before the
+// declaration, CR alone, LF and CR LF mixed).
+enum class TOriginalFit { Other, Exact, TrailingBreak };
+TOriginalFit OriginalFit(QByteArrayView fileBytes, qsizetype textStart);
+
+// Whether a file last written or changed at `modifiedNs` / `changedNs` (ns
+// since the epoch) may still change within the same tick of its file
+// system's clock at `nowNs`, unseen by its times: a change in the last
+// RecentChangeNs (file systems with the coarsest clock count in two seconds)
+// or one that lies in the future.
+constexpr qint64 RecentChangeNs = qint64(3) * 1000 * 1000 * 1000;
+bool ChangedRecently(qint64 modifiedNs, qint64 changedNs, qint64 nowNs);
 
 // The note a check starts with: "Validiere gegen XSD: " and the schema's path.
 QString CheckNoteLine(const QString &schemaPath);

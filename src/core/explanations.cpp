@@ -824,7 +824,19 @@ bool IsExplainable(const QString &message)
 
 QString ExplainValidatorMessage(const TValidatorMessage &message)
 {
-    return ExplainMessage(DecodeOutsideText(MessageText(message))).Text;
+    // A batch repeats the same few messages thousands of times: each text is
+    // explained once per thread (up to a bound, then the memory starts again).
+    constexpr qsizetype remembered = 4096;
+    thread_local QHash<QByteArray, QString> explained;
+    const QByteArray text = MessageText(message);
+    const auto found = explained.constFind(text);
+    if (found != explained.cend())
+        return found.value();
+    if (explained.size() >= remembered)
+        explained.clear();
+    QString explanation = ExplainMessage(DecodeOutsideText(text)).Text;
+    explained.insert(text, explanation);
+    return explanation;
 }
 
 QStringList ExplanationShapes()

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -108,7 +110,92 @@ bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIden
 #endif
 }
 
-bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity)
+bool HandlesHaveNames()
+{
+#ifdef Q_OS_LINUX
+    static const bool named = [] {
+        struct stat info
+        {
+        };
+        return ::stat("/proc/self/fd/0", &info) == 0 || ::stat("/proc/self/fd", &info) == 0;
+    }();
+    return named;
+#else
+    return false;
+#endif
+}
+
+qint64 RaiseOpenFileLimit()
+{
+#ifdef Q_OS_UNIX
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    // Beyond a million the system's tables cost more than any check needs.
+    const rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? rlim_t(1 << 20) : qMin(limit.rlim_max, rlim_t(1 << 20));
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? qint64(1 << 20) : qint64(limit.rlim_cur);
+#else
+    return 512; // the C runtime's own limit
+#endif
+}
+
+THeldFile::THeldFile(int handle)
+    : FHandle(handle)
+{
+}
+
+THeldFile::~THeldFile()
+{
+#ifdef Q_OS_UNIX
+    if (FHandle >= 0)
+        ::close(FHandle);
+#endif
+}
+
+THeldFile::THeldFile(THeldFile &&other) noexcept
+    : FHandle(std::exchange(other.FHandle, -1))
+{
+}
+
+THeldFile &THeldFile::operator=(THeldFile &&other) noexcept
+{
+    if (this != &other) {
+#ifdef Q_OS_UNIX
+        if (FHandle >= 0)
+            ::close(FHandle);
+#endif
+        FHandle = std::exchange(other.FHandle, -1);
+    }
+    return *this;
+}
+
+QString THeldFile::Path() const
+{
+    return FHandle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(FHandle);
+}
+
+bool THeldFile::Unchanged(const TFileIdentity &before) const
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    return FHandle >= 0 && ::fstat(FHandle, &info) == 0 && IdentityOf(info) == before;
+#else
+    Q_UNUSED(before);
+    return false;
+#endif
+}
+
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity, THeldFile *held)
 {
 #ifdef Q_OS_UNIX
     // A handful of system calls per file: the checker reads thousands of them.
@@ -154,9 +241,13 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, T
         ::close(fd);
         return fail(SystemErrorText(ENOMEM));
     }
-    ::close(fd);
+    if (held && HandlesHaveNames())
+        *held = THeldFile(fd);
+    else
+        ::close(fd);
     return true;
 #else
+    Q_UNUSED(held);
     QFile file;
     QString openError;
     if (!OpenRegularFile(file, path, &openError, identity)) {

@@ -28,7 +28,43 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error =
 // `identity`, when given, is that of the opened file, taken before reading.
 bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIdentity *identity = nullptr);
 
+// A regular file held open (close-on-exec), so that a child started with
+// Handle() among TRunOptions::Inherited reads exactly this file under
+// Path(), "/proc/self/fd/N", however it is renamed or replaced meanwhile.
+// Closed with the object. Where the system gives handles no names, or
+// nothing is held, Ok() is false.
+class THeldFile
+{
+public:
+    THeldFile() = default;
+    explicit THeldFile(int handle);
+    ~THeldFile();
+    THeldFile(THeldFile &&other) noexcept;
+    THeldFile &operator=(THeldFile &&other) noexcept;
+    THeldFile(const THeldFile &) = delete;
+    THeldFile &operator=(const THeldFile &) = delete;
+
+    bool Ok() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
+    QString Path() const;
+    // Whether the file is still as `before` saw it: same file, size and times.
+    bool Unchanged(const TFileIdentity &before) const;
+
+private:
+    int FHandle = -1;
+};
+
 // Reads the whole of a regular file (or a link to one) into `bytes`. On
 // failure `message` holds the German message that names the file.
 // `identity`, when given, is that of the file read, taken before reading.
-bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity = nullptr);
+// `held`, when given, keeps the file open after reading (see THeldFile).
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity = nullptr,
+    THeldFile *held = nullptr);
+
+// Whether a child can open this program's handles by name under
+// "/proc/self/fd/N" (asked once).
+bool HandlesHaveNames();
+
+// How many files this program may hold open at once, after raising its own
+// limit as far as the system lets it (many systems start programs at 1024).
+qint64 RaiseOpenFileLimit();

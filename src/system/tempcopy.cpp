@@ -1,5 +1,7 @@
 #include "tempcopy.h"
 
+#include "regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -146,7 +148,7 @@ TMemoryCopy::TMemoryCopy(const QByteArray &bytes)
     }
     // The validator reads the bytes the loading accepted, and nothing can change them.
     ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd/%1").arg(fd))) {
+    if (!HandlesHaveNames()) {
         ::close(fd); // no /proc: a child could not open it by name
         return;
     }

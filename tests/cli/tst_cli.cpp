@@ -1251,6 +1251,12 @@ void TestCli::invocations_data()
     QTest::newRow("standard input twice") << "\"$CLI\" --files-from - - < liste.txt" << 2 << none
                                           << QByteArray("Die Standardeingabe kann nur einmal gelesen werden.");
     QTest::newRow("help on standard output") << "\"$CLI\" --help 2>&1 >/dev/null" << 0 << none << QByteArray();
+    // Each file of a run is held open: runs stay within what the system allows, however low.
+    QTest::newRow("few open files allowed")
+        << "mkdir -p viele && for i in $(seq -w 1 150); do cp gut.xml viele/$i.xml; done && ulimit -n 96 && "
+           "\"$CLI\" -j 2 viele >/dev/null"
+        << 0 << none
+        << QByteArray("Geprüft: 150 Dateien, konform: 150, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0");
 }
 
 void TestCli::invocations()

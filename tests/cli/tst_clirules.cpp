@@ -4,13 +4,16 @@
 
 #include "batch.h"
 #include "checker.h"
+#include "checkrules.h"
 #include "options.h"
 #include "output.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -34,9 +37,11 @@ private slots:
     void batchArguments();
     void planBatches_data();
     void planBatches();
+    void filesPerRun();
     void summaryLine();
     void checkBatch();
     void checkBatchCancelled();
+    void checkBatchReadsInPlace();
 };
 
 void TestCliRules::options_data()
@@ -330,6 +335,15 @@ void TestCliRules::planBatches()
     QTEST(PlanBatches(files, jobs, maxFiles, maxBytes), "starts");
 }
 
+void TestCliRules::filesPerRun()
+{
+    QCOMPARE(FilesPerRun(2, 1024, 500), 240);
+    QCOMPARE(FilesPerRun(1, 1 << 20, 500), 500);
+    QCOMPARE(FilesPerRun(8, 100, 500), 2);
+    QCOMPARE(FilesPerRun(4, 50, 500), 1);
+    QCOMPARE(FilesPerRun(0, 1024, 500), 480);
+}
+
 void TestCliRules::summaryLine()
 {
     TCheckCounts counts;
@@ -462,6 +476,113 @@ void TestCliRules::checkBatchCancelled()
     cancel.Cancel();
     QVERIFY(CheckBatch(fixture.Setup, fixture.Inputs, 0, cancel).isEmpty());
     QCOMPARE(fixture.CopiesLeft(), 0);
+}
+
+namespace {
+
+// What the validator says about `bytes` in a file of their own: its messages
+// as "LINE.COLUMN: text", with the lines that follow each.
+QList<QByteArray> ValidatorSays(const QString &schema, const QByteArray &bytes)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("k.xml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return { "cannot write" };
+    file.close();
+    QProcess validator;
+    validator.start(QStringLiteral(DUDUDOZID_XMLSTARLET),
+        { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"), schema, file.fileName() });
+    validator.waitForFinished(-1);
+    QList<QByteArray> lines = validator.readAllStandardError().split('\n');
+    for (QByteArray &line : lines) {
+        if (line.startsWith(QFile::encodeName(file.fileName()) + ':'))
+            line.remove(0, QFile::encodeName(file.fileName()).size() + 1);
+    }
+    return lines;
+}
+
+QList<QByteArray> ReportSays(const TCheckReport &report)
+{
+    QList<QByteArray> lines;
+    for (const TValidatorMessage &message : report.Document) {
+        lines.append(QByteArray::number(message.Line) + '.' + QByteArray::number(message.Column) + ": " + message.Text);
+        lines += message.Detail;
+    }
+    lines.append(QByteArray()); // the validator's last line ends with a break
+    return lines;
+}
+
+} // namespace
+
+// Files whose bytes are already the copy's go to the validator themselves;
+// what it says must be what it says about the copy.
+void TestCliRules::checkBatchReadsInPlace()
+{
+    TBatchFixture fixture;
+    QFile sample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray faulty = sample.readAll();
+    QVERIFY(faulty.endsWith('\n') && !faulty.contains('\r'));
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    const QByteArray cut = decl + "\n<Laborbefund>\n  <Befundnummer>1</Befundnummer>\n  <\n";
+    QList<TInputFile> inputs;
+    for (const auto &[name, bytes] : std::initializer_list<std::pair<const char *, QByteArray>> { { "lf.xml", faulty },
+             { "crlf.xml", QByteArray(faulty).replace("\n", "\r\n") },
+             { "abgeschnitten.xml", cut }, // the parser's message differs with the last line break
+             { "bom.xml", "\xEF\xBB\xBF" + faulty }, { "gewechselt.xml", faulty } }) {
+        const QString path = fixture.Write(QString::fromLatin1(name), bytes);
+        inputs.append({ path, QString(), QString(), bytes.size(), QString() });
+    }
+    // Files changed in the last seconds are always copied: these are older by then.
+    QThread::msleep(RecentChangeNs / 1000000 + 200);
+    const QString fresh = fixture.Write(QStringLiteral("frisch.xml"), faulty);
+    inputs.append({ fresh, QString(), QString(), faulty.size(), QString() });
+
+    // A validator before which one of the files changes, once: to bytes the checker refuses.
+    QTemporaryDir tools;
+    const QString mark = tools.filePath(QStringLiteral("schon"));
+    const QString validator = tools.filePath(QStringLiteral("val.sh"));
+    QFile script(validator);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do\n  t=$(readlink \"$a\")\n  case \"$t\" in\n    */gewechselt.xml)\n"
+                 "      [ -e '"
+        + QFile::encodeName(mark)
+        + "' ] || { printf '<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\\n<a/>\\n' > \"$t\"; : > '"
+        + QFile::encodeName(mark) + "'; } ;;\n  esac\ndone\nexec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TCheckSetup setup = fixture.Setup;
+    setup.ValidatorPath = validator;
+
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(setup, inputs, 0, cancel);
+    QCOMPARE(results.size(), inputs.size());
+    QVERIFY(QFile::exists(mark));
+    QCOMPARE(fixture.CopiesLeft(), 0);
+
+    struct TExpected
+    {
+        bool InPlace;
+        TFileState State;
+        QByteArray Copy; // what the validator is to have judged
+    };
+    const QList<TExpected> expected {
+        { true, TFileState::Findings, faulty.chopped(1) },
+        { true, TFileState::Findings, QByteArray(faulty).replace("\n", "\r\n").chopped(2) },
+        { false, TFileState::Findings, cut.chopped(1) },
+        { false, TFileState::Findings, faulty.chopped(1) },
+        { false, TFileState::Rejected, QByteArray() },
+        { false, TFileState::Findings, faulty.chopped(1) },
+    };
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const TFileResult &result = results.at(i);
+        const QByteArray name = QFile::encodeName(inputs.at(i).Path);
+        QVERIFY2(result.ReadInPlace == expected.at(i).InPlace, name.constData());
+        QVERIFY2(result.State == expected.at(i).State, name.constData());
+        if (result.State == TFileState::Findings)
+            QCOMPARE(ReportSays(result.Report), ValidatorSays(setup.SchemaPath, expected.at(i).Copy));
+    }
+    QCOMPARE(results.at(4).Message, QStringLiteral("XML muss UTF-8 codiert sein."));
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)

@@ -49,6 +49,9 @@ private slots:
     void copyLineBreak();
     void copyBytes_data();
     void copyBytes();
+    void originalFit_data();
+    void originalFit();
+    void changedRecently();
     void checkTexts();
     void parallelCopiesGetOwnNames();
     void readRegularFile();
@@ -175,6 +178,63 @@ void TestSharedRules::copyBytes()
     TXmlLines lines;
     lines.SetAcceptedText(file, start);
     QTEST(CopyBytes(lines), "copy");
+}
+
+void TestSharedRules::originalFit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TOriginalFit>("fit");
+
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    QTest::newRow("no break at all") << decl + "<a/>" << TOriginalFit::Exact;
+    QTest::newRow("LF, none at the end") << decl + "\n<a>\n</a>" << TOriginalFit::Exact;
+    QTest::newRow("LF at the end") << decl + "\n<a/>\n" << TOriginalFit::TrailingBreak;
+    QTest::newRow("two LF at the end") << decl + "\n<a/>\n\n" << TOriginalFit::TrailingBreak;
+    QTest::newRow("one line, LF at the end") << decl + "<a/>\n" << TOriginalFit::TrailingBreak;
+    QTest::newRow("CR LF, none at the end") << decl + "\r\n<a>\r\n</a>" << TOriginalFit::Exact;
+    QTest::newRow("CR LF at the end") << decl + "\r\n<a/>\r\n" << TOriginalFit::TrailingBreak;
+    QTest::newRow("CR LF twice at the end") << decl + "\r\n<a/>\r\n\r\n" << TOriginalFit::TrailingBreak;
+    QTest::newRow("LF and CR LF mixed") << decl + "\n<a>\r\n</a>" << TOriginalFit::Other;
+    QTest::newRow("CR alone") << decl + "\r<a/>" << TOriginalFit::Other;
+    QTest::newRow("CR alone at the end") << decl + "\n<a/>\r" << TOriginalFit::Other;
+    QTest::newRow("LF CR") << decl + "\n\r<a/>" << TOriginalFit::Other;
+    QTest::newRow("text before the declaration") << "\n" + decl + "\n<a/>" << TOriginalFit::Other;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + decl + "\n<a/>" << TOriginalFit::Other;
+}
+
+// The answer agrees with the copy the window writes: the file's bytes are the
+// copy's, or the copy's and one line break.
+void TestSharedRules::originalFit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TOriginalFit, fit);
+    const qsizetype start = file.indexOf("<?xml");
+    QCOMPARE(OriginalFit(file, start), fit);
+    TXmlLines lines;
+    lines.SetAcceptedText(file, start);
+    const QByteArray copy = CopyBytes(lines);
+    switch (fit) {
+    case TOriginalFit::Exact:
+        QCOMPARE(file, copy);
+        break;
+    case TOriginalFit::TrailingBreak:
+        QVERIFY(file == copy + "\n" || file == copy + "\r\n");
+        break;
+    case TOriginalFit::Other:
+        QVERIFY(file != copy && file != copy + "\n" && file != copy + "\r\n");
+        break;
+    }
+}
+
+void TestSharedRules::changedRecently()
+{
+    const qint64 now = qint64(1765000000) * 1000000000;
+    const qint64 second = 1000000000;
+    QVERIFY(!ChangedRecently(now - 10 * second, now - 10 * second, now));
+    QVERIFY(!ChangedRecently(now - 4 * second, now - 3 * second, now));
+    QVERIFY(ChangedRecently(now - 10 * second, now - 2 * second, now)); // changed (a write, a new name) just now
+    QVERIFY(ChangedRecently(now - 1, now - 10 * second, now));
+    QVERIFY(ChangedRecently(now + 60 * second, now - 10 * second, now)); // a time in the future
 }
 
 void TestSharedRules::checkTexts()
