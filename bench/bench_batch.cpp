@@ -3,6 +3,7 @@
 // slow floor starts one validator per file; N runs at a time in both.
 
 #include "benchtools.h"
+#include "checkrules.h"
 #include "labfile.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,7 @@ struct TSet
     int Count;
     qint64 Size;
     double Goal;
+    bool Slow = true; // also the slow floor (one validator per file)
 };
 
 void Measure(const TSet &set, const QString &folder, const QString &schema, int jobs, int rounds)
@@ -102,6 +105,9 @@ void Measure(const TSet &set, const QString &folder, const QString &schema, int 
         largest = qMax<qint64>(largest, file.Bytes.size());
         list += QFile::encodeName(path) + '\0';
     }
+    // The checker copies a file changed in the last seconds instead of
+    // handing it to the validator itself: lab files are older than that.
+    QThread::msleep(RecentChangeNs / 1000000 + 200);
     const QString perRun = QString::number((set.Count + jobs - 1) / jobs);
     const QString validator = QStringLiteral(DUDUDOZID_XMLSTARLET);
     const QString xargs = QStringLiteral("xargs");
@@ -126,17 +132,21 @@ void Measure(const TSet &set, const QString &folder, const QString &schema, int 
                 fastTimes.append(Run(xargs, fast, list, false, { 0, 123 }).Seconds);
                 break;
             case 2:
-                slowTimes.append(Run(xargs, slow, list, false, { 0, 123 }).Seconds);
+                if (set.Slow)
+                    slowTimes.append(Run(xargs, slow, list, false, { 0, 123 }).Seconds);
                 break;
             }
         }
     }
     const double ratio = PairedRatio(oursTimes, fastTimes);
     const qint64 memoryGoal = 64 * 1024 + largest / 1024;
-    std::printf("| %-26s | %7.3f s | %7.3f s | %7.3f s | %5.2f x (<= %.2f %s) | %6.1f x | %6s MiB (<= %s %s) |\n",
-        qPrintable(set.Name), Median(oursTimes), Median(fastTimes), Median(slowTimes), ratio, set.Goal,
-        ratio <= set.Goal ? "ok" : "MISSED", PairedRatio(slowTimes, oursTimes), qPrintable(Mib(peak)),
-        qPrintable(Mib(memoryGoal)), peak <= memoryGoal ? "ok" : "MISSED");
+    const QString slowTime = set.Slow ? QString::asprintf("%7.3f s", Median(slowTimes)) : QStringLiteral("      -  ");
+    const QString slowRatio
+        = set.Slow ? QString::asprintf("%6.1f x", PairedRatio(slowTimes, oursTimes)) : QStringLiteral("     -  ");
+    std::printf("| %-26s | %7.3f s | %7.3f s | %s | %5.2f x (<= %.2f %s) | %s | %6s MiB (<= %s %s) |\n",
+        qPrintable(set.Name), Median(oursTimes), Median(fastTimes), qPrintable(slowTime), ratio, set.Goal,
+        ratio <= set.Goal ? "ok" : "MISSED", qPrintable(slowRatio), qPrintable(Mib(peak)), qPrintable(Mib(memoryGoal)),
+        peak <= memoryGoal ? "ok" : "MISSED");
     std::fflush(stdout);
     QDir(folder).removeRecursively();
 }
@@ -193,8 +203,8 @@ int main(int argc, char *argv[])
         ? arguments.value(arguments.indexOf("--rounds") + 1).toInt()
         : 5;
     if (jobs < 1 || rounds < 1)
-        Fail(QStringLiteral(
-            "usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp] | --make COUNT KIB FOLDER"));
+        Fail(QStringLiteral("usage: bench_batch [--jobs N] [--rounds R] [--no-temp] [--only-temp] [--no-many] | --make "
+                            "COUNT KIB FOLDER"));
     const qsizetype make = arguments.indexOf(QStringLiteral("--make"));
     if (make > 0) {
         // The files of one row, kept for looking at or profiling one run:
@@ -236,6 +246,9 @@ int main(int argc, char *argv[])
             rounds);
         Measure({ QStringLiteral("20 files of 5 MiB"), 20, 5 * 1024 * 1024, 1.05 }, dir.filePath("large"), schema, jobs,
             rounds);
+        if (!arguments.contains(QStringLiteral("--no-many")))
+            Measure({ QStringLiteral("10,000 files of 8 KiB"), 10000, 8 * 1024, 1.3, false }, dir.filePath("many"),
+                schema, jobs, rounds);
     }
     if (!arguments.contains(QStringLiteral("--no-temp")))
         MeasureFullTemp(dir.filePath("temp"), schema, rounds);

@@ -425,26 +425,38 @@ int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles)
     return int(qBound(qint64(1), perRun, qint64(qMax(1, maxFiles))));
 }
 
-QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes)
+QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes, qint64 firstBytes)
 {
     QList<int> starts;
     const qsizetype count = files.size();
-    if (count == 0)
-        return starts;
-    const qsizetype share = (count + qMax(1, jobs) - 1) / qMax(1, jobs);
-    const qsizetype perRun = qBound(qsizetype(1), share, qsizetype(qMax(1, maxFiles)));
-    qsizetype start = 0;
-    while (start < count) {
-        starts.append(int(start));
-        qint64 bytes = files.at(start).Size;
-        qsizetype end = start + 1;
-        while (end < count && end - start < perRun && bytes + files.at(end).Size <= maxBytes
-            && files.at(end).SchemaPath == files.at(start).SchemaPath) {
-            bytes += files.at(end).Size;
-            ++end;
+    jobs = qMax(1, jobs);
+    // Up to `runs` runs (-1: as many as it takes) of up to `perRun` files and
+    // `runBytes` bytes (a first file beyond them alone) from `start` on; answers where they stop.
+    auto plan = [&](qsizetype start, qsizetype end, qsizetype perRun, qint64 runBytes, int runs) {
+        while (start < end && runs-- != 0) {
+            starts.append(int(start));
+            qint64 bytes = files.at(start).Size;
+            qsizetype next = start + 1;
+            while (next < end && next - start < perRun && bytes + files.at(next).Size <= runBytes
+                && files.at(next).SchemaPath == files.at(start).SchemaPath) {
+                bytes += files.at(next).Size;
+                ++next;
+            }
+            start = next;
         }
-        start = end;
-    }
+        return start;
+    };
+    const auto share = [&](qsizetype files) {
+        return qBound(qsizetype(1), (files + jobs - 1) / jobs, qsizetype(qMax(1, maxFiles)));
+    };
+    // Where a job's share of the bytes is small, its first run is read in a
+    // moment anyway: splitting it would only cost another start of the validator.
+    qint64 total = 0;
+    for (const TInputFile &file : files)
+        total += file.Size;
+    const qsizetype afterFirst
+        = total / jobs > 2 * firstBytes ? plan(0, count, share(count), qMin(firstBytes, maxBytes), jobs) : 0;
+    plan(afterFirst, count, share(count - afterFirst), maxBytes, -1);
     return starts;
 }
 

@@ -100,10 +100,13 @@ QList<TFileResult> CheckBatch(
 int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles);
 
 // Splits `files` into runs: `jobs` runs when they are few, more when they
-// are many, so that no run holds more than `maxFiles` files or (beyond its
-// first file) `maxBytes` bytes. Answers the start index of each run.
-// A batch never mixes files of different schemas.
-QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes);
+// are many, so that no run holds more than `maxFiles` files or `maxBytes`
+// bytes (a larger file runs alone). Where each job's share holds
+// more than twice `firstBytes`, the first `jobs` runs hold no more than
+// `firstBytes` (or their one file): their validators start after little
+// reading, and the next runs are read while they work. Answers the start
+// index of each run. A batch never mixes files of different schemas.
+QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes, qint64 firstBytes);
 
 // Runs the checks in `jobs` threads. Each thread checks one batch at a time
 // and waits for its validator before it takes the next, so it outlives every

@@ -50,6 +50,9 @@ constexpr int ExitInterrupted = 130;
 // Files per validator run at most, and bytes of copies beyond a run's first file.
 constexpr int MaxBatchFiles = 500;
 constexpr qint64 MaxBatchBytes = qint64(64) * 1024 * 1024;
+// Bytes beyond the first file in each job's first run: its validator starts
+// at once, while the next run's files are read. Runs of small files stay whole.
+constexpr qint64 FirstRunBytes = qint64(4) * 1024 * 1024;
 
 bool StandardErrorIsTerminal()
 {
@@ -526,7 +529,9 @@ int main(int argc, char *argv[])
     setup.TimeLimitSeconds = options.TimeLimitSeconds;
     setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
     TParallelChecker checker(setup, checkable,
-        PlanBatches(checkable, jobs, FilesPerRun(jobs, RaiseOpenFileLimit(), MaxBatchFiles), MaxBatchBytes), jobs);
+        PlanBatches(
+            checkable, jobs, FilesPerRun(jobs, RaiseOpenFileLimit(), MaxBatchFiles), MaxBatchBytes, FirstRunBytes),
+        jobs);
 
     TCheckCounts counts;
     QList<QJsonObject> jsonFiles;

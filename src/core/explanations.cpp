@@ -354,11 +354,12 @@ const QList<TShape> &Shapes()
             shape.Scope = row.Scope;
             shape.Lead = QString::fromUtf8(row.Lead);
             shape.Needle = QString::fromUtf8(row.Needle);
-            // Values may span lines: "." takes line breaks too.
+            // Values may span lines: "." takes line breaks too. Each pattern is
+            // compiled when a message first gets past its lead and needle:
+            // most runs meet a handful of the shapes.
             shape.Pattern
                 = QRegularExpression(QStringLiteral("\\A(?:") + QString::fromUtf8(row.Pattern) + QStringLiteral(")\\z"),
                     QRegularExpression::DotMatchesEverythingOption);
-            shape.Pattern.optimize();
             shape.Template = QString::fromUtf8(row.Template);
             list.append(shape);
         }

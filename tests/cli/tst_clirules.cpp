@@ -310,17 +310,29 @@ void TestCliRules::planBatches_data()
     QTest::addColumn<int>("jobs");
     QTest::addColumn<int>("maxFiles");
     QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("firstBytes");
     QTest::addColumn<QList<int>>("starts");
 
-    QTest::newRow("none") << QList<qint64>() << 2 << 500 << qint64(1000) << QList<int>();
-    QTest::newRow("one run per job") << QList<qint64>(10, 1) << 2 << 500 << qint64(1000) << QList<int> { 0, 5 };
-    QTest::newRow("uneven") << QList<qint64>(7, 1) << 3 << 500 << qint64(1000) << QList<int> { 0, 3, 6 };
-    QTest::newRow("more jobs than files") << QList<qint64>(2, 1) << 8 << 500 << qint64(1000) << QList<int> { 0, 1 };
-    QTest::newRow("files per run bounded") << QList<qint64>(10, 1) << 1 << 4 << qint64(1000) << QList<int> { 0, 4, 8 };
+    const qint64 whole = 1000; // first runs as large as the others
+    QTest::newRow("none") << QList<qint64>() << 2 << 500 << qint64(1000) << whole << QList<int>();
+    QTest::newRow("one run per job") << QList<qint64>(10, 1) << 2 << 500 << qint64(1000) << whole
+                                     << QList<int> { 0, 5 };
+    QTest::newRow("uneven") << QList<qint64>(7, 1) << 3 << 500 << qint64(1000) << whole << QList<int> { 0, 3, 6 };
+    QTest::newRow("more jobs than files")
+        << QList<qint64>(2, 1) << 8 << 500 << qint64(1000) << whole << QList<int> { 0, 1 };
+    QTest::newRow("files per run bounded")
+        << QList<qint64>(10, 1) << 1 << 4 << qint64(1000) << whole << QList<int> { 0, 4, 8 };
     QTest::newRow("bytes per run bounded")
-        << QList<qint64> { 4, 4, 4, 4 } << 1 << 500 << qint64(8) << QList<int> { 0, 2 };
+        << QList<qint64> { 4, 4, 4, 4 } << 1 << 500 << qint64(8) << whole << QList<int> { 0, 2 };
     QTest::newRow("a file beyond the bytes runs alone")
-        << QList<qint64> { 1, 20, 1, 1 } << 1 << 500 << qint64(8) << QList<int> { 0, 1, 2 };
+        << QList<qint64> { 1, 20, 1, 1 } << 1 << 500 << qint64(8) << whole << QList<int> { 0, 1, 2 };
+    // Large files: each job's first run is one file, the rest shared anew.
+    QTest::newRow("first runs small where shares are large")
+        << QList<qint64>(20, 5) << 2 << 500 << qint64(1000) << qint64(4) << QList<int> { 0, 1, 2, 11 };
+    QTest::newRow("first runs up to their bytes")
+        << QList<qint64>(40, 1) << 2 << 500 << qint64(1000) << qint64(4) << QList<int> { 0, 4, 8, 24 };
+    QTest::newRow("small shares stay whole")
+        << QList<qint64>(10, 1) << 2 << 500 << qint64(1000) << qint64(4) << QList<int> { 0, 5 };
 }
 
 void TestCliRules::planBatches()
@@ -329,10 +341,11 @@ void TestCliRules::planBatches()
     QFETCH(int, jobs);
     QFETCH(int, maxFiles);
     QFETCH(qint64, maxBytes);
+    QFETCH(qint64, firstBytes);
     QList<TInputFile> files;
     for (qint64 size : sizes)
         files.append({ QStringLiteral("f"), QString(), QString(), size, QString() });
-    QTEST(PlanBatches(files, jobs, maxFiles, maxBytes), "starts");
+    QTEST(PlanBatches(files, jobs, maxFiles, maxBytes, firstBytes), "starts");
 }
 
 void TestCliRules::filesPerRun()
