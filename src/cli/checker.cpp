@@ -446,8 +446,12 @@ QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, q
         }
         return start;
     };
+    // As many runs as `maxFiles` asks for, rounded up to a multiple of the
+    // jobs, all about the same size: every job ends about the same time.
     const auto share = [&](qsizetype files) {
-        return qBound(qsizetype(1), (files + jobs - 1) / jobs, qsizetype(qMax(1, maxFiles)));
+        const qsizetype limit = qMax(1, maxFiles);
+        const qsizetype runs = ((files + limit - 1) / limit + jobs - 1) / jobs * jobs;
+        return qBound(qsizetype(1), (files + runs - 1) / qMax(qsizetype(1), runs), limit);
     };
     // Where a job's share of the bytes is small, its first run is read in a
     // moment anyway: splitting it would only cost another start of the validator.

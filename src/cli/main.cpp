@@ -48,7 +48,7 @@ constexpr int ExitUsage = 2;
 constexpr int ExitInterrupted = 130;
 
 // Files per validator run at most, and bytes of copies beyond a run's first file.
-constexpr int MaxBatchFiles = 500;
+constexpr int MaxBatchFiles = 2000;
 constexpr qint64 MaxBatchBytes = qint64(64) * 1024 * 1024;
 // Bytes beyond the first file in each job's first run: its validator starts
 // at once, while the next run's files are read. Runs of small files stay whole.

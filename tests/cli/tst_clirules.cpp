@@ -322,6 +322,9 @@ void TestCliRules::planBatches_data()
         << QList<qint64>(2, 1) << 8 << 500 << qint64(1000) << whole << QList<int> { 0, 1 };
     QTest::newRow("files per run bounded")
         << QList<qint64>(10, 1) << 1 << 4 << qint64(1000) << whole << QList<int> { 0, 4, 8 };
+    // Five runs would leave one job with three and the other with two: six even ones.
+    QTest::newRow("as many runs for each job")
+        << QList<qint64>(100, 1) << 2 << 20 << qint64(1000) << whole << QList<int> { 0, 17, 34, 51, 68, 85 };
     QTest::newRow("bytes per run bounded")
         << QList<qint64> { 4, 4, 4, 4 } << 1 << 500 << qint64(8) << whole << QList<int> { 0, 2 };
     QTest::newRow("a file beyond the bytes runs alone")
