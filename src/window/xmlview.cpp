@@ -145,6 +145,7 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
 {
     ClearFindingMarks();
     const bool heldLongLines = HoldsLongLines();
+    FLexer->SetSkippableText(QByteArray()); // lets the text before go now
     FText = lfText;
     FLong.clear();
     FLongest = 0;
@@ -156,7 +157,8 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
     FScanLine = -1;
     FindLongLines();
     // Without long lines the component holds the document as it is: its colouring may pass over lines.
-    FLexer->SetSkippableText(HoldsLongLines() ? QByteArray() : FText);
+    if (!HoldsLongLines())
+        FLexer->SetSkippableText(FText);
 
     // For each modification event QScintilla decodes the whole inserted or
     // removed text into a QString for its accessibility event, whether or not
