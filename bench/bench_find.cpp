@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
             Fail("the window has no find bar");
         QCoreApplication::processEvents();
         const QByteArray &text = view->DocumentText();
-        // The first step after loading: the view colours the text up to the
-        // match before it can show it.
+        // The first step after loading: the view reads the text up to the
+        // match for the colouring's state there before it can show it.
         field->setText(QString());
         view->SelectBytes(0, 0);
         window.repaint();

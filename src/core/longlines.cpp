@@ -196,6 +196,16 @@ qsizetype TXmlRestartPoints::After(qsizetype pos)
     }
 }
 
+TXmlColourState TXmlRestartPoints::StateAt(qsizetype pos)
+{
+    pos = qBound<qsizetype>(0, pos, FText.size());
+    TXmlColourState state = XmlTextState;
+    // From the place before it, keeping no further places.
+    std::vector<qsizetype> none { 0 };
+    ScanXmlStates(FText, Before(pos), pos, state, FText.size() + 1, none);
+    return state;
+}
+
 std::vector<qsizetype> TXmlRestartPoints::All(QByteArrayView text)
 {
     std::vector<qsizetype> points;
@@ -207,4 +217,63 @@ std::vector<qsizetype> TXmlRestartPoints::All(QByteArrayView text)
         at = ColourXmlStep(text, at, state, nullptr);
     }
     return points;
+}
+
+// ---- Ranges of bytes
+
+void TByteRanges::Add(qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return;
+    // The ranges that touch [from, to) go into it.
+    auto it = FRanges.upper_bound(from);
+    if (it != FRanges.begin() && std::prev(it)->second >= from)
+        --it;
+    while (it != FRanges.end() && it->first <= to) {
+        from = qMin(from, it->first);
+        to = qMax(to, it->second);
+        it = FRanges.erase(it);
+    }
+    FRanges.emplace(from, to);
+}
+
+void TByteRanges::Remove(qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return;
+    auto it = FRanges.upper_bound(from);
+    if (it != FRanges.begin() && std::prev(it)->second > from)
+        --it;
+    while (it != FRanges.end() && it->first < to) {
+        const qsizetype start = it->first;
+        const qsizetype end = it->second;
+        it = FRanges.erase(it);
+        if (start < from)
+            FRanges.emplace(start, from);
+        if (end > to) {
+            FRanges.emplace(to, end);
+            break;
+        }
+    }
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> TByteRanges::Within(qsizetype from, qsizetype to) const
+{
+    std::vector<std::pair<qsizetype, qsizetype>> parts;
+    auto it = FRanges.upper_bound(from);
+    if (it != FRanges.begin() && std::prev(it)->second > from)
+        --it;
+    for (; it != FRanges.end() && it->first < to; ++it) {
+        const qsizetype start = qMax(from, it->first);
+        const qsizetype end = qMin(to, it->second);
+        if (start < end)
+            parts.emplace_back(start, end);
+    }
+    return parts;
+}
+
+bool TByteRanges::Contains(qsizetype pos) const
+{
+    const auto it = FRanges.upper_bound(pos);
+    return it != FRanges.begin() && std::prev(it)->second > pos;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "xmlcolouring.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 // Rules for lines too long to hand to the editor component whole. The
@@ -110,6 +114,9 @@ public:
     qsizetype Before(qsizetype pos);
     // The first place kept after `pos`, or the end of the text.
     qsizetype After(qsizetype pos);
+    // The colouring's state in front of `pos`, as over the whole text; `pos`
+    // is where an item starts, such as the start of a line or the text's end.
+    TXmlColourState StateAt(qsizetype pos);
     // How far the text has been read: up to here the places are known.
     qsizetype Scanned() const { return FScanned; }
     // Every place in `text`, for tests: the colouring must go on alike from each.
@@ -123,4 +130,23 @@ private:
     std::vector<qsizetype> FPoints { 0 };
     qsizetype FScanned = 0; // the colouring's state is known up to here
     int FState = 0;
+};
+
+// Disjoint ranges [from, to) of byte offsets, such as the parts of a text
+// passed over by its colouring.
+class TByteRanges
+{
+public:
+    // Adds [from, to); ranges that touch or overlap merge.
+    void Add(qsizetype from, qsizetype to);
+    // Takes [from, to) out of every range.
+    void Remove(qsizetype from, qsizetype to);
+    // The parts of the ranges within [from, to), in order.
+    std::vector<std::pair<qsizetype, qsizetype>> Within(qsizetype from, qsizetype to) const;
+    bool Contains(qsizetype pos) const;
+    bool IsEmpty() const { return FRanges.empty(); }
+    void Clear() { FRanges.clear(); }
+
+private:
+    std::map<qsizetype, qsizetype> FRanges; // from -> to
 };

@@ -54,6 +54,13 @@ bool TXmlLexer::defaultEolFill(int style) const
     return FLook.defaultEolFill(style);
 }
 
+void TXmlLexer::SetSkippableText(const QByteArray &text)
+{
+    FText = text;
+    FRestart.reset();
+    FHoles.Clear();
+}
+
 void TXmlLexer::styleText(int start, int end)
 {
     QsciScintilla *view = editor();
@@ -62,17 +69,47 @@ void TXmlLexer::styleText(int start, int end)
     // Whole lines, from the state the line before ended in.
     const long length = view->SendScintilla(QsciScintilla::SCI_GETLENGTH);
     int line = int(view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)));
-    const long from = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    long from = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     const long lastLine = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(end - 1));
     long to = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1));
     if (to < end || to > length)
         to = length;
     if (to <= from)
         return;
-    TXmlColourState state = line > 0
-        ? TXmlColourState(view->SendScintilla(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)))
-        : XmlTextState;
+    if (!FText.isEmpty() && FText.size() == length && to - from > SkipBytes) {
+        // Far ahead of what is coloured: from a screen above what is in view on.
+        const long screen = view->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
+        const long top = view->SendScintilla(
+            QsciScintilla::SCI_DOCLINEFROMVISIBLE, view->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
+        const int shownLine = int(qMax(0L, top - screen - 1));
+        const long shownFrom
+            = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(shownLine));
+        if (shownFrom - from > SkipBytes && shownFrom < to) {
+            FHoles.Add(from, shownFrom);
+            line = shownLine;
+            from = shownFrom;
+        }
+    }
+    Colour(line, from, to);
+}
 
+TXmlColourState TXmlLexer::StateAtLine(int line, long from)
+{
+    if (line <= 0)
+        return XmlTextState;
+    if (!FHoles.Contains(from - 1))
+        return TXmlColourState(
+            editor()->SendScintilla(QsciScintilla::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)));
+    // The line before was passed over: the state there from the nearest place the colouring starts afresh.
+    if (!FRestart)
+        FRestart = std::make_unique<TXmlRestartPoints>(FText);
+    return FRestart->StateAt(from);
+}
+
+void TXmlLexer::Colour(int line, long from, long to)
+{
+    QsciScintilla *view = editor();
+    TXmlColourState state = StateAtLine(line, from);
     const char *text = reinterpret_cast<const char *>(
         view->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
     if (!text)
@@ -86,4 +123,32 @@ void TXmlLexer::styleText(int start, int end)
     });
     view->SendScintilla(QsciScintilla::SCI_STARTSTYLING, static_cast<unsigned long>(from), 0L);
     view->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()), styles.constData());
+    FHoles.Remove(from, to);
+}
+
+void TXmlLexer::ColourHoles(long from, long to)
+{
+    QsciScintilla *view = editor();
+    if (!view || FHoles.IsEmpty())
+        return;
+    const auto parts = FHoles.Within(from, to);
+    if (parts.empty())
+        return;
+    // Colouring moves where the component takes the colours to end; the text after stays coloured.
+    const long styled = view->SendScintilla(QsciScintilla::SCI_GETENDSTYLED);
+    const long length = view->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    for (const auto &[partFrom, partTo] : parts) {
+        const int line
+            = int(view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(partFrom)));
+        const long lineFrom
+            = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long lastLine
+            = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(partTo - 1));
+        long lineTo
+            = view->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine + 1));
+        if (lineTo < partTo || lineTo > length)
+            lineTo = length;
+        Colour(line, lineFrom, lineTo);
+    }
+    view->SendScintilla(QsciScintilla::SCI_STARTSTYLING, static_cast<unsigned long>(styled), 0L);
 }

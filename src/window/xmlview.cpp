@@ -145,6 +145,7 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
 {
     ClearFindingMarks();
     const bool heldLongLines = HoldsLongLines();
+    FLexer->SetSkippableText(QByteArray()); // lets the text before go now
     FText = lfText;
     FLong.clear();
     FLongest = 0;
@@ -155,6 +156,9 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
     FScanTarget = -1;
     FScanLine = -1;
     FindLongLines();
+    // Without long lines the component holds the document as it is: its colouring may pass over lines.
+    if (!HoldsLongLines())
+        FLexer->SetSkippableText(FText);
 
     // For each modification event QScintilla decodes the whole inserted or
     // removed text into a QString for its accessibility event, whether or not
@@ -333,6 +337,14 @@ void TXmlView::paintEvent(QPaintEvent *event)
         TakeSelection();
         FollowView();
         FPreparing = false;
+    } else if (FLexer->HasHoles()) {
+        // Lines the colouring passed over are coloured before any of them is shown.
+        const long top = SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
+        const long bottom = top + SendScintilla(SCI_LINESONSCREEN) + 1;
+        const long end = bottom + 1 < LineCount()
+            ? SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(bottom + 1))
+            : SendScintilla(SCI_GETLENGTH);
+        FLexer->ColourHoles(SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(top)), end);
     }
     QsciScintilla::paintEvent(event);
 

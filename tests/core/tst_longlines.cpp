@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 // Straight from the definition: every byte that does not continue a character.
@@ -115,6 +118,9 @@ private slots:
     void restartPointsInTagSoup();
     void restartPointsKept();
     void restartPointsAsByteByByte();
+    void statesAtLineStarts();
+    void byteRanges_data();
+    void byteRanges();
 };
 
 void TestLongLines::characters_data()
@@ -403,6 +409,90 @@ void TestLongLines::restartPointsAsByteByByte()
             const auto found = std::upper_bound(expected.cbegin(), expected.cend(), pos);
             QCOMPARE(points.Before(pos), *(found - 1));
         }
+    }
+}
+
+// The state in front of each line, found from the nearest restart point, is
+// the one the colouring of the whole text reaches there, asked in any order.
+void TestLongLines::statesAtLineStarts()
+{
+    QList<QByteArray> texts;
+    for (const QString &file : CorpusXmlFiles().mid(0, 30))
+        texts.append(ReadFile(file));
+    // Markup over lines and over many blocks: a comment, a CDATA section, a
+    // tag, a declaration's subset and an instruction, each with line breaks.
+    QByteArray lines;
+    for (int n = 0; n < 3000; ++n)
+        lines += "zeile " + QByteArray::number(n) + " <x a=\"1\"> &amp; -- ]] ?\n";
+    texts.append("<a>\n<!--\n" + lines + "-->\n<![CDATA[\n" + lines + "]]>\n<b\n c='\n" + lines + "'>\n<!DOCTYPE a [\n"
+        + lines + "]>\n<?p\n" + lines + "?>\n" + lines + "&");
+    for (const QByteArray &text : texts) {
+        std::vector<std::pair<qsizetype, TXmlColourState>> expected { { 0, XmlTextState } };
+        TXmlColourState state = XmlTextState;
+        ColourXml(text, 0, text.size(), state, nullptr,
+            [&](qsizetype offset, TXmlColourState after) { expected.emplace_back(offset + 1, after); });
+        QRandomGenerator random(quint32(text.size()));
+        std::shuffle(expected.begin(), expected.end(), std::mt19937(random.generate()));
+        TXmlRestartPoints points(text);
+        for (const auto &[lineStart, lineState] : expected)
+            QVERIFY2(points.StateAt(lineStart) == lineState, qPrintable(QString::number(lineStart)));
+    }
+}
+
+void TestLongLines::byteRanges_data()
+{
+    // Steps: "+from,to" adds, "-from,to" takes out; then the ranges left.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("empty range") << QStringList { "+5,5", "+7,3" } << QString();
+    QTest::newRow("apart") << QStringList { "+20,30", "+0,10" } << "0,10 20,30";
+    QTest::newRow("touching merge") << QStringList { "+0,10", "+10,20" } << "0,20";
+    QTest::newRow("overlapping merge") << QStringList { "+5,15", "+0,10", "+12,30" } << "0,30";
+    QTest::newRow("one over several") << QStringList { "+0,5", "+10,15", "+20,25", "+3,22" } << "0,25";
+    QTest::newRow("inside one") << QStringList { "+0,100", "+10,20" } << "0,100";
+    QTest::newRow("hole in the middle") << QStringList { "+0,100", "-40,60" } << "0,40 60,100";
+    QTest::newRow("front and back cut") << QStringList { "+10,100", "-0,20", "-90,200" } << "20,90";
+    QTest::newRow("whole one out") << QStringList { "+10,20", "+30,40", "-10,20" } << "30,40";
+    QTest::newRow("across several") << QStringList { "+0,10", "+20,30", "+40,50", "-5,45" } << "0,5 45,50";
+    QTest::newRow("outside all") << QStringList { "+10,20", "-20,30", "-0,10" } << "10,20";
+    QTest::newRow("back in") << QStringList { "+0,100", "-0,100", "+50,60" } << "50,60";
+}
+
+void TestLongLines::byteRanges()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, left);
+    TByteRanges ranges;
+    std::vector<bool> model(256, false); // the same, byte by byte
+    for (const QString &step : steps) {
+        const QStringList bounds = step.mid(1).split(QLatin1Char(','));
+        const qsizetype from = bounds.at(0).toLongLong();
+        const qsizetype to = bounds.at(1).toLongLong();
+        if (step.startsWith(QLatin1Char('+')))
+            ranges.Add(from, to);
+        else
+            ranges.Remove(from, to);
+        for (qsizetype i = from; i < to; ++i)
+            model[size_t(i)] = step.startsWith(QLatin1Char('+'));
+    }
+    QStringList parts;
+    for (const auto &[from, to] : ranges.Within(0, 256))
+        parts.append(QStringLiteral("%1,%2").arg(from).arg(to));
+    QCOMPARE(parts.join(QLatin1Char(' ')), left);
+    QCOMPARE(ranges.IsEmpty(), left.isEmpty());
+    for (qsizetype i = 0; i < 256; ++i)
+        QVERIFY2(ranges.Contains(i) == model[size_t(i)], qPrintable(QString::number(i)));
+    // Within cuts the ranges to what it is asked for.
+    for (const auto &[from, to] : { std::pair<qsizetype, qsizetype> { 0, 256 }, { 7, 44 }, { 15, 16 }, { 50, 50 } }) {
+        std::vector<bool> seen(256, false);
+        for (const auto &[start, end] : ranges.Within(from, to)) {
+            QVERIFY(start >= from && end <= to && start < end);
+            for (qsizetype i = start; i < end; ++i)
+                seen[size_t(i)] = true;
+        }
+        for (qsizetype i = 0; i < 256; ++i)
+            QCOMPARE(bool(seen[size_t(i)]), model[size_t(i)] && i >= from && i < to);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "installation.h"
 #include "longlines.h"
 #include "xmlcolouring.h"
+#include "xmllexer.h"
 #include "xmlview.h"
 
 #include <QAccessible>
@@ -99,6 +100,55 @@ TShownPart PartAroundCaret(const TXmlView &view, QByteArrayView lineText, int li
     return part;
 }
 
+// A report in short lines of at least `atLeast` bytes whose markup goes on
+// over lines: comments, CDATA sections, tags with their attributes on several
+// lines, quoted values with line breaks, instructions and a declaration with
+// a subset. Records of different lengths, so that wherever the colouring
+// passes over lines, some of this crosses where it stops and starts.
+QByteArray LinedReport(qsizetype atLeast, int first = 0)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE Laborbefund [\n"
+                      "  <!ENTITY geprueft \"geprüft\">\n  <!-- eine ] Klammer -->\n]>\n<Laborbefund>\n";
+    for (int n = first; text.size() < atLeast; ++n) {
+        text += "  <Ergebnis Nr=\"" + QByteArray::number(n) + "\">\n    <Wert>13,7</Wert><Einheit>g/dl</Einheit>\n";
+        if (n % 3 == 0)
+            text += "    <!-- &geprueft; von\n       𠮷田 <b>nicht</b>\n    -->\n";
+        if (n % 5 == 1)
+            text += "    <Roh><![CDATA[a<b &\n c>\td -->\n]]></Roh>\n";
+        if (n % 7 == 2)
+            text += "    <Analyt\n      Code=\"HB\"\n      Name='Hämo\nglobin' Stufe=2\n    >Hb &amp; mehr</Analyt>\n";
+        if (n % 11 == 3)
+            text += "    <?verarbeitung schritt=\"2\"\n      wann='spät' ?>\n";
+        if (n % 13 == 4)
+            text += "    <Text>Salz &<!-- offen\n --></Text>\n";
+        text += "  </Ergebnis>\n";
+    }
+    return text;
+}
+
+// The styles of the lines in view against those of the whole text.
+void CompareShownColours(const TXmlView &view, const QByteArray &text, const QByteArray &whole, const QString &step)
+{
+    const long top = view.SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+    const long bottom = qMin(top + view.SendScintilla(QsciScintilla::SCI_LINESONSCREEN), long(view.LineCount() - 1));
+    const long from = view.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(top));
+    const long to = view.SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(bottom));
+    QVERIFY2(to - from > 100, qPrintable(step));
+    QCOMPARE(view.DocumentText().mid(from, to - from), text.mid(from, to - from));
+    const QByteArray shown = ShownStyles(view, from, to);
+    const QByteArray expected = whole.mid(from, to - from);
+    if (shown != expected) {
+        qsizetype at = 0;
+        while (shown.at(at) == expected.at(at))
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("%1: lines %2 to %3 coloured differently at byte %4")
+                             .arg(step)
+                             .arg(top + 1)
+                             .arg(bottom + 1)
+                             .arg(from + at)));
+    }
+}
+
 } // namespace
 
 class TestXmlView : public QObject
@@ -122,6 +172,8 @@ private slots:
     void virtualSpace();
     void downFromFarRight();
     void nextDocumentStartsAfresh();
+    void coloursAfterFarJumps_data();
+    void coloursAfterFarJumps();
     void findingsInAOneLineFile();
     void accessibleTextOnlyWhenListenedTo();
 
@@ -505,6 +557,90 @@ void TestXmlView::nextDocumentStartsAfresh()
     QCOMPARE(FView->CaretLine(), 1);
     QCOMPARE(FView->CaretColumn(), 1);
     QVERIFY(FView->SendScintilla(QsciScintilla::SCI_GETSCROLLWIDTH) < 2000);
+}
+
+// A jump far into a large text in lines colours only what comes into view;
+// whatever is shown after any move is coloured as the whole text is, and the
+// lines passed over are coloured as soon as they are shown.
+void TestXmlView::coloursAfterFarJumps_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("moves");
+    const QByteArray report = LinedReport(3 << 20);
+    // A comment and a CDATA section of a megabyte each in the middle: no place
+    // to start the colouring afresh for long, and jumps land inside them.
+    QByteArray comment;
+    for (int n = 0; comment.size() < (1 << 20); ++n)
+        comment += "   Zeile " + QByteArray::number(n) + " <Wert>1</Wert> & \"nicht\" markiert\n";
+    const QByteArray longMarkup = LinedReport(1 << 20) + "<!-- lang\n" + comment + "-->\n<a><![CDATA[\n" + comment
+        + "]]></a>\n" + LinedReport(1 << 20, 5);
+    const QStringList around = { "select 0.97", "caret 0.5", "start", "caret 0.3", "caret 0.75", "caret 0.3001" };
+    QTest::newRow("finding at the end, then middle and start") << report << around;
+    QTest::newRow("Strg+Ende, then back by pages and lines")
+        << report
+        << QStringList { "Strg+Ende", "caret 0.6", "Bild auf", "Bild auf", "Zeile auf", "Zeile auf", "Bild ab",
+               "Zeile ab", "Strg+Pos1" };
+    QTest::newRow("scrolled, caret left behind")
+        << report << QStringList { "scroll 0.8", "scroll 0.4", "scroll 0.7999", "scroll 0.39", "caret 0.81" };
+    QTest::newRow("into a long comment and CDATA section")
+        << longMarkup
+        << QStringList { "select 0.9", "caret 0.45", "caret 0.66", "Bild auf", "caret 0.3", "caret 0.5", "Strg+Ende",
+               "caret 0.44" };
+    QTest::newRow("ends inside a comment") << report + "<!-- bis zum Ende\n" + comment
+                                           << QStringList { "Strg+Ende", "caret 0.8", "caret 0.2", "Strg+Ende" };
+}
+
+void TestXmlView::coloursAfterFarJumps()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, moves);
+    const QByteArray whole = XmlStyles(text);
+    auto *lexer = qobject_cast<TXmlLexer *>(FView->lexer());
+    QVERIFY(lexer);
+    FView->SetDocumentText(text);
+    FView->viewport()->repaint();
+    QVERIFY(!FView->HoldsLongLines());
+    // Finding marks, which the colouring leaves alone.
+    const QList<TFindingMark> marks
+        = { { 3, 5, QStringLiteral("oben") }, { FView->LineCount() / 2, 4, QStringLiteral("Mitte") },
+              { FView->LineCount() - 2, 3, QStringLiteral("unten") } };
+    FView->SetFindingMarks(marks);
+    const QList<QPair<int, int>> underlined = FView->UnderlinedCharacters();
+    QCOMPARE(underlined.size(), 3);
+    CompareShownColours(*FView, text, whole, QStringLiteral("loaded"));
+    const int lines = FView->LineCount();
+    bool passedOver = false;
+    for (const QString &move : moves) {
+        const QStringList words = move.split(QLatin1Char(' '));
+        const double fraction = words.size() > 1 ? words.at(1).toDouble() : 0;
+        const int line = qBound(1, int(lines * fraction), lines);
+        if (words.first() == QLatin1String("select")) {
+            const qsizetype at = text.indexOf('<', qsizetype(double(text.size()) * fraction));
+            FView->SelectBytes(at, at + 4);
+        } else if (words.first() == QLatin1String("caret")) {
+            FView->SetCaret(line, 3);
+        } else if (words.first() == QLatin1String("scroll")) {
+            FView->SendScintilla(QsciScintilla::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(line - 1));
+        } else {
+            static const QHash<QString, QPair<int, Qt::KeyboardModifiers>> keys = {
+                { QStringLiteral("Strg+Ende"), { Qt::Key_End, Qt::ControlModifier } },
+                { QStringLiteral("Strg+Pos1"), { Qt::Key_Home, Qt::ControlModifier } },
+                { QStringLiteral("start"), { Qt::Key_Home, Qt::ControlModifier } },
+                { QStringLiteral("Bild auf"), { Qt::Key_PageUp, Qt::NoModifier } },
+                { QStringLiteral("Bild ab"), { Qt::Key_PageDown, Qt::NoModifier } },
+                { QStringLiteral("Zeile auf"), { Qt::Key_Up, Qt::ControlModifier } },
+                { QStringLiteral("Zeile ab"), { Qt::Key_Down, Qt::ControlModifier } },
+            };
+            QVERIFY2(keys.contains(move), qPrintable(move));
+            Key(*FView, keys.value(move).first, keys.value(move).second);
+        }
+        FView->viewport()->repaint();
+        passedOver = passedOver || lexer->HasHoles();
+        CompareShownColours(*FView, text, whole, move);
+    }
+    // The jumps did pass over lines, and the marks stayed as they were.
+    QVERIFY(passedOver);
+    QCOMPARE(FView->UnderlinedCharacters(), underlined);
 }
 
 void TestXmlView::findingsInAOneLineFile()
