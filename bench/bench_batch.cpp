@@ -242,7 +242,7 @@ int main(int argc, char *argv[])
                 "|----------------------------|-----------|-----------|-----------|-----------------------|------------"
                 "----|----------------------------|\n");
     if (!arguments.contains(QStringLiteral("--only-temp"))) {
-        Measure({ QStringLiteral("1,000 files of 8 KiB"), 1000, 8 * 1024, 1.3 }, dir.filePath("small"), schema, jobs,
+        Measure({ QStringLiteral("1,000 files of 8 KiB"), 1000, 8 * 1024, 1.15 }, dir.filePath("small"), schema, jobs,
             rounds);
         Measure({ QStringLiteral("20 files of 5 MiB"), 20, 5 * 1024 * 1024, 1.05 }, dir.filePath("large"), schema, jobs,
             rounds);
