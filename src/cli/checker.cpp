@@ -217,7 +217,20 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
     result.Path = file.Path;
     result.Shown = file.Shown;
     result.SchemaPath = setup.SchemaPath;
-    QByteArray bytes;
+    // Each thread reads file after file into the same memory, up to a bound:
+    // fresh memory for every file costs more than reading it.
+    constexpr qsizetype keptCapacity = qsizetype(64) * 1024 * 1024;
+    thread_local QByteArray buffer;
+    struct TRelease
+    {
+        QByteArray &Buffer;
+        ~TRelease()
+        {
+            if (Buffer.capacity() > keptCapacity)
+                Buffer = QByteArray();
+        }
+    } release { buffer };
+    QByteArray &bytes = buffer;
     QString message;
     TFileIdentity identity;
     THeldFile held;

@@ -218,8 +218,14 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, T
     if (identity)
         *identity = IdentityOf(info);
     try {
-        // One byte more than the size tells at once whether the file grew meanwhile.
-        bytes = QByteArray(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+        // One byte more than the size tells at once whether the file grew
+        // meanwhile. An array of the caller's that is its own and large
+        // enough is filled again: no fresh memory for every file of a batch.
+        const qsizetype wanted = qsizetype(info.st_size) + 1;
+        if (bytes.isDetached() && bytes.capacity() >= wanted)
+            bytes.resize(wanted);
+        else
+            bytes = QByteArray(wanted, Qt::Uninitialized);
         qsizetype done = 0;
         for (;;) {
             if (done == bytes.size())

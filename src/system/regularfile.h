@@ -58,6 +58,7 @@ private:
 // failure `message` holds the German message that names the file.
 // `identity`, when given, is that of the file read, taken before reading.
 // `held`, when given, keeps the file open after reading (see THeldFile).
+// The memory `bytes` holds is used again where it is large enough.
 bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity = nullptr,
     THeldFile *held = nullptr);
 

@@ -306,6 +306,22 @@ void TestSharedRules::readRegularFile()
     QVERIFY(ReadRegularFile(path, bytes, &message));
     QCOMPARE(bytes, QByteArray("abc\0def", 7));
 
+    // The array is filled again: a shorter file leaves nothing of the longer
+    // one, and an array shared with another is never written through.
+    const QString shorter = dir.filePath(QStringLiteral("b.xml"));
+    QFile second(shorter);
+    QVERIFY(second.open(QIODevice::WriteOnly));
+    second.write("xy");
+    second.close();
+    QByteArray large(4096, 'L');
+    large.resize(10);
+    QVERIFY(ReadRegularFile(shorter, large, &message));
+    QCOMPARE(large, QByteArray("xy"));
+    const QByteArray shared = large;
+    QVERIFY(ReadRegularFile(path, large, &message));
+    QCOMPARE(large, QByteArray("abc\0def", 7));
+    QCOMPARE(shared, QByteArray("xy"));
+
     QVERIFY(!ReadRegularFile(dir.filePath(QStringLiteral("none.xml")), bytes, &message));
     QVERIFY2(message.startsWith(QStringLiteral("Datei %1 kann nicht geöffnet werden. ").arg(dir.filePath("none.xml"))),
         qPrintable(message));
