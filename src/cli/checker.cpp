@@ -184,9 +184,13 @@ struct TPrepared
 {
     std::vector<TMemoryCopy> Memory;
     QStringList OnDisk;
-    std::vector<THeldFile> Held;
-    QList<TFileIdentity> HeldAs; // each held file as it was read
-    QList<TOriginalFit> HeldFit;
+    struct THeld
+    {
+        THeldFile File;
+        TFileIdentity As; // as it was read
+        TOriginalFit Fit;
+    };
+    std::vector<THeld> Held;
     QHash<qsizetype, qsizetype> HeldOf; // result index -> index in Held
 
     QList<int> Handles() const
@@ -195,8 +199,8 @@ struct TPrepared
         handles.reserve(qsizetype(Memory.size() + Held.size()));
         for (const TMemoryCopy &copy : Memory)
             handles.append(copy.Handle());
-        for (const THeldFile &file : Held)
-            handles.append(file.Handle());
+        for (const THeld &held : Held)
+            handles.append(held.File.Handle());
         return handles;
     }
 };
@@ -255,9 +259,7 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
             result.CopyPath = held.Path();
             result.ReadInPlace = true;
             prepared.HeldOf.insert(resultIndex, qsizetype(prepared.Held.size()));
-            prepared.Held.push_back(std::move(held));
-            prepared.HeldAs.append(identity);
-            prepared.HeldFit.append(fit);
+            prepared.Held.push_back({ std::move(held), identity, fit });
             return true;
         }
         held = THeldFile();
@@ -294,9 +296,10 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
 // word of the parser (which alone sees what follows the root element).
 bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result)
 {
-    if (!prepared.Held.at(size_t(held)).Unchanged(prepared.HeldAs.at(held)))
+    const TPrepared::THeld &file = prepared.Held.at(size_t(held));
+    if (!file.File.Unchanged(file.As))
         return false;
-    if (prepared.HeldFit.at(held) == TOriginalFit::Exact)
+    if (file.Fit == TOriginalFit::Exact)
         return true;
     if (!result.Validated)
         return false;

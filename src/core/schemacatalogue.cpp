@@ -82,6 +82,15 @@ void AppendFileEntry(
     catalogue.Sets.append(QString());
 }
 
+// A published set's entry point as the catalogue's next entry.
+void AppendSetEntry(TSchemaCatalogue &catalogue, const TSetEntry &entry)
+{
+    catalogue.Files.append(entry.File);
+    catalogue.Entries.append(entry.Text.toUtf8());
+    catalogue.Roots.append(entry.Roots);
+    catalogue.Sets.append(entry.Set);
+}
+
 } // namespace
 
 TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
@@ -110,12 +119,8 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
     if (!catalogue.Error.isEmpty())
         return catalogue;
     const TSetScan sets = ScanSchemaSets(schemaDir);
-    for (const TSetEntry &entry : sets.Entries) {
-        catalogue.Files.append(entry.File);
-        catalogue.Entries.append(entry.Text.toUtf8());
-        catalogue.Roots.append(entry.Roots);
-        catalogue.Sets.append(entry.Set);
-    }
+    for (const TSetEntry &entry : sets.Entries)
+        AppendSetEntry(catalogue, entry);
     catalogue.Notes = sets.Notes;
     return catalogue;
 }
@@ -148,10 +153,7 @@ TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name)
     for (const TSetEntry &entry : sets.Entries) {
         if (entry.File.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        catalogue.Files.append(entry.File);
-        catalogue.Entries.append(entry.Text.toUtf8());
-        catalogue.Roots.append(entry.Roots);
-        catalogue.Sets.append(entry.Set);
+        AppendSetEntry(catalogue, entry);
         catalogue.Notes = sets.Notes;
         return catalogue;
     }

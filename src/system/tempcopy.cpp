@@ -14,7 +14,6 @@
 #include <sys/mman.h>
 #endif
 
-#include <utility>
 
 namespace {
 
@@ -152,38 +151,8 @@ TMemoryCopy::TMemoryCopy(const QByteArray &bytes)
         ::close(fd); // no /proc: a child could not open it by name
         return;
     }
-    FHandle = fd;
+    FFile = THeldFile(fd);
 #else
     Q_UNUSED(bytes);
 #endif
-}
-
-TMemoryCopy::~TMemoryCopy()
-{
-#ifdef Q_OS_UNIX
-    if (FHandle >= 0)
-        ::close(FHandle);
-#endif
-}
-
-TMemoryCopy::TMemoryCopy(TMemoryCopy &&other) noexcept
-    : FHandle(std::exchange(other.FHandle, -1))
-{
-}
-
-TMemoryCopy &TMemoryCopy::operator=(TMemoryCopy &&other) noexcept
-{
-    if (this != &other) {
-#ifdef Q_OS_UNIX
-        if (FHandle >= 0)
-            ::close(FHandle);
-#endif
-        FHandle = std::exchange(other.FHandle, -1);
-    }
-    return *this;
-}
-
-QString TMemoryCopy::Path() const
-{
-    return FHandle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(FHandle);
 }

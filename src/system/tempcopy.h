@@ -1,5 +1,7 @@
 #pragma once
 
+#include "regularfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -37,16 +39,11 @@ class TMemoryCopy
 {
 public:
     explicit TMemoryCopy(const QByteArray &bytes);
-    ~TMemoryCopy();
-    TMemoryCopy(TMemoryCopy &&other) noexcept;
-    TMemoryCopy &operator=(TMemoryCopy &&other) noexcept;
-    TMemoryCopy(const TMemoryCopy &) = delete;
-    TMemoryCopy &operator=(const TMemoryCopy &) = delete;
 
-    bool Ok() const { return FHandle >= 0; }
-    int Handle() const { return FHandle; }
-    QString Path() const;
+    bool Ok() const { return FFile.Ok(); }
+    int Handle() const { return FFile.Handle(); }
+    QString Path() const { return FFile.Path(); }
 
 private:
-    int FHandle = -1;
+    THeldFile FFile; // the handle, closed with the copy
 };
