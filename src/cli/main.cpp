@@ -528,10 +528,13 @@ int main(int argc, char *argv[])
     setup.CatalogFiles = ValidatorCatalogFiles(appDir);
     setup.TimeLimitSeconds = options.TimeLimitSeconds;
     setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
-    TParallelChecker checker(setup, checkable,
-        PlanBatches(
-            checkable, jobs, FilesPerRun(jobs, RaiseOpenFileLimit(), MaxBatchFiles), MaxBatchBytes, FirstRunBytes),
-        jobs);
+    const qint64 openFileLimit = RaiseOpenFileLimit();
+    const int filesPerRun = FilesPerRun(jobs, openFileLimit, MaxBatchFiles);
+    // Every file of the runs at work holds a handle, and as many again where it is
+    // checked from a copy; room for them is made while this program is alone.
+    ReserveHandles(qMin(openFileLimit, 64 + 2 * qMin(qint64(checkable.size()), qint64(jobs) * filesPerRun)));
+    TParallelChecker checker(
+        setup, checkable, PlanBatches(checkable, jobs, filesPerRun, MaxBatchBytes, FirstRunBytes), jobs);
 
     TCheckCounts counts;
     QList<QJsonObject> jsonFiles;

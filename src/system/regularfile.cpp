@@ -3,6 +3,7 @@
 #include "filenames.h"
 
 #include <cerrno>
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -144,6 +145,25 @@ qint64 RaiseOpenFileLimit()
     return limit.rlim_cur == RLIM_INFINITY ? qint64(1 << 20) : qint64(limit.rlim_cur);
 #else
     return 512; // the C runtime's own limit
+#endif
+}
+
+void ReserveHandles(qint64 count)
+{
+#ifdef Q_OS_UNIX
+    constexpr qint64 small = 64; // the table every program starts with
+    if (count <= small || count > INT_MAX)
+        return;
+    const int probe = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (probe < 0)
+        return;
+    // The lowest free handle from count - 1 on: the table grows to hold it, and stays grown.
+    const int high = ::fcntl(probe, F_DUPFD_CLOEXEC, int(count - 1));
+    if (high >= 0)
+        ::close(high);
+    ::close(probe);
+#else
+    Q_UNUSED(count);
 #endif
 }
 

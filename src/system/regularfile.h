@@ -69,3 +69,9 @@ bool HandlesHaveNames();
 // How many files this program may hold open at once, after raising its own
 // limit as far as the system lets it (many systems start programs at 1024).
 qint64 RaiseOpenFileLimit();
+
+// Makes room for `count` handles at once in this program's table of handles
+// (where the system keeps one). Call it before other threads start: growing
+// the table while threads share it waits each time until every processor has
+// passed a quiescent point, milliseconds apiece on a virtual machine.
+void ReserveHandles(qint64 count);

@@ -55,6 +55,7 @@ private slots:
     void checkTexts();
     void parallelCopiesGetOwnNames();
     void readRegularFile();
+    void reserveHandles();
 };
 
 void TestSharedRules::layout()
@@ -224,6 +225,38 @@ void TestSharedRules::originalFit()
         QVERIFY(file != copy && file != copy + "\n" && file != copy + "\r\n");
         break;
     }
+}
+
+namespace {
+
+// A line's number from /proc/self/status, -1 where there is none.
+qint64 StatusNumber(const QByteArray &key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// The table of handles grows to the room asked for, and no handle is left open.
+void TestSharedRules::reserveHandles()
+{
+    if (StatusNumber("FDSize") < 0)
+        QSKIP("The system shows no table of handles.");
+    const qint64 open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    const qint64 wanted = qMax<qint64>(4000, StatusNumber("FDSize") + 1);
+    QVERIFY(RaiseOpenFileLimit() >= wanted);
+    ReserveHandles(wanted);
+    QVERIFY2(StatusNumber("FDSize") >= wanted, QByteArray::number(StatusNumber("FDSize")));
+    QCOMPARE(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(), open);
+    ReserveHandles(10); // less than there is: nothing changes
+    QVERIFY(StatusNumber("FDSize") >= wanted);
 }
 
 void TestSharedRules::changedRecently()
