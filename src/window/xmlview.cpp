@@ -180,7 +180,16 @@ void TXmlView::SetDocumentText(const QByteArray &lfText)
     if (quiet)
         SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(eventMask));
     setReadOnly(true);
-    SendScintilla(SCI_GOTOPOS, 0UL);
+    if (HoldsLongLines()) {
+        // The caret goes to the start without the line it is in being laid
+        // out for it: the first paint lays out what it shows anyway, and the
+        // caret's place across the line is taken after that.
+        SendScintilla(SCI_SETEMPTYSELECTION, 0UL);
+        FCaretXPending = true;
+    } else {
+        SendScintilla(SCI_GOTOPOS, 0UL);
+        FCaretXPending = false;
+    }
     SendScintilla(SCI_SETXOFFSET, 0UL);
     SendScintilla(SCI_SETFIRSTVISIBLELINE, 0UL);
     if (heldLongLines || HoldsLongLines()) {
@@ -347,6 +356,7 @@ void TXmlView::paintEvent(QPaintEvent *event)
         FLexer->ColourHoles(SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(top)), end);
     }
     QsciScintilla::paintEvent(event);
+    SettleCaretX(); // its line is laid out now
 
     const int width = marginWidth(NumberMargin);
     if (width <= 0 || length() == 0)
@@ -371,8 +381,17 @@ void TXmlView::paintEvent(QPaintEvent *event)
     }
 }
 
+void TXmlView::SettleCaretX()
+{
+    if (!FCaretXPending)
+        return;
+    FCaretXPending = false;
+    SendScintilla(SCI_CHOOSECARETX);
+}
+
 void TXmlView::keyPressEvent(QKeyEvent *event)
 {
+    SettleCaretX();
     if (!HoldsLongLines()) {
         QsciScintilla::keyPressEvent(event);
         return;

@@ -134,6 +134,9 @@ private:
 
     void UpdateNumberMargin();
     void ShowCaretInContext();
+    // Takes the caret's place across the line as the one the keys that go up
+    // and down keep to, where loading a document left that for later.
+    void SettleCaretX();
     int MarginsWidth() const; // where the text area begins in the viewport
     void SetUpFindingMarks();
     void MarkLongLine(const TLongLine &line);
@@ -210,4 +213,5 @@ private:
     TShown FShownCaret;
     TShown FShownAnchor;
     bool FPreparing = false;
+    bool FCaretXPending = false; // see SettleCaretX
 };

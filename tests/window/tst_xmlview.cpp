@@ -172,6 +172,8 @@ private slots:
     void virtualSpace();
     void downFromFarRight();
     void nextDocumentStartsAfresh();
+    void downAfterLoadingKeepsToTheLeft_data();
+    void downAfterLoadingKeepsToTheLeft();
     void coloursAfterFarJumps_data();
     void coloursAfterFarJumps();
     void findingsInAOneLineFile();
@@ -557,6 +559,36 @@ void TestXmlView::nextDocumentStartsAfresh()
     QCOMPARE(FView->CaretLine(), 1);
     QCOMPARE(FView->CaretColumn(), 1);
     QVERIFY(FView->SendScintilla(QsciScintilla::SCI_GETSCROLLWIDTH) < 2000);
+}
+
+// The caret starts a document at the left: the keys that go up and down keep
+// to that, not to where the caret stood in the document before, whether or not
+// the document has been painted before the first key.
+void TestXmlView::downAfterLoadingKeepsToTheLeft_data()
+{
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("key before the first paint") << false;
+    QTest::newRow("key after the first paint") << true;
+}
+
+void TestXmlView::downAfterLoadingKeepsToTheLeft()
+{
+    QFETCH(bool, painted);
+    const QByteArray lines = "<b>" + QByteArray(60, 'y') + "</b>\n<c>" + QByteArray(60, 'z') + "</c>";
+    FView->SetDocumentText("<a>\n" + lines);
+    FView->setFocus();
+    FView->SetCaret(2, 40);
+    FView->viewport()->repaint();
+    FView->SetDocumentText(OneLine(100000) + "\n" + lines);
+    QVERIFY(FView->HoldsLongLines());
+    if (painted)
+        FView->viewport()->repaint();
+    QTest::keyClick(FView, Qt::Key_Down);
+    QCOMPARE(FView->CaretLine(), 2);
+    QCOMPARE(FView->CaretColumn(), 1);
+    Key(*FView, Qt::Key_Down);
+    QCOMPARE(FView->CaretLine(), 3);
+    QCOMPARE(FView->CaretColumn(), 1);
 }
 
 // A jump far into a large text in lines colours only what comes into view;
