@@ -434,11 +434,23 @@ QList<TFileResult> CheckBatch(
     return CheckBatchWith(batchSetup, files, firstIndex, cancel, true);
 }
 
+namespace {
+
+// Handles besides the runs' files: standard streams, capture files, the folder, the libraries' own.
+constexpr qint64 KeptHandles = 64;
+
+} // namespace
+
 int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles)
 {
-    constexpr qint64 kept = 64; // standard streams, capture files, the folder, the libraries' own
-    const qint64 perRun = (openFileLimit - kept) / (2 * qint64(qMax(1, jobs)));
+    const qint64 perRun = (openFileLimit - KeptHandles) / (2 * qint64(qMax(1, jobs)));
     return int(qBound(qint64(1), perRun, qint64(qMax(1, maxFiles))));
+}
+
+qint64 HandlesAtOnce(qsizetype files, int jobs, int filesPerRun, qint64 openFileLimit)
+{
+    const qint64 atWork = qMin(qint64(files), qint64(qMax(1, jobs)) * filesPerRun);
+    return qMin(openFileLimit, KeptHandles + 2 * atWork);
 }
 
 QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes, qint64 firstBytes)

@@ -98,6 +98,9 @@ QList<TFileResult> CheckBatch(
 // copies add as many; some handles stay for the rest. At least 1, at most
 // `maxFiles`.
 int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles);
+// How many handles the checker holds at most while it checks `files` files,
+// `jobs` runs of up to `filesPerRun` files at a time (see FilesPerRun).
+qint64 HandlesAtOnce(qsizetype files, int jobs, int filesPerRun, qint64 openFileLimit);
 
 // Splits `files` into runs: `jobs` runs when they are few, more when they
 // are many, so that no run holds more than `maxFiles` files or `maxBytes`

@@ -530,9 +530,8 @@ int main(int argc, char *argv[])
     setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
     const qint64 openFileLimit = RaiseOpenFileLimit();
     const int filesPerRun = FilesPerRun(jobs, openFileLimit, MaxBatchFiles);
-    // Every file of the runs at work holds a handle, and as many again where it is
-    // checked from a copy; room for them is made while this program is alone.
-    ReserveHandles(qMin(openFileLimit, 64 + 2 * qMin(qint64(checkable.size()), qint64(jobs) * filesPerRun)));
+    // Room for the handles the runs hold, made while this program is alone.
+    ReserveHandles(HandlesAtOnce(checkable.size(), jobs, filesPerRun, openFileLimit));
     TParallelChecker checker(
         setup, checkable, PlanBatches(checkable, jobs, filesPerRun, MaxBatchBytes, FirstRunBytes), jobs);
 

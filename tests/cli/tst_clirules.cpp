@@ -358,6 +358,12 @@ void TestCliRules::filesPerRun()
     QCOMPARE(FilesPerRun(8, 100, 500), 2);
     QCOMPARE(FilesPerRun(4, 50, 500), 1);
     QCOMPARE(FilesPerRun(0, 1024, 500), 480);
+
+    // The handles held at most: the runs at work, each file twice, and the rest.
+    QCOMPARE(HandlesAtOnce(1000, 2, 2000, 1 << 20), 64 + 2 * 1000);
+    QCOMPARE(HandlesAtOnce(10000, 2, 2000, 1 << 20), 64 + 2 * 4000);
+    QCOMPARE(HandlesAtOnce(150, 1, FilesPerRun(1, 96, 2000), 96), 96);
+    QCOMPARE(HandlesAtOnce(1, 8, 2000, 1024), 66);
 }
 
 void TestCliRules::summaryLine()
