@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -189,6 +190,9 @@ struct TPrepared
         THeldFile File;
         TFileIdentity As; // as it was read
         TOriginalFit Fit;
+        QString Folder; // where it lies, as named
+        QByteArray Name; // its bare name there, where the validator may take it by that (FitsByName)
+        bool Named = false; // handed over by Name, the validator started inside Folder
     };
     std::vector<THeld> Held;
     QHash<qsizetype, qsizetype> HeldOf; // result index -> index in Held
@@ -254,12 +258,19 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         // A file written in the last moments could change again unseen by its times.
         const TOriginalFit fit = OriginalFit(bytes, check.textStart);
         if (fit != TOriginalFit::Other && !ChangedRecently(identity.ModifiedNs, identity.ChangedNs, NowNs())) {
+            TPrepared::THeld entry { std::move(held), identity, fit, QString(), QByteArray(), false };
+            const qsizetype slash = file.Path.lastIndexOf(u'/');
+            const QByteArray name = FileNameBytes(file.Path.sliced(slash + 1));
+            if (FitsByName(name, bytes)) {
+                entry.Folder = slash < 0 ? QStringLiteral(".") : file.Path.first(qMax(qsizetype(1), slash));
+                entry.Name = name;
+            }
             if (setup.ByteColumns)
                 kept = std::move(bytes); // its lines are the copy's
-            result.CopyPath = held.Path();
+            result.CopyPath = entry.File.Path();
             result.ReadInPlace = true;
             prepared.HeldOf.insert(resultIndex, qsizetype(prepared.Held.size()));
-            prepared.Held.push_back({ std::move(held), identity, fit });
+            prepared.Held.push_back(std::move(entry));
             return true;
         }
         held = THeldFile();
@@ -290,14 +301,57 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
     return true;
 }
 
+// Held files that lie in one folder go to the validator by their bare names,
+// the validator started inside that folder: it opens a name there at less
+// cost than a handle's name. Only the folder most of them lie in is taken,
+// and only when no entry of it changed in the last moments (else a change
+// during the run could leave its times as they were) and each name is the
+// held file itself. Answers the folder, or nothing.
+std::unique_ptr<THeldFolder> NameHeldFiles(
+    const TCheckSetup &setup, TPrepared &prepared, const QList<qsizetype> &copied, QList<TFileResult> &results)
+{
+    // The validator and its schema must be the same files from inside another folder.
+    if (!QDir::isAbsolutePath(setup.ValidatorPath) || !QDir::isAbsolutePath(setup.SchemaPath))
+        return nullptr;
+    QHash<QString, int> counts;
+    const QString *folderPath = nullptr;
+    int most = 0;
+    for (const TPrepared::THeld &held : prepared.Held) {
+        if (held.Name.isEmpty())
+            continue;
+        const int count = ++counts[held.Folder];
+        if (count > most) {
+            most = count;
+            folderPath = &held.Folder;
+        }
+    }
+    if (!folderPath)
+        return nullptr;
+    auto folder = std::make_unique<THeldFolder>(*folderPath);
+    if (!folder->Ok() || ChangedRecently(folder->As().ModifiedNs, folder->As().ChangedNs, NowNs()))
+        return nullptr;
+    for (const qsizetype index : copied) {
+        const qsizetype heldIndex = prepared.HeldOf.value(index, -1);
+        if (heldIndex < 0)
+            continue;
+        TPrepared::THeld &held = prepared.Held[size_t(heldIndex)];
+        if (!held.Name.isEmpty() && held.Folder == *folderPath && folder->Names(held.Name, held.As)) {
+            held.Named = true;
+            results[index].CopyPath = QString::fromLatin1(held.Name);
+        }
+    }
+    return folder;
+}
+
 // Whether what the validator said about a held file stands for its copy: the
-// file did not change meanwhile, and its bytes are the copy's, or differ by
-// the last line break only and the document was read to its end without a
-// word of the parser (which alone sees what follows the root element).
-bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result)
+// file did not change meanwhile, nor, where it went by name, its folder; and
+// its bytes are the copy's, or differ by the last line break only and the
+// document was read to its end without a word of the parser (which alone
+// sees what follows the root element).
+bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result, bool folderUnchanged)
 {
     const TPrepared::THeld &file = prepared.Held.at(size_t(held));
-    if (!file.File.Unchanged(file.As))
+    if (!file.File.Unchanged(file.As) || (file.Named && !folderUnchanged))
         return false;
     if (file.Fit == TOriginalFit::Exact)
         return true;
@@ -310,12 +364,13 @@ bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileRes
     return true;
 }
 
-TFileOutcome RunAlone(
-    const TCheckSetup &setup, const QString &copyPath, const QList<int> &handles, const TCancelFlag &cancel)
+TFileOutcome RunAlone(const TCheckSetup &setup, const QString &copyPath, const QList<int> &handles, int workingFolder,
+    const TCancelFlag &cancel)
 {
     TFileOutcome outcome;
     TRunOptions options;
     options.Cancel = &cancel;
+    options.WorkingFolder = workingFolder;
     options.Limits = setup.Limits;
     options.Inherited = handles;
     options.CatalogFiles = setup.CatalogFiles;
@@ -365,12 +420,18 @@ QList<TFileResult> CheckBatchWith(
     }
     if (cancel.Cancelled())
         return {};
+    const std::unique_ptr<THeldFolder> folder = NameHeldFiles(setup, prepared, copied, results);
+    const int workingFolder = folder ? folder->Handle() : -1;
+    if (folder) {
+        for (qsizetype c = 0; c < copied.size(); ++c)
+            copies[c] = results.at(copied.at(c)).CopyPath;
+    }
 
     // The handles each validator gets: those of the copies in memory and of the held files.
     const QList<int> handles = prepared.Handles();
     QList<TFileOutcome> outcomes;
     if (copies.size() == 1) {
-        outcomes.append(RunAlone(setup, copies.first(), handles, cancel));
+        outcomes.append(RunAlone(setup, copies.first(), handles, workingFolder, cancel));
     } else if (copies.size() > 1) {
         QList<QByteArray> output;
         QList<QByteArray> errors;
@@ -379,6 +440,7 @@ QList<TFileResult> CheckBatchWith(
         options.Cancel = &cancel;
         options.Limits = setup.Limits;
         options.Inherited = handles;
+        options.WorkingFolder = workingFolder;
         options.CatalogFiles = setup.CatalogFiles;
         // Beyond a file's limit, the run is repeated file by file below, each with the whole limit.
         options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
@@ -389,18 +451,20 @@ QList<TFileResult> CheckBatchWith(
             errors.clear();
             outcomes.clear();
             for (const QString &copy : copies)
-                outcomes.append(RunAlone(setup, copy, handles, cancel));
+                outcomes.append(RunAlone(setup, copy, handles, workingFolder, cancel));
         }
     }
     if (cancel.Cancelled())
         return {};
+    const bool folderUnchanged = !folder || folder->Unchanged();
     QList<qsizetype> again; // held files whose verdict does not stand: checked from a copy
     for (qsizetype c = 0; c < copied.size(); ++c) {
         const qsizetype index = copied.at(c);
         TFileResult &result = results[index];
         SetOutcome(result, std::move(outcomes[c]), setup.TimeLimitSeconds);
         const qsizetype held = prepared.HeldOf.value(index, -1);
-        if (held >= 0 && result.State != TFileState::TimeLimit && !HeldVerdictStands(prepared, held, result)) {
+        if (held >= 0 && result.State != TFileState::TimeLimit
+            && !HeldVerdictStands(prepared, held, result, folderUnchanged)) {
             again.append(index);
             continue;
         }

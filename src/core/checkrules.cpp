@@ -48,6 +48,21 @@ bool ChangedRecently(qint64 modifiedNs, qint64 changedNs, qint64 nowNs)
     return qMax(modifiedNs, changedNs) > nowNs - RecentChangeNs;
 }
 
+bool FitsByName(QByteArrayView name, QByteArrayView bytes)
+{
+    // A lab file's extension keeps the name apart from the validator's own words before a colon.
+    if (name.size() <= 4 || name.size() > 255 || name.front() == '-'
+        || name.last(4).compare(".xml", Qt::CaseInsensitive) != 0)
+        return false;
+    for (const char c : name) {
+        const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '_' || c == '+' || c == '-';
+        if (!fits)
+            return false;
+    }
+    return !bytes.contains("<!DOCTYPE");
+}
+
 QString CheckNoteLine(const QString &schemaPath)
 {
     return QStringLiteral("Validiere gegen XSD: ") + QDir::toNativeSeparators(schemaPath);

@@ -39,6 +39,15 @@ TOriginalFit OriginalFit(QByteArrayView fileBytes, qsizetype textStart);
 constexpr qint64 RecentChangeNs = qint64(3) * 1000 * 1000 * 1000;
 bool ChangedRecently(qint64 modifiedNs, qint64 changedNs, qint64 nowNs);
 
+// Whether the validator may be handed a lab file by its bare name `name`,
+// started inside the file's folder, and judge it as it judges the file's
+// copy: a name ending in ".xml" (in any letter case) of letters, digits, ".",
+// "_", "+" and "-" only, not starting with "-" (no option, address or second
+// name, nothing the validator's own words could start with), and a document without a
+// document type declaration (its entities and external subset would be looked
+// for beside the file instead of beside the copy).
+bool FitsByName(QByteArrayView name, QByteArrayView bytes);
+
 // The note a check starts with: "Validiere gegen XSD: " and the schema's path.
 QString CheckNoteLine(const QString &schemaPath);
 

@@ -197,8 +197,11 @@ private:
 // Runs in the child between fork and exec: a process group of its own, so
 // that the child and whatever it starts can be ended together, and the end of
 // this program ends the child too, however this program ends.
-void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline)
+void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline, int workingFolder)
 {
+    // Relative names would lead elsewhere from any other folder.
+    if (workingFolder >= 0 && ::fchdir(workingFolder) != 0)
+        ::_exit(127);
     ::setsid();
     for (const int handle : inherited)
         ::fcntl(handle, F_SETFD, 0);
@@ -248,7 +251,8 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
     // Taken apart before the fork: the child may not allocate.
     process.setChildProcessModifier(
         [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend()),
-            offline = options.Offline]() { PrepareChild(parent, inherited, offline); });
+            offline = options.Offline,
+            workingFolder = options.WorkingFolder]() { PrepareChild(parent, inherited, offline, workingFolder); });
 #endif
     if (!options.CatalogFiles.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

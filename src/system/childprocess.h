@@ -45,6 +45,10 @@ struct TRunOptions
     // system allows one (a user and a network namespace on Linux): whatever
     // it would load from an address fails there instead of reaching out.
     bool Offline = true;
+    // A folder handle (THeldFolder) the child starts in: its working folder,
+    // so that names without a folder are its entries. -1: this program's.
+    // A child that cannot enter it ends with 127 before it runs.
+    int WorkingFolder = -1;
     // XML catalogs for the child (libxml2's XML_CATALOG_FILES); empty: its default.
     QString CatalogFiles;
     // Milliseconds the child may run before it is ended (TChildStatus::TimedOut); 0: no limit.

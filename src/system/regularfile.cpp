@@ -11,6 +11,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
 #include <unistd.h>
 #else
 #include <QDateTime>
@@ -211,6 +215,87 @@ bool THeldFile::Unchanged(const TFileIdentity &before) const
     return FHandle >= 0 && ::fstat(FHandle, &info) == 0 && IdentityOf(info) == before;
 #else
     Q_UNUSED(before);
+    return false;
+#endif
+}
+
+namespace {
+
+#ifdef Q_OS_LINUX
+// File systems on this machine's own disks or in its memory, whose folders
+// take a new time with every entry added, removed or renamed. Shared ones
+// can change on another machine unseen by the times this one holds.
+bool LocalFileSystem(__fsword_t type)
+{
+    switch (type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
+
+} // namespace
+
+THeldFolder::THeldFolder(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info
+    {
+    };
+    struct statfs fileSystem
+    {
+    };
+    if (::fstat(fd, &info) != 0 || ::fstatfs(fd, &fileSystem) != 0 || !LocalFileSystem(fileSystem.f_type)) {
+        ::close(fd);
+        return;
+    }
+    FHandle = fd;
+    FAs = IdentityOf(info);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+THeldFolder::~THeldFolder()
+{
+#ifdef Q_OS_UNIX
+    if (FHandle >= 0)
+        ::close(FHandle);
+#endif
+}
+
+bool THeldFolder::Names(const QByteArray &name, const TFileIdentity &file) const
+{
+#ifdef Q_OS_LINUX
+    struct stat info
+    {
+    };
+    return FHandle >= 0 && ::fstatat(FHandle, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(info.st_mode) && quint64(info.st_dev) == file.Device && quint64(info.st_ino) == file.Inode;
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
+bool THeldFolder::Unchanged() const
+{
+#ifdef Q_OS_LINUX
+    struct stat info
+    {
+    };
+    return FHandle >= 0 && ::fstat(FHandle, &info) == 0 && IdentityOf(info) == FAs;
+#else
     return false;
 #endif
 }

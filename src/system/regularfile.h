@@ -54,6 +54,35 @@ private:
     int FHandle = -1;
 };
 
+// A folder held open (close-on-exec) on a local file system. A child started
+// in it (TRunOptions::WorkingFolder) opens its entries by their bare names;
+// while Unchanged() holds, no entry of it was added, removed or renamed since
+// it was opened, so each name still leads to the file it led to then (given
+// that the folder had not changed in the last moments before: its times move
+// in ticks of the file system's clock). Where the system has no such folders
+// or the file system's times cannot be relied on (network and other shared
+// file systems), Ok() is false.
+class THeldFolder
+{
+public:
+    explicit THeldFolder(const QString &path);
+    ~THeldFolder();
+    THeldFolder(const THeldFolder &) = delete;
+    THeldFolder &operator=(const THeldFolder &) = delete;
+
+    bool Ok() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
+    // The folder's own identity, times included, as it was opened.
+    const TFileIdentity &As() const { return FAs; }
+    // Whether `name` is in it the very regular file `file` is, not a link to it.
+    bool Names(const QByteArray &name, const TFileIdentity &file) const;
+    bool Unchanged() const;
+
+private:
+    int FHandle = -1;
+    TFileIdentity FAs;
+};
+
 // Reads the whole of a regular file (or a link to one) into `bytes`. On
 // failure `message` holds the German message that names the file.
 // `identity`, when given, is that of the file read, taken before reading.

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(TOutputFormat)
 Q_DECLARE_METATYPE(TChildStatus)
 
@@ -42,6 +44,7 @@ private slots:
     void checkBatch();
     void checkBatchCancelled();
     void checkBatchReadsInPlace();
+    void checkBatchByName();
 };
 
 void TestCliRules::options_data()
@@ -458,8 +461,11 @@ void TestCliRules::checkBatch()
     QCOMPARE(results.at(0).State, TFileState::Conforming);
     QVERIFY(results.at(0).Report.Document.isEmpty());
     QVERIFY(results.at(0).Report.Verdict == TVerdict::Valid);
-    // The copies lived in memory: the validator read them by their handles.
-    QVERIFY(results.at(0).CopyPath.startsWith(QStringLiteral("/proc/self/fd/")));
+    // Its bytes are the copy's: the validator read the file itself, by its
+    // handle, or by its name where the folder had not changed just before.
+    QVERIFY(results.at(0).ReadInPlace);
+    QVERIFY(results.at(0).CopyPath.startsWith(QStringLiteral("/proc/self/fd/"))
+        || results.at(0).CopyPath == QStringLiteral("Laborbefund_gueltig.xml"));
 
     QCOMPARE(results.at(1).State, TFileState::Unreadable);
     QVERIFY(!results.at(1).Validated);
@@ -605,6 +611,84 @@ void TestCliRules::checkBatchReadsInPlace()
             QCOMPARE(ReportSays(result.Report), ValidatorSays(setup.SchemaPath, expected.at(i).Copy));
     }
     QCOMPARE(results.at(4).Message, QStringLiteral("XML muss UTF-8 codiert sein."));
+}
+
+// Held files of one folder go to the validator by their bare names, from
+// inside that folder; what it says stands only while no entry of the folder
+// changed. Names it could take otherwise, documents with a document type, links
+// and files of other folders go by their handles.
+void TestCliRules::checkBatchByName()
+{
+    TBatchFixture fixture;
+    QFile faultySample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    QFile validSample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_gueltig.xml"));
+    QVERIFY(faultySample.open(QIODevice::ReadOnly) && validSample.open(QIODevice::ReadOnly));
+    const QByteArray faulty = faultySample.readAll();
+    const QByteArray valid = validSample.readAll();
+    const QByteArray withType = QByteArray(faulty).insert(faulty.indexOf('\n') + 1, "<!DOCTYPE Laborbefund>\n");
+    QVERIFY(QDir(fixture.Files.path()).mkdir(QStringLiteral("unter")));
+    struct TFile
+    {
+        const char *Name;
+        QByteArray Bytes;
+        bool ByName;
+    };
+    const QList<TFile> files { { "a.xml", faulty, true }, { "b c.xml", faulty, false }, { "typ.xml", withType, false },
+        { "verweis.xml", QByteArray(), false }, { "unter/u.xml", faulty, false }, { "tausch.xml", faulty, true },
+        { "gueltig.xml", valid, true } };
+    QList<TInputFile> inputs;
+    for (const TFile &file : files) {
+        const QString name = QString::fromLatin1(file.Name);
+        if (file.Bytes.isEmpty())
+            QCOMPARE(::symlink("a.xml", QFile::encodeName(fixture.Files.filePath(name)).constData()), 0);
+        else
+            fixture.Write(name, file.Bytes);
+        inputs.append({ fixture.Files.filePath(name), QString(), QString(), 0, QString() });
+    }
+    // Files and folders changed in the last seconds go by their handles: these are older by then.
+    QThread::msleep(RecentChangeNs / 1000000 + 200);
+
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(fixture.Setup, inputs, 0, cancel);
+    QCOMPARE(results.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TFileResult &result = results.at(i);
+        const char *name = files.at(i).Name;
+        QVERIFY2(result.ReadInPlace, name);
+        QCOMPARE(result.CopyPath == QString::fromLatin1(name), files.at(i).ByName);
+        QVERIFY2(files.at(i).ByName || result.CopyPath.startsWith(QStringLiteral("/proc/self/fd/")), name);
+        const QByteArray bytes = files.at(i).Bytes.isEmpty() ? faulty : files.at(i).Bytes;
+        if (bytes == valid) {
+            QCOMPARE(result.State, TFileState::Conforming);
+        } else {
+            QVERIFY2(result.State == TFileState::Findings, name);
+            QCOMPARE(ReportSays(result.Report), ValidatorSays(fixture.Setup.SchemaPath, bytes.chopped(1)));
+        }
+    }
+
+    // A validator run during which one file is swapped for a valid one and
+    // back: the swapped file, and every other that went by name, is checked
+    // again from its copy.
+    QTemporaryDir tools;
+    const QString validator = tools.filePath(QStringLiteral("tausch.sh"));
+    QFile script(validator);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nif [ -e tausch.xml ]; then mv tausch.xml tausch.alt; cp gueltig.xml tausch.xml; "
+                 "fi\n'" DUDUDOZID_XMLSTARLET "' \"$@\"\nstatus=$?\n"
+                 "if [ -e tausch.alt ]; then mv -f tausch.alt tausch.xml; fi\nexit $status\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TCheckSetup setup = fixture.Setup;
+    setup.ValidatorPath = validator;
+    const QList<TFileResult> again = CheckBatch(setup, inputs, 0, cancel);
+    QCOMPARE(again.size(), files.size());
+    QCOMPARE(fixture.CopiesLeft(), 0);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const char *name = files.at(i).Name;
+        QVERIFY2(again.at(i).State == results.at(i).State, name);
+        QCOMPARE(ReportSays(again.at(i).Report), ReportSays(results.at(i).Report));
+        QVERIFY2(again.at(i).ReadInPlace == !files.at(i).ByName, name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)

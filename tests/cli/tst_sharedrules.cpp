@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ private slots:
     void parallelCopiesGetOwnNames();
     void readRegularFile();
     void reserveHandles();
+    void fitsByName_data();
+    void fitsByName();
+    void heldFolder();
 };
 
 void TestSharedRules::layout()
@@ -363,6 +367,68 @@ void TestSharedRules::readRegularFile()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(!ReadRegularFile(fifo, bytes, &message));
     QVERIFY(message.endsWith(NotARegularFileText()));
+}
+
+void TestSharedRules::fitsByName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("fits");
+    const QByteArray lab = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Laborbefund/>\n";
+    QTest::newRow("plain") << QByteArray("befund_0001.xml") << lab << true;
+    QTest::newRow("all it takes") << QByteArray("A-z.9+_.XML") << lab << true;
+    QTest::newRow("an option") << QByteArray("--xsd.xml") << lab << false;
+    QTest::newRow("dash first") << QByteArray("-x.xml") << lab << false;
+    QTest::newRow("blank") << QByteArray("b c.xml") << lab << false;
+    QTest::newRow("colon") << QByteArray("http:x.xml") << lab << false;
+    QTest::newRow("percent") << QByteArray("a%20b.xml") << lab << false;
+    QTest::newRow("umlaut") << QByteArray("Bef\xc3\xbcnd.xml") << lab << false;
+    QTest::newRow("no lab extension") << QByteArray("warning") << lab << false;
+    QTest::newRow("extension alone") << QByteArray(".xml") << lab << false;
+    QTest::newRow("a folder in it") << QByteArray("a/b.xml") << lab << false;
+    QTest::newRow("document type") << QByteArray("a.xml")
+                                   << QByteArray(lab).insert(lab.indexOf('\n') + 1, "<!DOCTYPE Laborbefund>\n")
+                                   << false;
+}
+
+// Which lab files the validator may take by their bare names.
+void TestSharedRules::fitsByName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, fits);
+    QCOMPARE(FitsByName(name, bytes), fits);
+}
+
+// A held folder tells its own entries from links and other files, and sees
+// an entry renamed in it.
+void TestSharedRules::heldFolder()
+{
+    QTemporaryDir dir;
+    for (const char *name : { "a.xml", "b.xml" }) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    QCOMPARE(::symlink("a.xml", QFile::encodeName(dir.filePath(QStringLiteral("l.xml"))).constData()), 0);
+    // Its last change long past: a new one cannot fall into the same tick of the clock.
+    const struct timespec past[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.path()).constData(), past, 0), 0);
+
+    const THeldFolder folder(dir.path());
+    if (!folder.Ok())
+        QSKIP("The temporary folder is on a file system whose folders are not held.");
+    TFileIdentity a;
+    QVERIFY(FileIdentity(dir.filePath(QStringLiteral("a.xml")), a));
+    QVERIFY(folder.Names("a.xml", a));
+    QVERIFY(!folder.Names("l.xml", a)); // a link to it is not the file
+    QVERIFY(!folder.Names("b.xml", a));
+    QVERIFY(!folder.Names("none.xml", a));
+    QVERIFY(folder.Unchanged());
+    QVERIFY(QFile::rename(dir.filePath(QStringLiteral("b.xml")), dir.filePath(QStringLiteral("c.xml"))));
+    QVERIFY(!folder.Unchanged());
+    QVERIFY(!THeldFolder(dir.filePath(QStringLiteral("a.xml"))).Ok());
+    QVERIFY(!THeldFolder(dir.filePath(QStringLiteral("none"))).Ok());
 }
 
 QTEST_GUILESS_MAIN(TestSharedRules)

@@ -1,8 +1,11 @@
 #include "childprocess.h"
 #include "processes.h"
+#include "regularfile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -25,6 +28,7 @@ private slots:
     void cannotStart();
     void pathAndArgumentsTakenLiterally();
     void standardInputIsClosed();
+    void startsInItsWorkingFolder();
     void eventsRunWhileWaiting();
     void howItEnded_data();
     void howItEnded();
@@ -244,6 +248,25 @@ void TestChildProcess::pathAndArgumentsTakenLiterally()
     QCOMPARE(output, expected);
     QCOMPARE(errors, Lines { program.toUtf8() });
     QVERIFY(!QFile::exists(marker));
+}
+
+// Started in a held folder, a child takes names without a folder from it.
+void TestChildProcess::startsInItsWorkingFolder()
+{
+    QTemporaryDir folder;
+    const THeldFolder held(folder.path());
+    if (!held.Ok())
+        QSKIP("The temporary folder is on a file system whose folders are not held.");
+    const QString program = WriteScript(QStringLiteral("where.sh"), "pwd -P");
+    TRunOptions options;
+    options.WorkingFolder = held.Handle();
+    Lines output;
+    Lines errors;
+    QVERIFY(RunAndCapture(program, {}, output, errors, nullptr, options));
+    QCOMPARE(output, Lines { QFile::encodeName(QFileInfo(folder.path()).canonicalFilePath()) });
+    // Without one it starts where this program is.
+    QVERIFY(RunAndCapture(program, {}, output, errors));
+    QCOMPARE(output, Lines { QFile::encodeName(QDir::current().canonicalPath()) });
 }
 
 // A validator that reads its input must see its end at once, not wait for us.
