@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 // Windows-1252 from 0x80 to 0x9F; the five bytes without a character stand
@@ -94,6 +96,21 @@ QString ShownListLine(QByteArrayView bytes)
     return text;
 }
 
+namespace {
+
+// Whether any of the eight bytes in `word` may start a control character:
+// one below 0x20 (a tab among them), 0x7f, or 0xc2 (the lead byte of the C1
+// controls, and of other characters too).
+bool MayHoldControl(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto anyBelow = [](quint64 v, quint64 n) { return ((v - ones * n) & ~v & highs) != 0; };
+    return anyBelow(word, 0x20) || anyBelow(word ^ (ones * 0x7f), 1) || anyBelow(word ^ (ones * 0xc2), 1);
+}
+
+} // namespace
+
 QByteArray TerminalSafe(QByteArrayView bytes)
 {
     const auto isControl = [&](qsizetype i) {
@@ -104,10 +121,26 @@ QByteArray TerminalSafe(QByteArrayView bytes)
             return true;
         return c == 0xc2 && i + 1 < bytes.size() && uchar(bytes.at(i + 1)) >= 0x80 && uchar(bytes.at(i + 1)) <= 0x9f;
     };
+    // Text without controls is by far the most common: eight bytes at a time
+    // while none of them may be one.
+    const qsizetype size = bytes.size();
     qsizetype first = 0;
-    while (first < bytes.size() && !isControl(first))
-        ++first;
-    if (first == bytes.size())
+    while (first < size) {
+        if (first + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + first, sizeof word);
+            if (!MayHoldControl(word)) {
+                first += 8;
+                continue;
+            }
+        }
+        const qsizetype end = qMin(size, first + 8);
+        while (first < end && !isControl(first))
+            ++first;
+        if (first < end)
+            break;
+    }
+    if (first >= size)
         return bytes.toByteArray();
     static const char Hex[] = "0123456789abcdef";
     QByteArray safe;

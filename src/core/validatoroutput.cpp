@@ -217,14 +217,39 @@ QByteArray MessageText(const TValidatorMessage &message, char joiner)
     return text;
 }
 
+namespace {
+
+// `value` as printf's "%04lld" writes it.
+void AppendPadded(QByteArray &text, qint64 value)
+{
+    if (value < 0) {
+        char written[32];
+        const int length = std::snprintf(written, sizeof written, "%04lld", static_cast<long long>(value));
+        text.append(written, length);
+        return;
+    }
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = count; i < 4; ++i)
+        text.append('0');
+    while (count > 0)
+        text.append(digits[--count]);
+}
+
+} // namespace
+
 QByteArray FormatFinding(qint64 line, qint64 column, bool note, QByteArrayView text)
 {
-    char head[64];
-    const int length = std::snprintf(head, sizeof head, "%04lld-%04lld: %s", static_cast<long long>(line),
-        static_cast<long long>(column), note ? "Hinweis: " : "");
     QByteArray finding;
-    finding.reserve(length + text.size());
-    finding.append(head, length);
+    finding.reserve(48 + text.size());
+    AppendPadded(finding, line);
+    finding.append('-');
+    AppendPadded(finding, column);
+    finding.append(note ? QByteArrayView(": Hinweis: ") : QByteArrayView(": "));
     finding.append(text);
     return finding;
 }

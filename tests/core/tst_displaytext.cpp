@@ -115,6 +115,23 @@ void TestDisplayText::terminalSafe_data()
                                                 "b\xc2\xa0")
                                   << QByteArray("a\\u0085b\xc2\xa0");
     QTest::newRow("lone lead byte at end") << QByteArray("a\xc2") << QByteArray("a\xc2");
+    // Long text is looked at eight bytes at a time: controls anywhere in it, across those steps.
+    const QByteArray plain = "Element 'Analyt', attribute 'Code': ";
+    QTest::newRow("long, none") << plain
+            + "\tPr\xc3\xbc"
+              "fung \xc2\xa0"
+            + plain
+                                << plain
+            + "\tPr\xc3\xbc"
+              "fung \xc2\xa0"
+            + plain;
+    QTest::newRow("long, at the end") << plain + '\x1b' << plain + "\\x1b";
+    QTest::newRow("C1 across a step") << QByteArray("1234567\xc2\x9b"
+                                                    "31m")
+            + plain << QByteArray("1234567\\u009b31m") + plain;
+    QTest::newRow("after a step with a tab") << QByteArray("1234\t678") + plain + '\n'
+                                             << QByteArray("1234\t678") + plain + "\\n";
+    QTest::newRow("delete late") << plain + plain + "\x7f" + plain << plain + plain + "\\x7f" + plain;
 }
 
 void TestDisplayText::terminalSafe()
@@ -167,7 +184,9 @@ void TestDisplayText::byteColumn_data()
     QTest::newRow("four bytes, one character")
         << QByteArray("\xf0\xa0\xae\xb7<") << qint64(1) << qint64(2) << qint64(5);
     QTest::newRow("tab counts one") << QByteArray("\t\xc3\xa4<") << qint64(1) << qint64(3) << qint64(4);
-    QTest::newRow("CR LF lines") << QByteArray("a\r\n\xc3\xa4" "b") << qint64(2) << qint64(2) << qint64(3);
+    QTest::newRow("CR LF lines") << QByteArray("a\r\n\xc3\xa4"
+                                               "b")
+                                 << qint64(2) << qint64(2) << qint64(3);
     QTest::newRow("past the line's end") << QByteArray("\xc3\xa4\nb") << qint64(1) << qint64(3) << qint64(4);
     QTest::newRow("no such line") << QByteArray("a") << qint64(5) << qint64(7) << qint64(7);
 }
