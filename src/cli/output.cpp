@@ -156,9 +156,19 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
 
 QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 {
-    QByteArray block = TerminalSafe(NativePath(ShownPath(result))) + '\n';
-    for (const QByteArray &line : WindowLines(result, validatorPath))
-        block += TerminalSafe(line) + '\n';
+    const QByteArray path = NativePath(ShownPath(result));
+    const QList<QByteArray> lines = WindowLines(result, validatorPath);
+    qsizetype size = path.size() + 2;
+    for (const QByteArray &line : lines)
+        size += line.size() + 1;
+    QByteArray block;
+    block.reserve(size + 64); // a few escaped controls
+    AppendTerminalSafe(block, path);
+    block += '\n';
+    for (const QByteArray &line : lines) {
+        AppendTerminalSafe(block, line);
+        block += '\n';
+    }
     if (!result.Validated)
         block += '\n';
     return block;

@@ -113,6 +113,13 @@ bool MayHoldControl(quint64 word)
 
 QByteArray TerminalSafe(QByteArrayView bytes)
 {
+    QByteArray safe;
+    AppendTerminalSafe(safe, bytes);
+    return safe;
+}
+
+void AppendTerminalSafe(QByteArray &safe, QByteArrayView bytes)
+{
     const auto isControl = [&](qsizetype i) {
         const uchar c = uchar(bytes.at(i));
         if (c < 0x20)
@@ -140,11 +147,13 @@ QByteArray TerminalSafe(QByteArrayView bytes)
         if (first < end)
             break;
     }
-    if (first >= size)
-        return bytes.toByteArray();
+    if (first >= size) {
+        safe.append(bytes);
+        return;
+    }
     static const char Hex[] = "0123456789abcdef";
-    QByteArray safe;
-    safe.reserve(bytes.size() + 16);
+    if (safe.isEmpty())
+        safe.reserve(bytes.size() + 16);
     safe.append(bytes.first(first));
     for (qsizetype i = first; i < bytes.size(); ++i) {
         const uchar c = uchar(bytes.at(i));
@@ -165,7 +174,6 @@ QByteArray TerminalSafe(QByteArrayView bytes)
             safe.append(Hex[c & 15]);
         }
     }
-    return safe;
 }
 
 qint64 ByteColumn(QByteArrayView text, qint64 line, qint64 column)

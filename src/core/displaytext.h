@@ -36,6 +36,8 @@ qsizetype CodePoints(const QString &text);
 // "\r" or "\x1b" and the like, "\u0085" for C1, so that a name or a quoted
 // line can neither split a record nor steer the terminal.
 QByteArray TerminalSafe(QByteArrayView bytes);
+// The same, appended to `text`.
+void AppendTerminalSafe(QByteArray &text, QByteArrayView bytes);
 
 // The column in bytes (1-based) of the `column`-th character (1-based,
 // Unicode code points, as the validator counts) on line `line` (1-based,
