@@ -60,7 +60,15 @@ bool FitsByName(QByteArrayView name, QByteArrayView bytes)
         if (!fits)
             return false;
     }
-    return !bytes.contains("<!DOCTYPE");
+    // "<!" is rare in a lab file (comments, CDATA sections): look for "!" alone.
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    for (const char *bang = begin; (bang = static_cast<const char *>(std::memchr(bang, '!', size_t(end - bang))));
+         ++bang) {
+        if (bang > begin && bang[-1] == '<' && end - bang > 7 && std::memcmp(bang + 1, "DOCTYPE", 7) == 0)
+            return false;
+    }
+    return true;
 }
 
 QString CheckNoteLine(const QString &schemaPath)

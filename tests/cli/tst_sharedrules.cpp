@@ -389,6 +389,10 @@ void TestSharedRules::fitsByName_data()
     QTest::newRow("document type") << QByteArray("a.xml")
                                    << QByteArray(lab).insert(lab.indexOf('\n') + 1, "<!DOCTYPE Laborbefund>\n")
                                    << false;
+    QTest::newRow("comment, then document type")
+        << QByteArray("a.xml") << QByteArray(lab).insert(lab.indexOf('\n') + 1, "<!-- ! --><!DOCTYPE a>") << false;
+    QTest::newRow("document type at the very end") << QByteArray("a.xml") << lab + "<!DOCTYPE" << false;
+    QTest::newRow("its word in the text") << QByteArray("a.xml") << lab + "Achtung!DOCTYPE <!-- -->" << true;
 }
 
 // Which lab files the validator may take by their bare names.
