@@ -666,6 +666,21 @@ void TestCliRules::checkBatchByName()
         }
     }
 
+    // A schema named relative to this program's folder would be another file,
+    // or none, from inside the lab files' folder: then all go by their handles.
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral(DUDUDOZID_SOURCE_DIR)));
+    TCheckSetup relative = fixture.Setup;
+    relative.SchemaPath = QStringLiteral("dist/XSD/Laborbefund.xsd");
+    const QList<TFileResult> byHandle = CheckBatch(relative, inputs, 0, cancel);
+    QVERIFY(QDir::setCurrent(here));
+    QCOMPARE(byHandle.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QVERIFY2(byHandle.at(i).CopyPath.startsWith(QStringLiteral("/proc/self/fd/")), files.at(i).Name);
+        QVERIFY2(byHandle.at(i).State == results.at(i).State, files.at(i).Name);
+        QCOMPARE(ReportSays(byHandle.at(i).Report), ReportSays(results.at(i).Report));
+    }
+
     // A validator run during which one file is swapped for a valid one and
     // back: the swapped file, and every other that went by name, is checked
     // again from its copy.
