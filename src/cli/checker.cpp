@@ -344,14 +344,19 @@ std::unique_ptr<THeldFolder> NameHeldFiles(
 }
 
 // Whether what the validator said about a held file stands for its copy: the
-// file did not change meanwhile, nor, where it went by name, its folder; and
-// its bytes are the copy's, or differ by the last line break only and the
+// file did not change meanwhile; where it went by name, that name still leads
+// to it (for all names at once: no entry of the folder changed; a name cannot
+// leave a file and come back to it without moving the file's change time);
+// and its bytes are the copy's, or differ by the last line break only and the
 // document was read to its end without a word of the parser (which alone
 // sees what follows the root element).
-bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result, bool folderUnchanged)
+bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result, const THeldFolder *folder,
+    bool folderUnchanged)
 {
     const TPrepared::THeld &file = prepared.Held.at(size_t(held));
-    if (!file.File.Unchanged(file.As) || (file.Named && !folderUnchanged))
+    if (!file.File.Unchanged(file.As))
+        return false;
+    if (file.Named && !folderUnchanged && !(folder && folder->Names(file.Name, file.As)))
         return false;
     if (file.Fit == TOriginalFit::Exact)
         return true;
@@ -464,7 +469,7 @@ QList<TFileResult> CheckBatchWith(
         SetOutcome(result, std::move(outcomes[c]), setup.TimeLimitSeconds);
         const qsizetype held = prepared.HeldOf.value(index, -1);
         if (held >= 0 && result.State != TFileState::TimeLimit
-            && !HeldVerdictStands(prepared, held, result, folderUnchanged)) {
+            && !HeldVerdictStands(prepared, held, result, folder.get(), folderUnchanged)) {
             again.append(index);
             continue;
         }

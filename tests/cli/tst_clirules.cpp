@@ -682,8 +682,8 @@ void TestCliRules::checkBatchByName()
     }
 
     // A validator run during which one file is swapped for a valid one and
-    // back: the swapped file, and every other that went by name, is checked
-    // again from its copy.
+    // back: the swapped file is checked again from its copy; the others still
+    // are what their names lead to.
     QTemporaryDir tools;
     const QString validator = tools.filePath(QStringLiteral("tausch.sh"));
     QFile script(validator);
@@ -702,7 +702,7 @@ void TestCliRules::checkBatchByName()
         const char *name = files.at(i).Name;
         QVERIFY2(again.at(i).State == results.at(i).State, name);
         QCOMPARE(ReportSays(again.at(i).Report), ReportSays(results.at(i).Report));
-        QVERIFY2(again.at(i).ReadInPlace == !files.at(i).ByName, name);
+        QVERIFY2(again.at(i).ReadInPlace == (qstrcmp(name, "tausch.xml") != 0), name);
     }
 }
 
