@@ -712,10 +712,10 @@ void TestCli::writeErrors()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp.path());
     shell.setProcessEnvironment(environment);
-    // The reader of the pipe is gone before the checker writes its first byte.
+    // The reader of the pipe has ended before the checker starts.
     const QString command = fullDisk
         ? QStringLiteral("'%1' %2 > /dev/full; echo \"exit $?\"").arg(Cli, arguments)
-        : QStringLiteral("'%1' %2 | true; echo \"exit ${PIPESTATUS[0]}\"").arg(Cli, arguments);
+        : QStringLiteral("exec 3> >(true); wait $!; '%1' %2 >&3; echo \"exit $?\"").arg(Cli, arguments);
     shell.start(QStringLiteral("bash"), { QStringLiteral("-c"), command });
     QVERIFY(shell.waitForFinished(120000));
     const QByteArray out = shell.readAllStandardOutput();
@@ -773,9 +773,13 @@ void TestCli::otherPidNamespace()
     TCliInstallation installation;
     installation.Build();
     installation.CopyProgram();
-    // Slow while the first check runs, then the real validator.
+    // For the first check, it waits until the file $LANGSAM names is there (a
+    // minute at most), then the real validator.
     installation.FakeValidator("#!/bin/sh\n"
-                               "[ -n \"$LANGSAM\" ] && sleep 4\n"
+                               "i=0\n"
+                               "while [ -n \"$LANGSAM\" ] && [ ! -e \"$LANGSAM\" ] && [ $i -lt 1200 ]; do\n"
+                               "  sleep 0.05; i=$((i + 1))\n"
+                               "done\n"
                                "exec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
     const QString lab = installation.AppDir() + "lab.xml";
     WriteFile(lab, GammaFile());
@@ -784,8 +788,10 @@ void TestCli::otherPidNamespace()
     environment.insert(QStringLiteral("TMPDIR"), tmp.path());
 
     QProcess first;
+    QTemporaryDir gates;
+    const QString go = gates.filePath(QStringLiteral("weiter"));
     QProcessEnvironment slow = environment;
-    slow.insert(QStringLiteral("LANGSAM"), QStringLiteral("1"));
+    slow.insert(QStringLiteral("LANGSAM"), go);
     first.setProcessEnvironment(slow);
     first.start(installation.Program(), { QStringLiteral("-s"), QStringLiteral("gamma.xsd"), lab });
     QTRY_VERIFY_WITH_TIMEOUT(Leftovers(tmp.path()).size() == 1, 10000);
@@ -800,6 +806,7 @@ void TestCli::otherPidNamespace()
     QCOMPARE(second.exitCode(), 0);
     QVERIFY2(first.state() == QProcess::Running, "the first check ended too early for the test to mean anything");
     QCOMPARE(Leftovers(tmp.path()), running);
+    WriteFile(go, QByteArray());
 
     QVERIFY(first.waitForFinished(60000));
     const QByteArray out = first.readAllStandardOutput();
