@@ -350,6 +350,8 @@ int ListSchemas(const TSchemaCatalogue &catalogue)
 
 int main(int argc, char *argv[])
 {
+    // The checker and its validators hold lab files.
+    WriteNoMemoryImages();
     QCoreApplication app(argc, argv);
     // The window's name, so that both find the same settings folder of the user.
     QCoreApplication::setApplicationName(QStringLiteral("dududozid"));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -80,5 +81,16 @@ void TTerminationSignals::Deliver()
         return;
     if (FHandler)
         FHandler(int(byte));
+#endif
+}
+
+void WriteNoMemoryImages()
+{
+#ifdef Q_OS_UNIX
+    const struct rlimit none
+    {
+        0, 0
+    };
+    ::setrlimit(RLIMIT_CORE, &none);
 #endif
 }

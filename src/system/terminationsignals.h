@@ -6,6 +6,10 @@
 
 class QSocketNotifier;
 
+// A crash of this program, or of any program it starts from then on, leaves
+// no image of its memory (which holds lab data) on disk. Call it first thing.
+void WriteNoMemoryImages();
+
 // Turns SIGTERM, SIGINT and SIGHUP (logout, shutdown, Ctrl+C) into a call of
 // `handler` with the signal's number from the event loop of the thread that
 // made the object, so that the program can end normally: stop its child,

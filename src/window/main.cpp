@@ -9,6 +9,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The window holds a lab file, and its checks' children read one.
+    WriteNoMemoryImages();
     QApplication app(argc, argv);
     // Fixed names: the user's settings folder and the desktop entry do not follow the launcher's name.
     QCoreApplication::setApplicationName(QStringLiteral("dududozid"));

@@ -35,6 +35,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1101,6 +1102,24 @@ void TestCli::validatorCrashes()
             + "\nDer Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).\n"
               "Validierung beendet\n\n\n");
     QVERIFY2(run.Err.contains(", nicht geprüft: 1"), qPrintable(Describe(run)));
+
+    // Neither the checker nor its validator leaves an image of its memory
+    // (which holds lab data) when it crashes, whatever the limit it was started with.
+    struct rlimit own
+    {
+    };
+    QCOMPARE(::getrlimit(RLIMIT_CORE, &own), 0);
+    if (own.rlim_max > 0) {
+        own.rlim_cur = own.rlim_max;
+        QCOMPARE(::setrlimit(RLIMIT_CORE, &own), 0);
+        QTemporaryDir seen;
+        const QByteArray limits = QFile::encodeName(seen.filePath(QStringLiteral("limits")));
+        installation.FakeValidator("#!/bin/sh\n"
+                                   "awk '/^Max core file size/ { print $5, $6 }' /proc/$PPID/limits /proc/$$/limits > '"
+            + limits + "'\necho \"$5 - valid\"\n");
+        QCOMPARE(RunCli({ a }, QString(), installation.Program()).Exit, 0);
+        QCOMPARE(ReadFile(QString::fromUtf8(limits)), QByteArray("0 0\n0 0\n"));
+    }
 
     // A validator that ends well and says nothing has checked nothing: never conforming.
     installation.FakeValidator("#!/bin/sh\nexit 0\n");
