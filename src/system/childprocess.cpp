@@ -22,7 +22,6 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -197,19 +196,12 @@ private:
 #ifdef Q_OS_UNIX
 // Runs in the child between fork and exec: a process group of its own, so
 // that the child and whatever it starts can be ended together, and the end of
-// this program ends the child too, however this program ends. A child that
-// crashes leaves no image of its memory (which holds what it read of a lab
-// file) behind.
+// this program ends the child too, however this program ends.
 void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline, int workingFolder)
 {
     // Relative names would lead elsewhere from any other folder.
     if (workingFolder >= 0 && ::fchdir(workingFolder) != 0)
         ::_exit(127);
-    const struct rlimit noCore
-    {
-        0, 0
-    };
-    ::setrlimit(RLIMIT_CORE, &noCore);
     ::setsid();
     for (const int handle : inherited)
         ::fcntl(handle, F_SETFD, 0);

@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 // The fake validators are small shell scripts written into a temporary folder.
 class TestChildProcess : public QObject
 {
@@ -31,7 +29,6 @@ private slots:
     void pathAndArgumentsTakenLiterally();
     void standardInputIsClosed();
     void startsInItsWorkingFolder();
-    void crashLeavesNoMemoryImage();
     void eventsRunWhileWaiting();
     void howItEnded_data();
     void howItEnded();
@@ -270,25 +267,6 @@ void TestChildProcess::startsInItsWorkingFolder()
     // Without one it starts where this program is.
     QVERIFY(RunAndCapture(program, {}, output, errors));
     QCOMPARE(output, Lines { QFile::encodeName(QDir::current().canonicalPath()) });
-}
-
-// A validator holds lab data in its memory: crashing, it writes no image of
-// it, however much this program's own limit allows.
-void TestChildProcess::crashLeavesNoMemoryImage()
-{
-    struct rlimit own
-    {
-    };
-    QCOMPARE(::getrlimit(RLIMIT_CORE, &own), 0);
-    if (own.rlim_max == 0)
-        QSKIP("This program may write no image of its memory either.");
-    own.rlim_cur = own.rlim_max;
-    ::setrlimit(RLIMIT_CORE, &own);
-    const QString program = WriteScript(QStringLiteral("core.sh"), "ulimit -c; ulimit -H -c");
-    Lines output;
-    Lines errors;
-    QVERIFY(RunAndCapture(program, {}, output, errors));
-    QCOMPARE(output, (Lines { "0", "0" }));
 }
 
 // A validator that reads its input must see its end at once, not wait for us.
