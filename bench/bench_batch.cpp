@@ -105,9 +105,6 @@ void Measure(const TSet &set, const QString &folder, const QString &schema, int 
         largest = qMax<qint64>(largest, file.Bytes.size());
         list += QFile::encodeName(path) + '\0';
     }
-    // The checker copies a file changed in the last seconds instead of
-    // handing it to the validator itself: lab files are older than that.
-    QThread::msleep(RecentChangeNs / 1000000 + 200);
     const QString perRun = QString::number((set.Count + jobs - 1) / jobs);
     const QString validator = QStringLiteral(DUDUDOZID_XMLSTARLET);
     const QString xargs = QStringLiteral("xargs");

@@ -58,7 +58,7 @@ void ExpandFolder(const QString &folder, bool recursive, QSet<QPair<quint64, qui
 {
     const TPathInfo info = LookAtPath(folder);
     if (info.Kind != TPathKind::Folder) {
-        files.append({ folder, QString(), FolderError(folder), 0, QString() });
+        files.append({ folder, QString(), FolderError(folder), 0 });
         return;
     }
     if (visited.contains({ info.Device, info.Inode })) {
@@ -71,7 +71,7 @@ void ExpandFolder(const QString &folder, bool recursive, QSet<QPair<quint64, qui
     QList<TFolderEntry> entries;
     int error = 0;
     if (!ListFolder(folder, entries, error)) {
-        files.append({ folder, QString(), FolderError(folder), 0, QString() });
+        files.append({ folder, QString(), FolderError(folder), 0 });
         return;
     }
     QHash<QString, const TFolderEntry *> byName;
@@ -91,8 +91,7 @@ void ExpandFolder(const QString &folder, bool recursive, QSet<QPair<quint64, qui
     for (const QString &name : std::as_const(names)) {
         const TFolderEntry &entry = *byName.value(name);
         const QString path = JoinPath(folder, name);
-        files.append(
-            { path, QString(), entry.Dangling ? DanglingLinkMessage(path) : QString(), entry.Size, QString() });
+        files.append({ path, QString(), entry.Dangling ? DanglingLinkMessage(path) : QString(), entry.Size });
     }
     if (!recursive)
         return;
@@ -126,15 +125,15 @@ QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, 
             break;
         }
         case TPathKind::File:
-            files.append({ argument, QString(), QString(), info.Size, QString() });
+            files.append({ argument, QString(), QString(), info.Size });
             break;
         case TPathKind::DanglingLink:
-            files.append({ argument, QString(), DanglingLinkMessage(argument), 0, QString() });
+            files.append({ argument, QString(), DanglingLinkMessage(argument), 0 });
             break;
         case TPathKind::Missing:
             files.append({ argument, QString(),
-                QStringLiteral("Datei oder Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(argument)), 0,
-                QString() });
+                QStringLiteral("Datei oder Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(argument)),
+                0 });
             break;
         }
     }
@@ -165,7 +164,7 @@ void SetOutcome(TFileResult &result, TFileOutcome &&outcome, int timeLimitSecond
     result.Validated = true;
     result.Status = outcome.Status;
     result.Report = ReadCheckReport(
-        outcome.Status, outcome.OutputLines, std::move(outcome.ErrorLines), QFile::encodeName(result.CopyPath));
+        outcome.Status, outcome.OutputLines, std::move(outcome.ErrorLines), FileNameBytes(result.CopyPath));
     switch (result.Report.Verdict) {
     case TVerdict::Valid:
         result.State = TFileState::Conforming;
@@ -179,48 +178,45 @@ void SetOutcome(TFileResult &result, TFileOutcome &&outcome, int timeLimitSecond
     }
 }
 
-// What the validator reads for one file: its copy in memory or on disk, or
-// the lab file itself, held open, where its bytes are already the copy's.
-struct TPrepared
+// What the validators of a batch read: each file's copy, sealed in memory
+// under a name of Names, or on disk under a random name where the system has
+// no such copies. Copies in memory go with their handles, copies on disk
+// with this object, however the batch ends.
+struct TCopies
 {
+    explicit TCopies(const QString &folder)
+        : Names(folder)
+    {
+    }
+    ~TCopies()
+    {
+        for (const QString &copy : OnDisk)
+            RemoveTemporaryCopy(copy);
+    }
+    TCopies(const TCopies &) = delete;
+    TCopies &operator=(const TCopies &) = delete;
+
+    THandleNames Names;
     std::vector<TMemoryCopy> Memory;
     QStringList OnDisk;
-    struct THeld
-    {
-        THeldFile File;
-        TFileIdentity As; // as it was read
-        TOriginalFit Fit;
-        QString Folder; // where it lies, as named
-        QByteArray Name; // its bare name there, where the validator may take it by that (FitsByName)
-        bool Named = false; // handed over by Name, the validator started inside Folder
-    };
-    std::vector<THeld> Held;
-    QHash<qsizetype, qsizetype> HeldOf; // result index -> index in Held
 
     QList<int> Handles() const
     {
         QList<int> handles;
-        handles.reserve(qsizetype(Memory.size() + Held.size()));
+        handles.reserve(qsizetype(Memory.size()));
         for (const TMemoryCopy &copy : Memory)
             handles.append(copy.Handle());
-        for (const THeld &held : Held)
-            handles.append(held.File.Handle());
         return handles;
     }
 };
 
-qint64 NowNs()
-{
-    return QDateTime::currentMSecsSinceEpoch() * 1000000;
-}
-
-// Reads the file and writes its copy by the window's rules, in memory where
-// the system allows, else on disk. With `mayHold`, a file whose bytes are
-// already those of its copy (but for a last line break) is not copied: it is
-// held open and handed to the validator itself. False when the file is done
-// with (rejected, unreadable, or no copy could be made).
-bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString &copyName, int index,
-    TFileResult &result, TPrepared &prepared, QByteArray &kept, qsizetype resultIndex, bool mayHold)
+// Reads the file once and writes the copy of the bytes read, by the
+// window's rules: what the validator judges is what was read, whatever
+// happens to the file meanwhile. Without a schema of the run's, the
+// document's root element chooses one. False when the file is done with
+// (rejected, unreadable, no schema for it, or no copy could be made).
+bool PrepareCopy(
+    const TCheckSetup &setup, const TInputFile &file, TFileResult &result, TCopies &copies, QByteArray &kept)
 {
     result.Path = file.Path;
     result.Shown = file.Shown;
@@ -239,13 +235,15 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         }
     } release { buffer };
     QByteArray &bytes = buffer;
-    QString message;
-    TFileIdentity identity;
-    THeldFile held;
-    if (!ReadRegularFile(file.Path, bytes, &message, &identity, mayHold ? &held : nullptr)) {
-        result.State = TFileState::Unreadable;
-        result.Message = message;
-        return false;
+    if (file.Read) {
+        bytes = file.Bytes;
+    } else {
+        QString message;
+        if (!ReadRegularFile(file.Path, bytes, &message)) {
+            result.State = TFileState::Unreadable;
+            result.Message = message;
+            return false;
+        }
     }
     const TLabCheck check = CheckLabFile(bytes);
     if (check.verdict != TLabVerdict::Accepted) {
@@ -254,190 +252,73 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, const QString
         result.Reason = LabRejectionReason(bytes, check);
         return false;
     }
-    if (held.Ok()) {
-        // A file written in the last moments could change again unseen by its times.
-        const TOriginalFit fit = OriginalFit(bytes, check.textStart);
-        if (fit != TOriginalFit::Other && !ChangedRecently(identity.ModifiedNs, identity.ChangedNs, NowNs())) {
-            TPrepared::THeld entry { std::move(held), identity, fit, QString(), QByteArray(), false };
-            const qsizetype slash = file.Path.lastIndexOf(u'/');
-            const QByteArray name = FileNameBytes(file.Path.sliced(slash + 1));
-            if (FitsByName(name, bytes)) {
-                entry.Folder = slash < 0 ? QStringLiteral(".") : file.Path.first(qMax(qsizetype(1), slash));
-                entry.Name = name;
-            }
-            if (setup.ByteColumns)
-                kept = std::move(bytes); // its lines are the copy's
-            result.CopyPath = entry.File.Path();
-            result.ReadInPlace = true;
-            prepared.HeldOf.insert(resultIndex, qsizetype(prepared.Held.size()));
-            prepared.Held.push_back(std::move(entry));
-            return true;
+    if (setup.SchemaFor) {
+        QString message;
+        if (!setup.SchemaFor(bytes, result.SchemaPath, message)) {
+            result.State = TFileState::Schema;
+            result.Message = message;
+            return false;
         }
-        held = THeldFile();
     }
-    TTempCopy copy;
-    {
+    // The bytes the validator reads are those just judged: a copy no writer can reach.
+    QByteArray made;
+    QByteArrayView copyBytes = CopyBytesInPlace(bytes, check.textStart);
+    if (copyBytes.isNull()) {
         TXmlLines lines;
-        lines.SetAcceptedText(std::move(bytes), check.textStart);
-        const QByteArray copyBytes = CopyBytes(lines);
-        if (setup.ByteColumns)
-            kept = copyBytes; // what the validator's positions count in
+        lines.SetAcceptedText(std::exchange(bytes, QByteArray()), check.textStart);
+        made = CopyBytes(lines);
+        copyBytes = made;
+    }
+    if (setup.ByteColumns)
+        kept = copyBytes.toByteArray(); // what the validator's positions count in
+    if (copies.Names.Ok()) {
         TMemoryCopy inMemory(copyBytes);
         if (inMemory.Ok()) {
-            result.CopyPath = inMemory.Path();
-            prepared.Memory.push_back(std::move(inMemory));
+            result.CopyPath = copies.Names.Path(inMemory.Handle());
+            copies.Memory.push_back(std::move(inMemory));
             return true;
         }
-        // Each file's own counter: copies made in the same second get different names at once.
-        copy = WriteTemporaryCopy(setup.CopyFolder, copyName, copyBytes, index + 1);
     }
+    const TTempCopy copy
+        = WriteTemporaryCopy(setup.CopyFolder, RandomCopyName(QStringLiteral(".xml")), copyBytes.toByteArray());
     if (!copy.Ok) {
         result.State = TFileState::Failed;
         result.Message = CannotCreateFileMessage(copy.Path, copy.Error);
         return false;
     }
     result.CopyPath = copy.Path;
-    prepared.OnDisk.append(copy.Path);
+    copies.OnDisk.append(copy.Path);
     return true;
 }
 
-// Held files that lie in one folder go to the validator by their bare names,
-// the validator started inside that folder: it opens a name there at less
-// cost than a handle's name. Only the folder most of them lie in is taken,
-// and only when no entry of it changed in the last moments (else a change
-// during the run could leave its times as they were) and each name is the
-// held file itself. Answers the folder, or nothing.
-std::unique_ptr<THeldFolder> NameHeldFiles(
-    const TCheckSetup &setup, TPrepared &prepared, const QList<qsizetype> &copied, QList<TFileResult> &results)
-{
-    // The validator and its schema must be the same files from inside another folder.
-    if (!QDir::isAbsolutePath(setup.ValidatorPath) || !QDir::isAbsolutePath(setup.SchemaPath))
-        return nullptr;
-    QHash<QString, int> counts;
-    const QString *folderPath = nullptr;
-    int most = 0;
-    for (const TPrepared::THeld &held : prepared.Held) {
-        if (held.Name.isEmpty())
-            continue;
-        const int count = ++counts[held.Folder];
-        if (count > most) {
-            most = count;
-            folderPath = &held.Folder;
-        }
-    }
-    if (!folderPath)
-        return nullptr;
-    auto folder = std::make_unique<THeldFolder>(*folderPath);
-    if (!folder->Ok() || ChangedRecently(folder->As().ModifiedNs, folder->As().ChangedNs, NowNs()))
-        return nullptr;
-    for (const qsizetype index : copied) {
-        const qsizetype heldIndex = prepared.HeldOf.value(index, -1);
-        if (heldIndex < 0)
-            continue;
-        TPrepared::THeld &held = prepared.Held[size_t(heldIndex)];
-        if (!held.Name.isEmpty() && held.Folder == *folderPath && folder->Names(held.Name, held.As)) {
-            held.Named = true;
-            results[index].CopyPath = QString::fromLatin1(held.Name);
-        }
-    }
-    return folder;
-}
-
-// Whether what the validator said about a held file stands for its copy: the
-// file did not change meanwhile; where it went by name, that name still leads
-// to it (for all names at once: no entry of the folder changed; a name cannot
-// leave a file and come back to it without moving the file's change time);
-// and its bytes are the copy's, or differ by the last line break only and the
-// document was read to its end without a word of the parser (which alone
-// sees what follows the root element).
-bool HeldVerdictStands(const TPrepared &prepared, qsizetype held, const TFileResult &result, const THeldFolder *folder,
-    bool folderUnchanged)
-{
-    const TPrepared::THeld &file = prepared.Held.at(size_t(held));
-    if (!file.File.Unchanged(file.As))
-        return false;
-    if (file.Named && !folderUnchanged && !(folder && folder->Names(file.Name, file.As)))
-        return false;
-    if (file.Fit == TOriginalFit::Exact)
-        return true;
-    if (!result.Validated)
-        return false;
-    for (const TValidatorMessage &message : result.Report.Document) {
-        if (!message.Detail.isEmpty())
-            return false;
-    }
-    return true;
-}
-
-TFileOutcome RunAlone(const TCheckSetup &setup, const QString &copyPath, const QList<int> &handles, int workingFolder,
-    const TCancelFlag &cancel)
+TFileOutcome RunAlone(const TCheckSetup &setup, const QString &schemaPath, const QString &copyPath,
+    const QList<int> &handles, const TCancelFlag &cancel)
 {
     TFileOutcome outcome;
     TRunOptions options;
     options.Cancel = &cancel;
-    options.WorkingFolder = workingFolder;
     options.Limits = setup.Limits;
     options.Inherited = handles;
     options.CatalogFiles = setup.CatalogFiles;
     options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
-    RunAndCapture(setup.ValidatorPath, ValidatorArguments(setup.SchemaPath, copyPath), outcome.OutputLines,
+    RunAndCapture(setup.ValidatorPath, ValidatorArguments(schemaPath, copyPath), outcome.OutputLines,
         outcome.ErrorLines, &outcome.Status, options);
     return outcome;
 }
 
-} // namespace
-
-namespace {
-
-QList<TFileResult> CheckBatchWith(
-    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel, bool mayHold)
+// Checks the copies of `members` (indices into `results`), all of one
+// schema, in one validator run, and gives each file its outcome. Where the
+// run cannot be split with certainty, or the validator called a file
+// invalid without a word about it (then the lines before the first file's
+// message may be that file's and not the schema's), the files are checked
+// one by one. False after a cancel.
+bool CheckGroup(const TCheckSetup &setup, const QString &schemaPath, const QList<qsizetype> &members,
+    QList<TFileResult> &results, const QList<int> &handles, const TCancelFlag &cancel)
 {
-    QList<TFileResult> results(files.size());
-    QList<QByteArray> kept(files.size());
     QStringList copies;
-    QList<qsizetype> copied; // which result each copy belongs to
-    // Copies in memory and held files go with their handles, copies on disk
-    // with the remover, when this function ends, however it ends.
-    TPrepared prepared;
-    struct TRemover
-    {
-        QStringList &Copies;
-        ~TRemover()
-        {
-            for (const QString &copy : Copies)
-                RemoveTemporaryCopy(copy);
-        }
-    } remover { prepared.OnDisk };
-
-    // The run's copies are named after the moment it starts; each file's own counter keeps them apart.
-    const QString copyName = TimestampedName(QStringLiteral(".XMLRES"));
-    for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
-        try {
-            if (PrepareCopy(
-                    setup, files.at(i), copyName, firstIndex + int(i), results[i], prepared, kept[i], i, mayHold)) {
-                copies.append(results.at(i).CopyPath);
-                copied.append(i);
-            }
-        } catch (const std::bad_alloc &) {
-            results[i].State = TFileState::Failed;
-            results[i].Message = QStringLiteral("Nicht genügend Arbeitsspeicher.");
-        }
-    }
-    if (cancel.Cancelled())
-        return {};
-    const std::unique_ptr<THeldFolder> folder = NameHeldFiles(setup, prepared, copied, results);
-    const int workingFolder = folder ? folder->Handle() : -1;
-    if (folder) {
-        for (qsizetype c = 0; c < copied.size(); ++c)
-            copies[c] = results.at(copied.at(c)).CopyPath;
-    }
-
-    // The handles each validator gets: those of the copies in memory and of the held files.
-    const QList<int> handles = prepared.Handles();
-    QList<TFileOutcome> outcomes;
-    if (copies.size() == 1) {
-        outcomes.append(RunAlone(setup, copies.first(), handles, workingFolder, cancel));
-    } else if (copies.size() > 1) {
+    for (const qsizetype index : members)
+        copies.append(results.at(index).CopyPath);
+    if (copies.size() > 1) {
         QList<QByteArray> output;
         QList<QByteArray> errors;
         TChildStatus status;
@@ -445,81 +326,122 @@ QList<TFileResult> CheckBatchWith(
         options.Cancel = &cancel;
         options.Limits = setup.Limits;
         options.Inherited = handles;
-        options.WorkingFolder = workingFolder;
         options.CatalogFiles = setup.CatalogFiles;
         // Beyond a file's limit, the run is repeated file by file below, each with the whole limit.
         options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
         RunAndCapture(
-            setup.ValidatorPath, BatchValidatorArguments(setup.SchemaPath, copies), output, errors, &status, options);
-        if (!cancel.Cancelled() && !SplitBatchOutput(copies, status, output, errors, outcomes)) {
-            output.clear();
-            errors.clear();
-            outcomes.clear();
-            for (const QString &copy : copies)
-                outcomes.append(RunAlone(setup, copy, handles, workingFolder, cancel));
+            setup.ValidatorPath, BatchValidatorArguments(schemaPath, copies), output, errors, &status, options);
+        if (cancel.Cancelled())
+            return false;
+        QList<TFileOutcome> outcomes;
+        if (SplitBatchOutput(copies, status, output, errors, outcomes)) {
+            QList<TFileResult> split;
+            bool certain = true;
+            for (qsizetype c = 0; c < members.size() && certain; ++c) {
+                TFileResult result = results.at(members.at(c));
+                SetOutcome(result, std::move(outcomes[c]), setup.TimeLimitSeconds);
+                certain = !result.Report.Unexplained;
+                split.append(std::move(result));
+            }
+            if (certain) {
+                for (qsizetype c = 0; c < members.size(); ++c)
+                    results[members.at(c)] = std::move(split[c]);
+                return true;
+            }
+        }
+    }
+    for (const qsizetype index : members) {
+        TFileOutcome outcome = RunAlone(setup, schemaPath, results.at(index).CopyPath, handles, cancel);
+        if (cancel.Cancelled())
+            return false;
+        SetOutcome(results[index], std::move(outcome), setup.TimeLimitSeconds);
+    }
+    return true;
+}
+
+} // namespace
+
+QList<TFileResult> CheckBatch(const TCheckSetup &setup, const QList<TInputFile> &files, const TCancelFlag &cancel)
+{
+    QList<TFileResult> results(files.size());
+    QList<QByteArray> kept(files.size());
+    TCopies copies(setup.CopyFolder);
+    // The files of each schema, in the order the schemas first come.
+    QStringList schemas;
+    QList<QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
+        try {
+            if (!PrepareCopy(setup, files.at(i), results[i], copies, kept[i]))
+                continue;
+        } catch (const std::bad_alloc &) {
+            results[i].State = TFileState::Failed;
+            results[i].Message = QStringLiteral("Nicht genügend Arbeitsspeicher.");
+            continue;
+        }
+        const qsizetype group = schemas.indexOf(results.at(i).SchemaPath);
+        if (group >= 0) {
+            groups[group].append(i);
+        } else {
+            schemas.append(results.at(i).SchemaPath);
+            groups.append(QList<qsizetype> { i });
         }
     }
     if (cancel.Cancelled())
         return {};
-    const bool folderUnchanged = !folder || folder->Unchanged();
-    QList<qsizetype> again; // held files whose verdict does not stand: checked from a copy
-    for (qsizetype c = 0; c < copied.size(); ++c) {
-        const qsizetype index = copied.at(c);
-        TFileResult &result = results[index];
-        SetOutcome(result, std::move(outcomes[c]), setup.TimeLimitSeconds);
-        const qsizetype held = prepared.HeldOf.value(index, -1);
-        if (held >= 0 && result.State != TFileState::TimeLimit
-            && !HeldVerdictStands(prepared, held, result, folder.get(), folderUnchanged)) {
-            again.append(index);
-            continue;
-        }
-        if (setup.ByteColumns) {
-            for (const TValidatorMessage &message : std::as_const(result.Report.Document))
-                result.ByteColumns.append(ByteColumn(kept.at(index), message.Line, message.Column));
-        }
+
+    // Each validator gets the handles of the copies in memory.
+    const QList<int> handles = copies.Handles();
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        if (!CheckGroup(setup, schemas.at(g), groups.at(g), results, handles, cancel))
+            return {};
     }
-    if (!again.isEmpty()) {
-        QList<TInputFile> copiedFiles;
-        for (const qsizetype index : std::as_const(again))
-            copiedFiles.append(files.at(index));
-        const QList<TFileResult> checked = CheckBatchWith(setup, copiedFiles, firstIndex, cancel, false);
-        if (checked.isEmpty())
-            return {}; // cancelled
-        for (qsizetype k = 0; k < again.size(); ++k)
-            results[again.at(k)] = checked.at(k);
+    if (setup.ByteColumns) {
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            TFileResult &result = results[i];
+            for (const TValidatorMessage &message : std::as_const(result.Report.Document))
+                result.ByteColumns.append(ByteColumn(kept.at(i), message.Line, message.Column));
+        }
     }
     return results;
 }
 
-} // namespace
-
-QList<TFileResult> CheckBatch(
-    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel)
-{
-    // The batch's schema: its files' own, all the same (PlanBatches), or the run's.
-    TCheckSetup batchSetup = setup;
-    if (!files.isEmpty() && !files.first().SchemaPath.isEmpty())
-        batchSetup.SchemaPath = files.first().SchemaPath;
-    return CheckBatchWith(batchSetup, files, firstIndex, cancel, true);
-}
-
 namespace {
 
-// Handles besides the runs' files: standard streams, capture files, the folder, the libraries' own.
-constexpr qint64 KeptHandles = 64;
+// Handles besides the jobs: standard streams, the folder's lock, the main
+// thread's event loop, the libraries' own; with room to spare (17 were seen).
+constexpr qint64 KeptHandles = 24;
+// Handles of each job besides its copies: the file it reads, its thread's
+// event loop, the validator's start and capture files; with room to spare
+// (10 were seen).
+constexpr qint64 JobHandles = 16;
 
 } // namespace
+
+int JobsThatFit(int jobs, qint64 openFileLimit)
+{
+    for (int fit = qMax(1, jobs); fit > 0; --fit) {
+        if (KeptHandles + fit * (JobHandles + 1) <= openFileLimit)
+            return fit;
+    }
+    return 0;
+}
+
+qint64 HandlesNeeded(int jobs)
+{
+    return KeptHandles + qint64(qMax(1, jobs)) * (JobHandles + 1);
+}
 
 int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles)
 {
-    const qint64 perRun = (openFileLimit - KeptHandles) / (2 * qint64(qMax(1, jobs)));
+    const qint64 perRun = (openFileLimit - KeptHandles) / qint64(qMax(1, jobs)) - JobHandles;
     return int(qBound(qint64(1), perRun, qint64(qMax(1, maxFiles))));
 }
 
 qint64 HandlesAtOnce(qsizetype files, int jobs, int filesPerRun, qint64 openFileLimit)
 {
-    const qint64 atWork = qMin(qint64(files), qint64(qMax(1, jobs)) * filesPerRun);
-    return qMin(openFileLimit, KeptHandles + 2 * atWork);
+    jobs = qMax(1, jobs);
+    const qint64 atWork = qMin(qint64(files), qint64(jobs) * filesPerRun);
+    return qMin(openFileLimit, KeptHandles + jobs * JobHandles + atWork);
 }
 
 QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes, qint64 firstBytes)
@@ -534,8 +456,7 @@ QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, q
             starts.append(int(start));
             qint64 bytes = files.at(start).Size;
             qsizetype next = start + 1;
-            while (next < end && next - start < perRun && bytes + files.at(next).Size <= runBytes
-                && files.at(next).SchemaPath == files.at(start).SchemaPath) {
+            while (next < end && next - start < perRun && bytes + files.at(next).Size <= runBytes) {
                 bytes += files.at(next).Size;
                 ++next;
             }
@@ -610,7 +531,7 @@ void TParallelChecker::Work()
             return;
         const int first = FBatchStarts.at(batch);
         const int end = batch + 1 < FBatchStarts.size() ? FBatchStarts.at(batch + 1) : int(FFiles.size());
-        QList<TFileResult> results = CheckBatch(FSetup, FFiles.mid(first, end - first), first, FCancel);
+        QList<TFileResult> results = CheckBatch(FSetup, FFiles.mid(first, end - first), FCancel);
         if (results.isEmpty())
             return; // cancelled
         QMetaObject::invokeMethod(

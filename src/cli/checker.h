@@ -17,11 +17,23 @@
 // One file named on the command line, directly or through a folder.
 struct TInputFile
 {
+    TInputFile() = default;
+    TInputFile(QString path, QString shown, QString error, qint64 size)
+        : Path(std::move(path))
+        , Shown(std::move(shown))
+        , Error(std::move(error))
+        , Size(size)
+    {
+    }
+
     QString Path; // in the program's form of names (filenames.h)
     QString Shown; // the name the output gives it, when not its path: "-" for standard input
     QString Error; // set when the name is neither a file nor a readable folder
     qint64 Size = 0;
-    QString SchemaPath; // the schema for this file; empty: the run's schema
+    // Read: the file's bytes are Bytes, read already (standard input), and
+    // Path is not opened.
+    bool Read = false;
+    QByteArray Bytes;
 };
 
 // The files named by `arguments`, in their order: a folder stands for its
@@ -47,8 +59,7 @@ struct TFileResult
     QString Message; // why a file was rejected, could not be read, or could not be copied
     QString Reason; // for a rejected file: what in it made the rule reject it
     bool Validated = false; // the validator ran on its copy
-    QString CopyPath; // the copy's path, as the validator's lines name it
-    bool ReadInPlace = false; // the validator read the file itself, held open, for its bytes were the copy's
+    QString CopyPath; // the copy's name for this check, as the validator's lines name it
     QString SchemaPath; // the schema it was checked against
     TChildStatus Status;
     TCheckReport Report; // what the validator said about it
@@ -70,7 +81,12 @@ QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validato
 struct TCheckSetup
 {
     QString ValidatorPath;
-    QString SchemaPath;
+    QString SchemaPath; // the run's schema, or where SchemaFor finds none to choose
+    // Where set: the schema the root element of an accepted `document`
+    // chooses (left as it is where the root element cannot be read), or false
+    // with the German reason why no schema can be chosen. Called from the
+    // checking threads at once.
+    std::function<bool(QByteArrayView document, QString &schema, QString &message)> SchemaFor;
     QString CopyFolder; // with a trailing "/": where the copies are written
     QString CatalogFiles; // the XML catalogs the validator resolves addresses through
     int TimeLimitSeconds = 0; // per file; 0: none
@@ -78,25 +94,27 @@ struct TCheckSetup
     TCaptureLimits Limits;
 };
 
-// Checks `files` (none with an Error) as the window would, one copy each,
-// all copies in one validator run. A file whose bytes are already its copy's
-// (but for a last line break) is handed to the validator itself, held open;
-// its verdict stands only if the file did not change meanwhile and, where a
-// line break was left out, the parser said nothing about the document: else
-// it is checked again from a copy. A file changed in the last few seconds is
-// always copied. A run that cannot be split with certainty is repeated file
-// by file, and so is a run that goes beyond the time limit (a file's own run
-// gets the whole limit). `firstIndex` makes the copies' names unique among
-// batches. Every copy is removed before it returns. A cancel gives
-// an empty list.
-QList<TFileResult> CheckBatch(
-    const TCheckSetup &setup, const QList<TInputFile> &files, int firstIndex, const TCancelFlag &cancel);
+// Checks `files` (none with an Error) as the window would: each file is
+// opened and read once, judged by the loading rules, and its bytes go to a
+// copy (sealed in memory where the system allows) under a name that only
+// this batch knows, so that no lab file can write a line that passes for
+// another file's message, nor change what is judged. The copies of one
+// schema go to one validator run; a run that cannot be split with certainty
+// is repeated file by file, and so is a run that goes beyond the time limit
+// (a file's own run gets the whole limit). Every copy is removed before it
+// returns. A cancel gives an empty list.
+QList<TFileResult> CheckBatch(const TCheckSetup &setup, const QList<TInputFile> &files, const TCancelFlag &cancel);
 
+// How many jobs (validator runs at once, each in a thread of its own) of
+// the `jobs` wanted fit within `openFileLimit` open files, each with one copy
+// at least; 0 when not even one does.
+int JobsThatFit(int jobs, qint64 openFileLimit);
+// How many open files `jobs` jobs need at least.
+qint64 HandlesNeeded(int jobs);
 // How many files one run may hold at most, with `jobs` runs at once and
-// `openFileLimit` files open at most: each file of a run is held open (its
-// copy or the file itself), and a run's files that are checked again from
-// copies add as many; some handles stay for the rest. At least 1, at most
-// `maxFiles`.
+// `openFileLimit` files open at most: each file of a run holds its copy open
+// while the run lasts, and each job and the program need some handles of
+// their own. At least 1, at most `maxFiles`.
 int FilesPerRun(int jobs, qint64 openFileLimit, int maxFiles);
 // How many handles the checker holds at most while it checks `files` files,
 // `jobs` runs of up to `filesPerRun` files at a time (see FilesPerRun).
@@ -108,7 +126,7 @@ qint64 HandlesAtOnce(qsizetype files, int jobs, int filesPerRun, qint64 openFile
 // more than twice `firstBytes`, the first `jobs` runs hold no more than
 // `firstBytes` (or their one file): their validators start after little
 // reading, and the next runs are read while they work. Answers the start
-// index of each run. A batch never mixes files of different schemas.
+// index of each run.
 QList<int> PlanBatches(const QList<TInputFile> &files, int jobs, int maxFiles, qint64 maxBytes, qint64 firstBytes);
 
 // Runs the checks in `jobs` threads. Each thread checks one batch at a time

@@ -200,38 +200,19 @@ TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalo
     return choice;
 }
 
-// How far into a file its root element is looked for.
-constexpr qint64 RootSearchBytes = qint64(1) << 20;
-
-// The schema a file's root element chooses; false with the reason in
-// `message` when no entry, or entries of different sets, declare it. A file
-// whose root element cannot be read keeps `fallback`: the check says why.
-bool SchemaForFile(const QString &appDir, const TSchemaCatalogue &catalogue, const QString &path,
-    const QString &fallback, QString &schema, QString &message)
+// The schema a document's root element chooses; false with the reason in
+// `message` when no entry, or entries of different sets, declare it. A
+// document whose root element cannot be read keeps `schema`: the check says why.
+bool SchemaForDocument(const QString &appDir, const TSchemaCatalogue &catalogue, QByteArrayView document,
+    QString &schema, QString &message)
 {
-    schema = fallback;
-    QFile file;
-    QByteArray start;
-    if (OpenRegularFile(file, path, nullptr))
-        start = file.read(RootSearchBytes);
     QString ns;
     QString name;
-    if (!ReadRootElement(start, ns, name))
+    if (!ReadRootElement(document, ns, name))
         return true;
     const TRootChoice choice
         = ChooseSchemaByRoot(catalogue.Roots, catalogue.Sets, catalogue.Files, -1, ElementKey(ns, name));
     if (choice.Index < 0) {
-        // A file the lab rules reject is told so, whatever its root element: what
-        // rejects its start rejects it all (a character cut at the end of what was
-        // read is left out of that judgement).
-        qsizetype end = start.size();
-        qsizetype lead = end;
-        while (lead > 0 && lead > end - 4 && (static_cast<unsigned char>(start.at(lead - 1)) & 0xC0) == 0x80)
-            --lead;
-        if (lead > 0 && static_cast<unsigned char>(start.at(lead - 1)) >= 0xC0)
-            end = lead - 1;
-        if (CheckLabFile(start.left(end)).verdict != TLabVerdict::Accepted)
-            return true;
         message = choice.Message;
         return false;
     }
@@ -436,7 +417,7 @@ int main(int argc, char *argv[])
     if (!folder->InParent())
         RemoveStaleCheckFoldersBeside(tempDirectory);
 
-    // "-" is the lab file on standard input, kept in the private folder while it is checked.
+    // "-" is the lab file on standard input, held in memory while it is checked.
     QStringList notes;
     QList<TInputFile> files;
     for (const QString &name : std::as_const(names)) {
@@ -445,18 +426,15 @@ int main(int argc, char *argv[])
             continue;
         }
         TInputFile input;
+        input.Path = name;
         input.Shown = name;
-        QByteArray bytes;
         QString error;
-        if (!ReadStandardInput(bytes, error)) {
-            input.Path = name;
+        if (!ReadStandardInput(input.Bytes, error)) {
+            input.Bytes.clear();
             input.Error = QStringLiteral("Die Standardeingabe kann nicht gelesen werden. %1").arg(error);
         } else {
-            const TTempCopy copy = WriteTemporaryCopy(folder->Path(), QStringLiteral("Standardeingabe.xml"), bytes);
-            input.Path = copy.Path;
-            input.Size = bytes.size();
-            if (!copy.Ok)
-                input.Error = CannotCreateFileMessage(copy.Path, copy.Error);
+            input.Read = true;
+            input.Size = input.Bytes.size();
         }
         files.append(input);
     }
@@ -473,24 +451,10 @@ int main(int argc, char *argv[])
     QList<std::optional<TFileResult>> results(files.size());
     QList<TInputFile> checkable;
     QList<int> checkableIndex;
-    QStringList schemasUsed;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        QString fileSchema = schema.Path;
-        QString schemaMessage;
-        if (files.at(i).Error.isEmpty() && options.Schema.isEmpty()
-            && !SchemaForFile(appDir, catalogue, files.at(i).Path, schema.Path, fileSchema, schemaMessage)) {
-            TFileResult result;
-            result.Path = files.at(i).Path;
-            result.Shown = files.at(i).Shown;
-            result.State = TFileState::Schema;
-            result.Message = schemaMessage;
-            results[i] = result;
-        } else if (files.at(i).Error.isEmpty()) {
+        if (files.at(i).Error.isEmpty()) {
             checkable.append(files.at(i));
-            checkable.last().SchemaPath = fileSchema;
             checkableIndex.append(int(i));
-            if (!schemasUsed.contains(fileSchema))
-                schemasUsed.append(fileSchema);
         } else {
             TFileResult result;
             result.Path = files.at(i).Path;
@@ -500,37 +464,34 @@ int main(int argc, char *argv[])
             results[i] = result;
         }
     }
+    const qsizetype total = files.size();
+    files.clear(); // standard input's bytes live on in `checkable` alone
 
-    // Files of one schema side by side, so that they share validator runs; the
-    // output keeps the order of the arguments.
-    if (schemasUsed.size() > 1) {
-        QList<qsizetype> order(checkable.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-            return schemasUsed.indexOf(checkable.at(a).SchemaPath) < schemasUsed.indexOf(checkable.at(b).SchemaPath);
-        });
-        QList<TInputFile> sorted;
-        QList<int> sortedIndex;
-        for (const qsizetype k : order) {
-            sorted.append(checkable.at(k));
-            sortedIndex.append(checkableIndex.at(k));
-        }
-        checkable = sorted;
-        checkableIndex = sortedIndex;
+    // As many jobs as the open files allowed take: a job short of handles would
+    // fail files it could read, and the event loop of a thread aborts without one.
+    const qint64 openFileLimit = RaiseOpenFileLimit();
+    const int wanted = options.Jobs > 0 ? options.Jobs : qMax(1, QThread::idealThreadCount());
+    const int jobs = JobsThatFit(wanted, openFileLimit);
+    if (jobs == 0) {
+        folder.reset();
+        Error(QStringLiteral("Das Programm darf nur %1 Dateien zugleich offen halten (ulimit -n); es braucht "
+                             "mindestens %2. Erhöhen Sie die Grenze, etwa mit „ulimit -n 1024“.")
+                  .arg(openFileLimit)
+                  .arg(HandlesNeeded(1)));
+        return ExitUsage;
     }
-    // The schema the report names: the one every file was checked against, if there is one.
-    const QString reportedSchema
-        = !options.Schema.isEmpty() ? schema.Path : (schemasUsed.size() == 1 ? schemasUsed.first() : QString());
-
-    const int jobs = options.Jobs > 0 ? options.Jobs : qMax(1, QThread::idealThreadCount());
     TCheckSetup setup;
     setup.ValidatorPath = ValidatorPath(appDir);
     setup.SchemaPath = schema.Path;
     setup.CopyFolder = folder->Path();
+    if (options.Schema.isEmpty()) {
+        setup.SchemaFor = [&appDir, &catalogue](QByteArrayView document, QString &schema, QString &message) {
+            return SchemaForDocument(appDir, catalogue, document, schema, message);
+        };
+    }
     setup.CatalogFiles = ValidatorCatalogFiles(appDir);
     setup.TimeLimitSeconds = options.TimeLimitSeconds;
     setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
-    const qint64 openFileLimit = RaiseOpenFileLimit();
     const int filesPerRun = FilesPerRun(jobs, openFileLimit, MaxBatchFiles);
     // Room for the handles the runs hold, made while this program is alone.
     ReserveHandles(HandlesAtOnce(checkable.size(), jobs, filesPerRun, openFileLimit));
@@ -541,8 +502,11 @@ int main(int argc, char *argv[])
     QList<QJsonObject> jsonFiles;
     QList<TFileResult> junitResults;
     TSarifLog sarif(GetFileVersionString(RunningExecutablePath()));
-    TProgress progress(int(files.size()));
-    int done = int(files.size() - checkable.size());
+    TProgress progress { int(total) };
+    int done = int(total - checkable.size());
+    // The schema the report names: the one every checked file was checked against, if there is one.
+    QString reportedSchema = options.Schema.isEmpty() ? QString() : schema.Path;
+    bool oneSchema = true;
     qsizetype nextOut = 0;
     bool interrupted = false;
 
@@ -553,6 +517,12 @@ int main(int argc, char *argv[])
             results[nextOut].reset();
             ++nextOut;
             counts.Add(result);
+            if (options.Schema.isEmpty() && result.Validated && oneSchema) {
+                if (reportedSchema.isEmpty())
+                    reportedSchema = result.SchemaPath;
+                else if (reportedSchema != result.SchemaPath)
+                    oneSchema = false;
+            }
             switch (options.Format) {
             case TOutputFormat::Text:
                 progress.Clear();
@@ -616,10 +586,11 @@ int main(int argc, char *argv[])
         Out.Write(stderr, SummaryLine(counts).toUtf8() + '\n');
         break;
     case TOutputFormat::Json:
-        Out.Write(stdout, JsonDocument(reportedSchema, jsonFiles, counts));
+        Out.Write(stdout, JsonDocument(oneSchema ? reportedSchema : QString(), jsonFiles, counts));
         break;
     case TOutputFormat::Junit:
-        Out.Write(stdout, JunitDocument(reportedSchema, junitResults, setup.ValidatorPath, counts));
+        Out.Write(
+            stdout, JunitDocument(oneSchema ? reportedSchema : QString(), junitResults, setup.ValidatorPath, counts));
         break;
     case TOutputFormat::Sarif:
         Out.Write(stdout, sarif.Document(counts));

@@ -43,32 +43,17 @@ TOriginalFit OriginalFit(QByteArrayView fileBytes, qsizetype textStart)
     return fileBytes.endsWith("\r\n") ? TOriginalFit::TrailingBreak : TOriginalFit::Exact;
 }
 
-bool ChangedRecently(qint64 modifiedNs, qint64 changedNs, qint64 nowNs)
+QByteArrayView CopyBytesInPlace(QByteArrayView fileBytes, qsizetype textStart)
 {
-    return qMax(modifiedNs, changedNs) > nowNs - RecentChangeNs;
-}
-
-bool FitsByName(QByteArrayView name, QByteArrayView bytes)
-{
-    // A lab file's extension keeps the name apart from the validator's own words before a colon.
-    if (name.size() <= 4 || name.size() > 255 || name.front() == '-'
-        || name.last(4).compare(".xml", Qt::CaseInsensitive) != 0)
-        return false;
-    for (const char c : name) {
-        const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '_' || c == '+' || c == '-';
-        if (!fits)
-            return false;
+    switch (OriginalFit(fileBytes, textStart)) {
+    case TOriginalFit::Exact:
+        return fileBytes;
+    case TOriginalFit::TrailingBreak:
+        return fileBytes.chopped(fileBytes.endsWith("\r\n") ? 2 : 1);
+    case TOriginalFit::Other:
+        break;
     }
-    // "<!" is rare in a lab file (comments, CDATA sections): look for "!" alone.
-    const char *const begin = bytes.data();
-    const char *const end = begin + bytes.size();
-    for (const char *bang = begin; (bang = static_cast<const char *>(std::memchr(bang, '!', size_t(end - bang))));
-         ++bang) {
-        if (bang > begin && bang[-1] == '<' && end - bang > 7 && std::memcmp(bang + 1, "DOCTYPE", 7) == 0)
-            return false;
-    }
-    return true;
+    return QByteArrayView();
 }
 
 QString CheckNoteLine(const QString &schemaPath)
@@ -242,6 +227,13 @@ QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckRepor
         }
         for (const QString &address : UnloadedAddresses(report))
             lines.append({ rkError, NetworkAddressMessage(address) });
+    } else if (report.Unexplained) {
+        lines.append({ rkError,
+            QStringLiteral("Der Validator nannte %1 ungültig, ohne einen Fehler darin zu nennen: die Datei ist nicht "
+                           "geprüft.")
+                .arg(documentName) });
+        for (const TValidatorMessage &message : report.Schema)
+            lines.append({ rkPlain, QStringLiteral("  ") + OtherFileLine(message) });
     } else {
         // A crash, an unknown status or a run without a verdict is never a pass.
         if (!report.Document.isEmpty())

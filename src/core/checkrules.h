@@ -31,22 +31,11 @@ QByteArray CopyBytes(const TXmlLines &lines);
 enum class TOriginalFit { Other, Exact, TrailingBreak };
 TOriginalFit OriginalFit(QByteArrayView fileBytes, qsizetype textStart);
 
-// Whether a file last written or changed at `modifiedNs` / `changedNs` (ns
-// since the epoch) may still change within the same tick of its file
-// system's clock at `nowNs`, unseen by its times: a change in the last
-// RecentChangeNs (file systems with the coarsest clock count in two seconds)
-// or one that lies in the future.
-constexpr qint64 RecentChangeNs = qint64(3) * 1000 * 1000 * 1000;
-bool ChangedRecently(qint64 modifiedNs, qint64 changedNs, qint64 nowNs);
-
-// Whether the validator may be handed a lab file by its bare name `name`,
-// started inside the file's folder, and judge it as it judges the file's
-// copy: a name ending in ".xml" (in any letter case) of letters, digits, ".",
-// "_", "+" and "-" only, not starting with "-" (no option, address or second
-// name, nothing the validator's own words could start with), and a document without a
-// document type declaration (its entities and external subset would be looked
-// for beside the file instead of beside the copy).
-bool FitsByName(QByteArrayView name, QByteArrayView bytes);
+// The copy's bytes as the part of an accepted file's own bytes that they are
+// (`textStart` as the loading rules found it), where the file's bytes are
+// already the copy's but for a last line break; else a null view, and the
+// copy is made from the lines (CopyBytes).
+QByteArrayView CopyBytesInPlace(QByteArrayView fileBytes, qsizetype textStart);
 
 // The note a check starts with: "Validiere gegen XSD: " and the schema's path.
 QString CheckNoteLine(const QString &schemaPath);

@@ -199,9 +199,13 @@ TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray>
         report.Schema.append(std::move(message));
         current = &report.Schema.last();
     }
-    report.SchemaFailure = report.Verdict == TVerdict::None && status.Started && !status.Signalled && !status.Cancelled
-        && !status.Limited && !status.OutOfMemory && !status.TimedOut && status.Code == 2 && !report.Schema.isEmpty()
-        && report.Document.isEmpty();
+    if (report.Verdict == TVerdict::Invalid && report.Document.isEmpty()) {
+        report.Verdict = TVerdict::None;
+        report.Unexplained = true;
+    }
+    report.SchemaFailure = report.Verdict == TVerdict::None && !report.Unexplained && status.Started
+        && !status.Signalled && !status.Cancelled && !status.Limited && !status.OutOfMemory && !status.TimedOut
+        && status.Code == 2 && !report.Schema.isEmpty() && report.Document.isEmpty();
     return report;
 }
 

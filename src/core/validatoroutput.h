@@ -71,12 +71,17 @@ struct TCheckReport
     bool SchemaUnusable() const { return Verdict == TVerdict::None && SchemaFailure; }
 
     bool SchemaFailure = false; // ended with status 2 and said why
+    // The validator called the document invalid without a single message
+    // about it (it could not open what it was given, say): no verdict, and
+    // nothing counted as findings. Its lines are in Schema.
+    bool Unexplained = false;
 };
 
 // Reads one document's run. `copyPath` is the document's copy as the
-// validator was given it: only a line that begins with exactly that path and
-// a position belongs to the document, so that text the validator quotes from
-// the lab file can never pass for a finding.
+// validator was given it, a name no lab file can know: only a line that
+// begins with exactly that name and a position opens a message of the
+// document; every other line after it continues that message, so that text
+// the validator quotes from the lab file can never pass for a finding.
 // The lines are taken over (moved in, a hundred thousand of them are not copied).
 TCheckReport ReadCheckReport(const TChildStatus &status, const QList<QByteArray> &outputLines,
     QList<QByteArray> errorLines, const QByteArray &copyPath);

@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "filenames.h"
 #include "tempnames.h"
 #include "textlines.h"
 
@@ -194,14 +195,53 @@ private:
 };
 
 #ifdef Q_OS_UNIX
+// A program and its arguments as the bytes the system takes, for a start
+// that Qt's own cannot make: Qt turns each argument into UTF-8, so a name
+// that is not UTF-8 (a schema "sch\xe9ma.xsd") would reach the child as
+// another name. Made before the fork: the child may not allocate.
+struct TRawStart
+{
+    QByteArray Program;
+    std::vector<QByteArray> Arguments; // the program first
+    std::vector<QByteArray> Environment;
+    std::vector<char *> ArgumentPointers;
+    std::vector<char *> EnvironmentPointers;
+};
+
+std::shared_ptr<TRawStart> RawStart(const QString &program, const QStringList &arguments, const QString &catalogFiles)
+{
+    bool needed = HasForeignBytes(program);
+    for (const QString &argument : arguments)
+        needed = needed || HasForeignBytes(argument);
+    if (!needed)
+        return nullptr;
+    auto start = std::make_shared<TRawStart>();
+    start->Program = FileNameBytes(program);
+    start->Arguments.push_back(start->Program);
+    for (const QString &argument : arguments)
+        start->Arguments.push_back(FileNameBytes(argument));
+    // This program's environment as its bytes, the catalogs put in.
+    static const QByteArray catalogName = "XML_CATALOG_FILES=";
+    for (char **variable = environ; *variable; ++variable) {
+        if (catalogFiles.isEmpty() || !QByteArrayView(*variable).startsWith(catalogName))
+            start->Environment.emplace_back(*variable);
+    }
+    if (!catalogFiles.isEmpty())
+        start->Environment.push_back(catalogName + FileNameBytes(catalogFiles));
+    for (QByteArray &argument : start->Arguments)
+        start->ArgumentPointers.push_back(argument.data());
+    start->ArgumentPointers.push_back(nullptr);
+    for (QByteArray &variable : start->Environment)
+        start->EnvironmentPointers.push_back(variable.data());
+    start->EnvironmentPointers.push_back(nullptr);
+    return start;
+}
+
 // Runs in the child between fork and exec: a process group of its own, so
 // that the child and whatever it starts can be ended together, and the end of
 // this program ends the child too, however this program ends.
-void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline, int workingFolder)
+void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline, const TRawStart *raw)
 {
-    // Relative names would lead elsewhere from any other folder.
-    if (workingFolder >= 0 && ::fchdir(workingFolder) != 0)
-        ::_exit(127);
     ::setsid();
     for (const int handle : inherited)
         ::fcntl(handle, F_SETFD, 0);
@@ -209,15 +249,22 @@ void PrepareChild(pid_t parent, const std::vector<int> &inherited, bool offline,
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127); // this program ended before the line above took effect
-    // A network of its own, without a single interface up. Unprivileged this
+    // A network of its own, without a single interface up. Where this
+    // program may make one itself (root), that is all: a user namespace
+    // would take root's right to read other users' files. Unprivileged it
     // takes a user namespace too; the child keeps its user for every file it
-    // opens. Where the system allows neither, it runs as it would anyway.
-    if (offline && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-        ::unshare(CLONE_NEWNET);
+    // opens. Where the system allows neither, the last XML catalog keeps the
+    // validator off the network.
+    if (offline && ::unshare(CLONE_NEWNET) != 0)
+        ::unshare(CLONE_NEWUSER | CLONE_NEWNET);
 #else
     Q_UNUSED(parent);
     Q_UNUSED(offline);
 #endif
+    if (raw) {
+        ::execve(raw->Program.constData(), raw->ArgumentPointers.data(), raw->EnvironmentPointers.data());
+        ::_exit(127);
+    }
 }
 #endif
 
@@ -247,18 +294,19 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
         process.setStandardOutputFile(outputFile->ChildPath);
         process.setStandardErrorFile(errorFile->ChildPath);
     }
-#ifdef Q_OS_UNIX
-    // Taken apart before the fork: the child may not allocate.
-    process.setChildProcessModifier(
-        [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend()),
-            offline = options.Offline,
-            workingFolder = options.WorkingFolder]() { PrepareChild(parent, inherited, offline, workingFolder); });
-#endif
     if (!options.CatalogFiles.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XML_CATALOG_FILES"), options.CatalogFiles);
         process.setProcessEnvironment(environment);
     }
+#ifdef Q_OS_UNIX
+    // Taken apart before the fork: the child may not allocate.
+    process.setChildProcessModifier(
+        [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend()),
+            offline = options.Offline, raw = RawStart(program, arguments, options.CatalogFiles)]() {
+            PrepareChild(parent, inherited, offline, raw.get());
+        });
+#endif
 #ifdef Q_OS_WIN
     // A console program would otherwise flash up its own window.
     process.setCreateProcessArgumentsModifier(

@@ -39,16 +39,13 @@ struct TRunOptions
     // caller decides what of it to take.
     bool TakeUserInput = false;
     // Handles of this program that the child gets as they are (a copy in
-    // memory it reads by "/proc/self/fd/N"); every other handle stays closed to it.
+    // memory it reads by a name of THandleNames); every other handle stays closed to it.
     QList<int> Inherited;
     // The child runs in a network of its own with nothing in it where the
-    // system allows one (a user and a network namespace on Linux): whatever
-    // it would load from an address fails there instead of reaching out.
+    // system allows one (a network namespace on Linux, in a user namespace
+    // of its own where this program is not privileged): whatever it would
+    // load from an address fails there instead of reaching out.
     bool Offline = true;
-    // A folder handle (THeldFolder) the child starts in: its working folder,
-    // so that names without a folder are its entries. -1: this program's.
-    // A child that cannot enter it ends with 127 before it runs.
-    int WorkingFolder = -1;
     // XML catalogs for the child (libxml2's XML_CATALOG_FILES); empty: its default.
     QString CatalogFiles;
     // Milliseconds the child may run before it is ended (TChildStatus::TimedOut); 0: no limit.

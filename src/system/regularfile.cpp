@@ -11,10 +11,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#ifdef Q_OS_LINUX
-#include <linux/magic.h>
-#include <sys/statfs.h>
-#endif
 #include <unistd.h>
 #else
 #include <QDateTime>
@@ -201,106 +197,7 @@ THeldFile &THeldFile::operator=(THeldFile &&other) noexcept
     return *this;
 }
 
-QString THeldFile::Path() const
-{
-    return FHandle < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(FHandle);
-}
-
-bool THeldFile::Unchanged(const TFileIdentity &before) const
-{
-#ifdef Q_OS_UNIX
-    struct stat info
-    {
-    };
-    return FHandle >= 0 && ::fstat(FHandle, &info) == 0 && IdentityOf(info) == before;
-#else
-    Q_UNUSED(before);
-    return false;
-#endif
-}
-
-namespace {
-
-#ifdef Q_OS_LINUX
-// File systems on this machine's own disks or in its memory, whose folders
-// take a new time with every entry added, removed or renamed. Shared ones
-// can change on another machine unseen by the times this one holds.
-bool LocalFileSystem(__fsword_t type)
-{
-    switch (type) {
-    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-#endif
-
-} // namespace
-
-THeldFolder::THeldFolder(const QString &path)
-{
-#ifdef Q_OS_LINUX
-    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info
-    {
-    };
-    struct statfs fileSystem
-    {
-    };
-    if (::fstat(fd, &info) != 0 || ::fstatfs(fd, &fileSystem) != 0 || !LocalFileSystem(fileSystem.f_type)) {
-        ::close(fd);
-        return;
-    }
-    FHandle = fd;
-    FAs = IdentityOf(info);
-#else
-    Q_UNUSED(path);
-#endif
-}
-
-THeldFolder::~THeldFolder()
-{
-#ifdef Q_OS_UNIX
-    if (FHandle >= 0)
-        ::close(FHandle);
-#endif
-}
-
-bool THeldFolder::Names(const QByteArray &name, const TFileIdentity &file) const
-{
-#ifdef Q_OS_LINUX
-    struct stat info
-    {
-    };
-    return FHandle >= 0 && ::fstatat(FHandle, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(info.st_mode) && quint64(info.st_dev) == file.Device && quint64(info.st_ino) == file.Inode;
-#else
-    Q_UNUSED(name);
-    Q_UNUSED(file);
-    return false;
-#endif
-}
-
-bool THeldFolder::Unchanged() const
-{
-#ifdef Q_OS_LINUX
-    struct stat info
-    {
-    };
-    return FHandle >= 0 && ::fstat(FHandle, &info) == 0 && IdentityOf(info) == FAs;
-#else
-    return false;
-#endif
-}
-
-bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity, THeldFile *held)
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity)
 {
 #ifdef Q_OS_UNIX
     // A handful of system calls per file: the checker reads thousands of them.
@@ -352,13 +249,9 @@ bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, T
         ::close(fd);
         return fail(SystemErrorText(ENOMEM));
     }
-    if (held && HandlesHaveNames())
-        *held = THeldFile(fd);
-    else
-        ::close(fd);
+    ::close(fd);
     return true;
 #else
-    Q_UNUSED(held);
     QFile file;
     QString openError;
     if (!OpenRegularFile(file, path, &openError, identity)) {

@@ -28,11 +28,7 @@ bool FileIdentity(const QString &path, TFileIdentity &identity, QString *error =
 // `identity`, when given, is that of the opened file, taken before reading.
 bool OpenRegularFile(QFile &file, const QString &path, QString *error, TFileIdentity *identity = nullptr);
 
-// A regular file held open (close-on-exec), so that a child started with
-// Handle() among TRunOptions::Inherited reads exactly this file under
-// Path(), "/proc/self/fd/N", however it is renamed or replaced meanwhile.
-// Closed with the object. Where the system gives handles no names, or
-// nothing is held, Ok() is false.
+// A handle this program holds (close-on-exec), closed with the object.
 class THeldFile
 {
 public:
@@ -46,53 +42,20 @@ public:
 
     bool Ok() const { return FHandle >= 0; }
     int Handle() const { return FHandle; }
-    QString Path() const;
-    // Whether the file is still as `before` saw it: same file, size and times.
-    bool Unchanged(const TFileIdentity &before) const;
 
 private:
     int FHandle = -1;
 };
 
-// A folder held open (close-on-exec) on a local file system. A child started
-// in it (TRunOptions::WorkingFolder) opens its entries by their bare names;
-// while Unchanged() holds, no entry of it was added, removed or renamed since
-// it was opened, so each name still leads to the file it led to then (given
-// that the folder had not changed in the last moments before: its times move
-// in ticks of the file system's clock). Where the system has no such folders
-// or the file system's times cannot be relied on (network and other shared
-// file systems), Ok() is false.
-class THeldFolder
-{
-public:
-    explicit THeldFolder(const QString &path);
-    ~THeldFolder();
-    THeldFolder(const THeldFolder &) = delete;
-    THeldFolder &operator=(const THeldFolder &) = delete;
-
-    bool Ok() const { return FHandle >= 0; }
-    int Handle() const { return FHandle; }
-    // The folder's own identity, times included, as it was opened.
-    const TFileIdentity &As() const { return FAs; }
-    // Whether `name` is in it the very regular file `file` is, not a link to it.
-    bool Names(const QByteArray &name, const TFileIdentity &file) const;
-    bool Unchanged() const;
-
-private:
-    int FHandle = -1;
-    TFileIdentity FAs;
-};
-
-// Reads the whole of a regular file (or a link to one) into `bytes`. On
-// failure `message` holds the German message that names the file.
-// `identity`, when given, is that of the file read, taken before reading.
-// `held`, when given, keeps the file open after reading (see THeldFile).
-// The memory `bytes` holds is used again where it is large enough.
-bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity = nullptr,
-    THeldFile *held = nullptr);
+// Reads the whole of a regular file (or a link to one) into `bytes`, opened
+// once: what it is, what it holds and, where given, its `identity` (taken
+// before reading) all come from that one handle. On failure `message` holds
+// the German message that names the file. The memory `bytes` holds is used
+// again where it is large enough.
+bool ReadRegularFile(const QString &path, QByteArray &bytes, QString *message, TFileIdentity *identity = nullptr);
 
 // Whether a child can open this program's handles by name under
-// "/proc/self/fd/N" (asked once).
+// "/proc/self/fd/N" (asked once; see THandleNames).
 bool HandlesHaveNames();
 
 // How many files this program may hold open at once, after raising its own

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -13,7 +14,6 @@
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #endif
-
 
 namespace {
 
@@ -127,7 +127,7 @@ void RemoveTemporaryCopy(const QString &path)
 #endif
 }
 
-TMemoryCopy::TMemoryCopy(const QByteArray &bytes)
+TMemoryCopy::TMemoryCopy(QByteArrayView bytes)
 {
 #ifdef Q_OS_LINUX
     // Close-on-exec: only the validator it is handed to sees it, not every child.
@@ -154,5 +154,50 @@ TMemoryCopy::TMemoryCopy(const QByteArray &bytes)
     FFile = THeldFile(fd);
 #else
     Q_UNUSED(bytes);
+#endif
+}
+
+QString RandomCopyName(const QString &suffix)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    quint32 random[32];
+    QRandomGenerator::system()->fillRange(random);
+    QString name;
+    name.reserve(32 + suffix.size());
+    for (const quint32 value : random)
+        name += QLatin1Char(letters[value % 36]);
+    return name + suffix;
+}
+
+THandleNames::THandleNames(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    if (!HandlesHaveNames() || folder.isEmpty()) {
+        FError = QStringLiteral("Das System gibt offenen Dateien keine Namen.");
+        return;
+    }
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QString link = base + RandomCopyName(QString());
+        if (::symlink("/proc/self/fd", QFile::encodeName(link).constData()) == 0) {
+            FLink = link;
+            FError.clear();
+            return;
+        }
+        FError = qt_error_string(errno);
+        if (errno != EEXIST)
+            return;
+    }
+#else
+    Q_UNUSED(folder);
+    FError = QStringLiteral("Das System gibt offenen Dateien keine Namen.");
+#endif
+}
+
+THandleNames::~THandleNames()
+{
+#ifdef Q_OS_UNIX
+    if (!FLink.isEmpty())
+        ::unlink(QFile::encodeName(FLink).constData());
 #endif
 }

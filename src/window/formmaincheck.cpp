@@ -126,28 +126,33 @@ bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheck
 {
     // The copy lives in memory where the system allows, so that it goes with
     // the program however that ends; else in a folder of this program's own.
-    // Either goes on every way out of this function.
+    // Either way the validator gets it under a name no lab file can know,
+    // and either goes on every way out of this function (the folder takes
+    // whatever is in it).
+    const QString tempDirectory = TempDirectory().isEmpty() ? NamedTempDirectory() : TempDirectory();
+    TCheckFolder folder(tempDirectory);
+    if (!folder.Ok()) {
+        // A temporary directory that does not exist is named in the
+        // message; the copy never goes anywhere else.
+        ShowFileError(
+            CannotCreateFileMessage(tempDirectory + TimestampedName(QStringLiteral(".XMLRES")), folder.Error()));
+        return false;
+    }
     std::optional<TMemoryCopy> memory;
-    std::optional<TCheckFolder> folder;
+    std::optional<THandleNames> names;
     TTempCopy copy;
     {
         // The copy's bytes live only while they are written.
         const QByteArray bytes = CopyBytes(FLines);
-        memory.emplace(bytes);
-        if (memory->Ok()) {
+        names.emplace(folder.Path());
+        if (names->Ok())
+            memory.emplace(bytes);
+        if (memory && memory->Ok()) {
             copy.Ok = true;
-            copy.Path = memory->Path();
+            copy.Path = names->Path(memory->Handle());
         } else {
-            // A temporary directory that does not exist is named in the
-            // message; the copy never goes anywhere else.
-            const QString tempDirectory = TempDirectory().isEmpty() ? NamedTempDirectory() : TempDirectory();
-            folder.emplace(tempDirectory);
-            const QString name = TimestampedName(QStringLiteral(".XMLRES"));
-            if (!folder->Ok()) {
-                ShowFileError(CannotCreateFileMessage(tempDirectory + name, folder->Error()));
-                return false;
-            }
-            copy = WriteTemporaryCopy(folder->Path(), name, bytes);
+            memory.reset();
+            copy = WriteTemporaryCopy(folder.Path(), RandomCopyName(QStringLiteral(".XMLRES")), bytes);
             if (!copy.Ok) {
                 ShowFileError(CannotCreateFileMessage(copy.Path, copy.Error));
                 return false;
@@ -183,10 +188,10 @@ bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheck
     options.Cancel = &FCheckCancel;
     options.TakeUserInput = true;
     options.CatalogFiles = ValidatorCatalogFiles(FAppDir);
-    if (memory->Ok())
+    if (memory)
         options.Inherited.append(memory->Handle());
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);
-    report = ReadCheckReport(status, outputLines, std::move(errorLines), QFile::encodeName(copy.Path));
+    report = ReadCheckReport(status, outputLines, std::move(errorLines), FileNameBytes(copy.Path));
     return true;
 }
 

@@ -1187,7 +1187,15 @@ void TestCli::interrupted()
         Leftovers(tmp.path()), QStringList { CheckFolderParent(tmp.path()).mid(tmp.path().size() + 1).chopped(1) });
     const QStringList folders = Leftovers(CheckFolderParent(tmp.path()));
     QCOMPARE(folders.size(), 1);
-    QCOMPARE(Leftovers(CheckFolderParent(tmp.path()) + folders.first()), QStringList { CheckFolderLockName() });
+    // In it: the lock and a link for each run that leads to the program's handles, no copy.
+    const QString folder = CheckFolderParent(tmp.path()) + folders.first();
+    const QStringList entries = Leftovers(folder);
+    QVERIFY(entries.contains(CheckFolderLockName()));
+    QCOMPARE(entries.size(), 3);
+    for (const QString &entry : entries) {
+        if (entry != CheckFolderLockName())
+            QCOMPARE(QFileInfo(folder + u'/' + entry).symLinkTarget(), QStringLiteral("/proc/self/fd"));
+    }
     QCOMPARE(MemoryCopies(process.processId()), 6);
 
     ::kill(pid_t(process.processId()), signal);
@@ -1283,6 +1291,17 @@ void TestCli::invocations_data()
            "\"$CLI\" -j 2 viele >/dev/null"
         << 0 << none
         << QByteArray("Geprüft: 150 Dateien, konform: 150, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0");
+    // Too few for two jobs: one does it all. Too few for one: nothing is
+    // checked, no thread aborts, and standard input leaves no copy behind
+    // (the test's temporary folder must be empty afterwards).
+    QTest::newRow("open files for one job only")
+        << "mkdir -p viele && for i in $(seq -w 1 150); do cp gut.xml viele/$i.xml; done && ulimit -n 48 && "
+           "\"$CLI\" -j 2 viele >/dev/null"
+        << 0 << none
+        << QByteArray("Geprüft: 150 Dateien, konform: 150, mit Fehlern: 0 (0 Fehler), abgelehnt: 0, nicht lesbar: 0");
+    QTest::newRow("open files for no job")
+        << "ulimit -n 18 && \"$CLI\" -j 2 - < gut.xml" << 2 << none
+        << QByteArray("Das Programm darf nur 18 Dateien zugleich offen halten (ulimit -n); es braucht mindestens 41.");
 }
 
 void TestCli::invocations()

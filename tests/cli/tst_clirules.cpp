@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(TOutputFormat)
@@ -43,8 +44,11 @@ private slots:
     void summaryLine();
     void checkBatch();
     void checkBatchCancelled();
-    void checkBatchReadsInPlace();
-    void checkBatchByName();
+    void labTextSpeaksForNoFile();
+    void sameFileTwice();
+    void judgesTheBytesRead();
+    void invalidWithoutAWord();
+    void otherUsersFileAsRoot();
 };
 
 void TestCliRules::options_data()
@@ -350,23 +354,31 @@ void TestCliRules::planBatches()
     QFETCH(qint64, firstBytes);
     QList<TInputFile> files;
     for (qint64 size : sizes)
-        files.append({ QStringLiteral("f"), QString(), QString(), size, QString() });
+        files.append({ QStringLiteral("f"), QString(), QString(), size });
     QTEST(PlanBatches(files, jobs, maxFiles, maxBytes, firstBytes), "starts");
 }
 
 void TestCliRules::filesPerRun()
 {
-    QCOMPARE(FilesPerRun(2, 1024, 500), 240);
+    // Each job keeps 16 handles of its own, the program 24.
+    QCOMPARE(FilesPerRun(2, 1024, 500), 484);
     QCOMPARE(FilesPerRun(1, 1 << 20, 500), 500);
-    QCOMPARE(FilesPerRun(8, 100, 500), 2);
+    QCOMPARE(FilesPerRun(8, 200, 500), 6);
     QCOMPARE(FilesPerRun(4, 50, 500), 1);
-    QCOMPARE(FilesPerRun(0, 1024, 500), 480);
+    QCOMPARE(FilesPerRun(0, 1024, 500), 500);
 
-    // The handles held at most: the runs at work, each file twice, and the rest.
-    QCOMPARE(HandlesAtOnce(1000, 2, 2000, 1 << 20), 64 + 2 * 1000);
-    QCOMPARE(HandlesAtOnce(10000, 2, 2000, 1 << 20), 64 + 2 * 4000);
+    // The handles held at most: the jobs' own, the copies at work, and the rest.
+    QCOMPARE(HandlesAtOnce(1000, 2, 2000, 1 << 20), 24 + 32 + 1000);
+    QCOMPARE(HandlesAtOnce(10000, 2, 2000, 1 << 20), 24 + 32 + 4000);
     QCOMPARE(HandlesAtOnce(150, 1, FilesPerRun(1, 96, 2000), 96), 96);
-    QCOMPARE(HandlesAtOnce(1, 8, 2000, 1024), 66);
+    QCOMPARE(HandlesAtOnce(1, 8, 2000, 1024), 24 + 128 + 1);
+
+    // Fewer jobs where the open files allowed are few; none below what one needs.
+    QCOMPARE(JobsThatFit(4, 1 << 20), 4);
+    QCOMPARE(JobsThatFit(4, 60), 2);
+    QCOMPARE(JobsThatFit(2, HandlesNeeded(1)), 1);
+    QCOMPARE(JobsThatFit(1, HandlesNeeded(1) - 1), 0);
+    QCOMPARE(JobsThatFit(0, 1024), 1);
 }
 
 void TestCliRules::summaryLine()
@@ -429,7 +441,7 @@ struct TBatchFixture
         Add(Write("kaputt.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a>\n<b></a>"));
     }
 
-    void Add(const QString &path) { Inputs.append({ path, QString(), QString(), QFileInfo(path).size(), QString() }); }
+    void Add(const QString &path) { Inputs.append({ path, QString(), QString(), QFileInfo(path).size() }); }
 
     QString Write(const QString &name, const QByteArray &bytes)
     {
@@ -454,18 +466,15 @@ void TestCliRules::checkBatch()
 {
     TBatchFixture fixture;
     TCancelFlag cancel;
-    const QList<TFileResult> results = CheckBatch(fixture.Setup, fixture.Inputs, 40, cancel);
+    const QList<TFileResult> results = CheckBatch(fixture.Setup, fixture.Inputs, cancel);
     QCOMPARE(results.size(), 5);
     QCOMPARE(fixture.CopiesLeft(), 0);
 
     QCOMPARE(results.at(0).State, TFileState::Conforming);
     QVERIFY(results.at(0).Report.Document.isEmpty());
     QVERIFY(results.at(0).Report.Verdict == TVerdict::Valid);
-    // Its bytes are the copy's: the validator read the file itself, by its
-    // handle, or by its name where the folder had not changed just before.
-    QVERIFY(results.at(0).ReadInPlace);
-    QVERIFY(results.at(0).CopyPath.startsWith(QStringLiteral("/proc/self/fd/"))
-        || results.at(0).CopyPath == QStringLiteral("Laborbefund_gueltig.xml"));
+    // The validator read a copy, under a name of the private folder's.
+    QVERIFY2(results.at(0).CopyPath.startsWith(fixture.Setup.CopyFolder), qPrintable(results.at(0).CopyPath));
 
     QCOMPARE(results.at(1).State, TFileState::Unreadable);
     QVERIFY(!results.at(1).Validated);
@@ -502,7 +511,7 @@ void TestCliRules::checkBatchCancelled()
     TBatchFixture fixture;
     TCancelFlag cancel;
     cancel.Cancel();
-    QVERIFY(CheckBatch(fixture.Setup, fixture.Inputs, 0, cancel).isEmpty());
+    QVERIFY(CheckBatch(fixture.Setup, fixture.Inputs, cancel).isEmpty());
     QCOMPARE(fixture.CopiesLeft(), 0);
 }
 
@@ -542,168 +551,205 @@ QList<QByteArray> ReportSays(const TCheckReport &report)
 
 } // namespace
 
-// Files whose bytes are already the copy's go to the validator themselves;
-// what it says must be what it says about the copy.
-void TestCliRules::checkBatchReadsInPlace()
+namespace {
+
+QByteArray Sample(const char *name)
 {
-    TBatchFixture fixture;
-    QFile sample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
-    QVERIFY(sample.open(QIODevice::ReadOnly));
-    const QByteArray faulty = sample.readAll();
-    QVERIFY(faulty.endsWith('\n') && !faulty.contains('\r'));
-    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
-    const QByteArray cut = decl + "\n<Laborbefund>\n  <Befundnummer>1</Befundnummer>\n  <\n";
-    QList<TInputFile> inputs;
-    for (const auto &[name, bytes] : std::initializer_list<std::pair<const char *, QByteArray>> { { "lf.xml", faulty },
-             { "crlf.xml", QByteArray(faulty).replace("\n", "\r\n") },
-             { "abgeschnitten.xml", cut }, // the parser's message differs with the last line break
-             { "bom.xml", "\xEF\xBB\xBF" + faulty }, { "gewechselt.xml", faulty } }) {
-        const QString path = fixture.Write(QString::fromLatin1(name), bytes);
-        inputs.append({ path, QString(), QString(), bytes.size(), QString() });
-    }
-    // Files changed in the last seconds are always copied: these are older by then.
-    QThread::msleep(RecentChangeNs / 1000000 + 200);
-    const QString fresh = fixture.Write(QStringLiteral("frisch.xml"), faulty);
-    inputs.append({ fresh, QString(), QString(), faulty.size(), QString() });
-
-    // A validator before which one of the files changes, once: to bytes the checker refuses.
-    QTemporaryDir tools;
-    const QString mark = tools.filePath(QStringLiteral("schon"));
-    const QString validator = tools.filePath(QStringLiteral("val.sh"));
-    QFile script(validator);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do\n  t=$(readlink \"$a\")\n  case \"$t\" in\n    */gewechselt.xml)\n"
-                 "      [ -e '"
-        + QFile::encodeName(mark)
-        + "' ] || { printf '<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\\n<a/>\\n' > \"$t\"; : > '"
-        + QFile::encodeName(mark) + "'; } ;;\n  esac\ndone\nexec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    TCheckSetup setup = fixture.Setup;
-    setup.ValidatorPath = validator;
-
-    TCancelFlag cancel;
-    const QList<TFileResult> results = CheckBatch(setup, inputs, 0, cancel);
-    QCOMPARE(results.size(), inputs.size());
-    QVERIFY(QFile::exists(mark));
-    QCOMPARE(fixture.CopiesLeft(), 0);
-
-    struct TExpected
-    {
-        bool InPlace;
-        TFileState State;
-        QByteArray Copy; // what the validator is to have judged
-    };
-    const QList<TExpected> expected {
-        { true, TFileState::Findings, faulty.chopped(1) },
-        { true, TFileState::Findings, QByteArray(faulty).replace("\n", "\r\n").chopped(2) },
-        { false, TFileState::Findings, cut.chopped(1) },
-        { false, TFileState::Findings, faulty.chopped(1) },
-        { false, TFileState::Rejected, QByteArray() },
-        { false, TFileState::Findings, faulty.chopped(1) },
-    };
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        const TFileResult &result = results.at(i);
-        const QByteArray name = QFile::encodeName(inputs.at(i).Path);
-        QVERIFY2(result.ReadInPlace == expected.at(i).InPlace, name.constData());
-        QVERIFY2(result.State == expected.at(i).State, name.constData());
-        if (result.State == TFileState::Findings)
-            QCOMPARE(ReportSays(result.Report), ValidatorSays(setup.SchemaPath, expected.at(i).Copy));
-    }
-    QCOMPARE(results.at(4).Message, QStringLiteral("XML muss UTF-8 codiert sein."));
+    QFile file(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Held files of one folder go to the validator by their bare names, from
-// inside that folder; what it says stands only while no entry of the folder
-// changed. Names it could take otherwise, documents with a document type, links
-// and files of other folders go by their handles.
-void TestCliRules::checkBatchByName()
+// A script that stands in for the validator: `body` runs first, then the real one.
+QString ValidatorScript(const QTemporaryDir &dir, const QByteArray &body)
+{
+    const QString path = dir.filePath(QStringLiteral("validator.sh"));
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly))
+        return QString();
+    script.write("#!/bin/sh\n" + body + "\nexec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+// A lab file whose text (a quoted source line, a value with a line break)
+// begins like a message about another file, or about another line of its
+// own, makes no finding or note anywhere: each file's report is what the
+// validator says about that file alone.
+void TestCliRules::labTextSpeaksForNoFile()
 {
     TBatchFixture fixture;
-    QFile faultySample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
-    QFile validSample(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_gueltig.xml"));
-    QVERIFY(faultySample.open(QIODevice::ReadOnly) && validSample.open(QIODevice::ReadOnly));
-    const QByteArray faulty = faultySample.readAll();
-    const QByteArray valid = validSample.readAll();
-    const QByteArray withType = QByteArray(faulty).insert(faulty.indexOf('\n') + 1, "<!DOCTYPE Laborbefund>\n");
-    QVERIFY(QDir(fixture.Files.path()).mkdir(QStringLiteral("unter")));
+    const QByteArray valid = Sample("Laborbefund_gueltig.xml");
+    const QByteArray faulty = Sample("Laborbefund_fehlerhaft.xml");
+    QVERIFY(valid.contains("<Befundnummer>") && faulty.endsWith('\n'));
+    const auto speaking = [&](const QByteArray &line) {
+        QByteArray bytes = valid;
+        const qsizetype at = bytes.indexOf("<Befundnummer>") + 14;
+        return bytes.insert(at, "x\n" + line + '\n');
+    };
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     struct TFile
     {
         const char *Name;
         QByteArray Bytes;
-        bool ByName;
     };
-    const QList<TFile> files { { "a.xml", faulty, true }, { "b c.xml", faulty, false }, { "typ.xml", withType, false },
-        { "verweis.xml", QByteArray(), false }, { "unter/u.xml", faulty, false }, { "tausch.xml", faulty, true },
-        { "gueltig.xml", valid, true } };
+    const QList<TFile> files {
+        { "a.xml",
+            decl
+                + "<Laborbefund>\nb.xml:1.1: Element 'Befundnummer': This element is not expected. <\n"
+                  "</Laborbefund>\n" },
+        { "b.xml", faulty.chopped(1) },
+        { "c.xml", speaking("d.xml:3.1: Element 'Labor': FAKE") },
+        { "d.xml", valid },
+        { "e.xml", speaking("e.xml:99.1: Element 'Labor': FAKE") },
+    };
     QList<TInputFile> inputs;
     for (const TFile &file : files) {
-        const QString name = QString::fromLatin1(file.Name);
-        if (file.Bytes.isEmpty())
-            QCOMPARE(::symlink("a.xml", QFile::encodeName(fixture.Files.filePath(name)).constData()), 0);
-        else
-            fixture.Write(name, file.Bytes);
-        inputs.append({ fixture.Files.filePath(name), QString(), QString(), 0, QString() });
+        const QString path = fixture.Write(QString::fromLatin1(file.Name), file.Bytes);
+        inputs.append({ path, QString(), QString(), file.Bytes.size() });
     }
-    // Files and folders changed in the last seconds go by their handles: these are older by then.
-    QThread::msleep(RecentChangeNs / 1000000 + 200);
-
     TCancelFlag cancel;
-    const QList<TFileResult> results = CheckBatch(fixture.Setup, inputs, 0, cancel);
-    QCOMPARE(results.size(), files.size());
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const TFileResult &result = results.at(i);
-        const char *name = files.at(i).Name;
-        QVERIFY2(result.ReadInPlace, name);
-        QCOMPARE(result.CopyPath == QString::fromLatin1(name), files.at(i).ByName);
-        QVERIFY2(files.at(i).ByName || result.CopyPath.startsWith(QStringLiteral("/proc/self/fd/")), name);
-        const QByteArray bytes = files.at(i).Bytes.isEmpty() ? faulty : files.at(i).Bytes;
-        if (bytes == valid) {
-            QCOMPARE(result.State, TFileState::Conforming);
-        } else {
-            QVERIFY2(result.State == TFileState::Findings, name);
-            QCOMPARE(ReportSays(result.Report), ValidatorSays(fixture.Setup.SchemaPath, bytes.chopped(1)));
-        }
+    // All in one run, and each alone.
+    QList<QList<TFileResult>> runs { CheckBatch(fixture.Setup, inputs, cancel) };
+    for (const TInputFile &input : inputs) {
+        runs.append(CheckBatch(fixture.Setup, { input }, cancel));
+        QCOMPARE(runs.last().size(), 1);
     }
-
-    // A schema named relative to this program's folder would be another file,
-    // or none, from inside the lab files' folder: then all go by their handles.
-    const QString here = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(QStringLiteral(DUDUDOZID_SOURCE_DIR)));
-    TCheckSetup relative = fixture.Setup;
-    relative.SchemaPath = QStringLiteral("dist/XSD/Laborbefund.xsd");
-    const QList<TFileResult> byHandle = CheckBatch(relative, inputs, 0, cancel);
-    QVERIFY(QDir::setCurrent(here));
-    QCOMPARE(byHandle.size(), files.size());
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        QVERIFY2(byHandle.at(i).CopyPath.startsWith(QStringLiteral("/proc/self/fd/")), files.at(i).Name);
-        QVERIFY2(byHandle.at(i).State == results.at(i).State, files.at(i).Name);
-        QCOMPARE(ReportSays(byHandle.at(i).Report), ReportSays(results.at(i).Report));
-    }
-
-    // A validator run during which one file is swapped for a valid one and
-    // back: the swapped file is checked again from its copy; the others still
-    // are what their names lead to.
-    QTemporaryDir tools;
-    const QString validator = tools.filePath(QStringLiteral("tausch.sh"));
-    QFile script(validator);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nif [ -e tausch.xml ]; then mv tausch.xml tausch.alt; cp gueltig.xml tausch.xml; "
-                 "fi\n'" DUDUDOZID_XMLSTARLET "' \"$@\"\nstatus=$?\n"
-                 "if [ -e tausch.alt ]; then mv -f tausch.alt tausch.xml; fi\nexit $status\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    TCheckSetup setup = fixture.Setup;
-    setup.ValidatorPath = validator;
-    const QList<TFileResult> again = CheckBatch(setup, inputs, 0, cancel);
-    QCOMPARE(again.size(), files.size());
+    QCOMPARE(runs.first().size(), files.size());
     QCOMPARE(fixture.CopiesLeft(), 0);
     for (qsizetype i = 0; i < files.size(); ++i) {
         const char *name = files.at(i).Name;
-        QVERIFY2(again.at(i).State == results.at(i).State, name);
-        QCOMPARE(ReportSays(again.at(i).Report), ReportSays(results.at(i).Report));
-        QVERIFY2(again.at(i).ReadInPlace == (qstrcmp(name, "tausch.xml") != 0), name);
+        const TFileResult &together = runs.first().at(i);
+        const TFileResult &alone = runs.at(i + 1).first();
+        QVERIFY2(together.Validated, name);
+        const QByteArray &bytes = files.at(i).Bytes;
+        QCOMPARE(ReportSays(together.Report),
+            ValidatorSays(fixture.Setup.SchemaPath, bytes.endsWith('\n') ? bytes.chopped(1) : bytes));
+        QCOMPARE(ReportSays(alone.Report), ReportSays(together.Report));
+        for (const TValidatorMessage &message : together.Report.Document) {
+            QVERIFY2(message.Line != 99 && !message.Text.contains("FAKE"), message.Text.constData());
+        }
     }
+    QCOMPARE(runs.first().at(1).Report.Errors(), 8);
+    QCOMPARE(runs.first().at(3).State, TFileState::Conforming);
+    QVERIFY(runs.first().at(3).Report.Document.isEmpty());
+    QVERIFY(runs.first().at(3).Report.Schema.isEmpty());
+
+    // The names the validator gets hold nothing a lab file could know: not
+    // its own name, nor one it could count to; a new check gives new ones.
+    QSet<QString> names;
+    for (const QList<TFileResult> &run : std::as_const(runs)) {
+        for (const TFileResult &result : run) {
+            QVERIFY(!result.CopyPath.contains(QFileInfo(result.Path).fileName()));
+            QVERIFY2(!names.contains(result.CopyPath), qPrintable(result.CopyPath));
+            names.insert(result.CopyPath);
+        }
+    }
+    QVERIFY(QFileInfo(runs.at(1).first().CopyPath).path() != QFileInfo(runs.at(2).first().CopyPath).path());
+}
+
+// One file named twice: each entry has the file's own findings.
+void TestCliRules::sameFileTwice()
+{
+    TBatchFixture fixture;
+    const QString path = fixture.Write(QStringLiteral("f.xml"), Sample("Laborbefund_fehlerhaft.xml"));
+    const QString dotted = fixture.Files.path() + QStringLiteral("/./f.xml");
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(
+        fixture.Setup, { { path, QString(), QString(), 10 }, { dotted, QString(), QString(), 10 } }, cancel);
+    QCOMPARE(results.size(), 2);
+    for (const TFileResult &result : results) {
+        QCOMPARE(result.State, TFileState::Findings);
+        QCOMPARE(result.Report.Errors(), 8);
+    }
+    QCOMPARE(ReportSays(results.at(0).Report), ReportSays(results.at(1).Report));
+}
+
+// A writer that changes a lab file while the validator runs (here: makes it
+// valid, and back to what it was before the run ends) changes nothing: the
+// verdict is on the bytes that were read and judged, and the validator is
+// given no name of a lab file.
+void TestCliRules::judgesTheBytesRead()
+{
+    TBatchFixture fixture;
+    const QByteArray faulty = Sample("Laborbefund_fehlerhaft.xml");
+    const QString a = fixture.Write(QStringLiteral("a.xml"), faulty);
+    const QString b = fixture.Write(QStringLiteral("b.xml"), faulty);
+    fixture.Write(QStringLiteral("gueltig.xml"), Sample("Laborbefund_gueltig.xml"));
+    QTemporaryDir tools;
+    const QString arguments = tools.filePath(QStringLiteral("argumente"));
+    const QByteArray folder = QFile::encodeName(fixture.Files.path());
+    TCheckSetup setup = fixture.Setup;
+    setup.ValidatorPath = ValidatorScript(tools,
+        "cd '" + folder + "' || exit 3\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(arguments)
+            + "'\nfor f in a.xml b.xml; do cp $f $f.alt; cat gueltig.xml > $f; done\n'" DUDUDOZID_XMLSTARLET
+              "' \"$@\"\ns=$?\nfor f in a.xml b.xml; do cat $f.alt > $f; rm $f.alt; done\nexit $s");
+    TCancelFlag cancel;
+    const QList<TInputFile> inputs { { a, QString(), QString(), faulty.size() },
+        { b, QString(), QString(), faulty.size() } };
+    for (const QList<TInputFile> &run : { inputs, inputs.mid(0, 1) }) {
+        const QList<TFileResult> results = CheckBatch(setup, run, cancel);
+        QCOMPARE(results.size(), run.size());
+        for (const TFileResult &result : results) {
+            QCOMPARE(result.State, TFileState::Findings);
+            QCOMPARE(result.Report.Errors(), 8);
+        }
+    }
+    QFile given(arguments);
+    QVERIFY(given.open(QIODevice::ReadOnly));
+    const QByteArray said = given.readAll();
+    QVERIFY(!said.isEmpty());
+    QVERIFY2(!said.contains(folder) && !said.contains("a.xml") && !said.contains("b.xml"), said.constData());
+}
+
+// A validator that calls files invalid without a word about them (it could
+// not open what it was given) leaves them unchecked, never "with findings",
+// and what it wrote is not handed to every file as a note.
+void TestCliRules::invalidWithoutAWord()
+{
+    TBatchFixture fixture;
+    QTemporaryDir tools;
+    TCheckSetup setup = fixture.Setup;
+    setup.ValidatorPath = ValidatorScript(tools,
+        "shift 4\nfor f in \"$@\"; do echo \"$f - invalid\"; done\n"
+        "echo 'I/O error : Permission denied' >&2\nexit 1");
+    const QByteArray valid = Sample("Laborbefund_gueltig.xml");
+    const QList<TInputFile> inputs { { fixture.Write(QStringLiteral("a.xml"), valid), QString(), QString(), 1 },
+        { fixture.Write(QStringLiteral("b.xml"), valid), QString(), QString(), 1 } };
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(setup, inputs, cancel);
+    QCOMPARE(results.size(), 2);
+    for (const TFileResult &result : results) {
+        QCOMPARE(result.State, TFileState::Failed);
+        QVERIFY(result.Report.Unexplained);
+        QCOMPARE(result.Report.Errors(), 0);
+        // Checked alone, the line the validator wrote is this file's own.
+        QCOMPARE(result.Report.Schema.size(), 1);
+        const QList<TCheckLine> lines = ResultLines(result, setup.ValidatorPath);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first().Kind, rkError);
+        QVERIFY2(lines.first().Text.contains(QStringLiteral("nicht geprüft")), qPrintable(lines.first().Text));
+    }
+}
+
+// Run as root, the checker reads a file of another user that only its owner
+// may read; the validator reads the copy, and its verdict is the copy's.
+void TestCliRules::otherUsersFileAsRoot()
+{
+    if (::geteuid() != 0)
+        QSKIP("Only root may read a file that only another user may read.");
+    TBatchFixture fixture;
+    const QString path = fixture.Write(QStringLiteral("fremd.xml"), Sample("Laborbefund_gueltig.xml"));
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    QCOMPARE(::chmod(QFile::encodeName(fixture.Files.path()).constData(), 0700), 0);
+    TCancelFlag cancel;
+    const QList<TFileResult> results = CheckBatch(fixture.Setup, { { path, QString(), QString(), 1 } }, cancel);
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().State, TFileState::Conforming);
+    QVERIFY(results.first().Report.Schema.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)

@@ -52,14 +52,10 @@ private slots:
     void copyBytes();
     void originalFit_data();
     void originalFit();
-    void changedRecently();
     void checkTexts();
     void parallelCopiesGetOwnNames();
     void readRegularFile();
     void reserveHandles();
-    void fitsByName_data();
-    void fitsByName();
-    void heldFolder();
 };
 
 void TestSharedRules::layout()
@@ -227,8 +223,11 @@ void TestSharedRules::originalFit()
         break;
     case TOriginalFit::Other:
         QVERIFY(file != copy && file != copy + "\n" && file != copy + "\r\n");
-        break;
+        QVERIFY(CopyBytesInPlace(file, start).isNull());
+        return;
     }
+    // Taken from the file's bytes, the copy is the same.
+    QCOMPARE(CopyBytesInPlace(file, start), QByteArrayView(copy));
 }
 
 namespace {
@@ -261,17 +260,6 @@ void TestSharedRules::reserveHandles()
     QCOMPARE(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(), open);
     ReserveHandles(10); // less than there is: nothing changes
     QVERIFY(StatusNumber("FDSize") >= wanted);
-}
-
-void TestSharedRules::changedRecently()
-{
-    const qint64 now = qint64(1765000000) * 1000000000;
-    const qint64 second = 1000000000;
-    QVERIFY(!ChangedRecently(now - 10 * second, now - 10 * second, now));
-    QVERIFY(!ChangedRecently(now - 4 * second, now - 3 * second, now));
-    QVERIFY(ChangedRecently(now - 10 * second, now - 2 * second, now)); // changed (a write, a new name) just now
-    QVERIFY(ChangedRecently(now - 1, now - 10 * second, now));
-    QVERIFY(ChangedRecently(now + 60 * second, now - 10 * second, now)); // a time in the future
 }
 
 void TestSharedRules::checkTexts()
@@ -367,72 +355,6 @@ void TestSharedRules::readRegularFile()
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(!ReadRegularFile(fifo, bytes, &message));
     QVERIFY(message.endsWith(NotARegularFileText()));
-}
-
-void TestSharedRules::fitsByName_data()
-{
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("fits");
-    const QByteArray lab = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Laborbefund/>\n";
-    QTest::newRow("plain") << QByteArray("befund_0001.xml") << lab << true;
-    QTest::newRow("all it takes") << QByteArray("A-z.9+_.XML") << lab << true;
-    QTest::newRow("an option") << QByteArray("--xsd.xml") << lab << false;
-    QTest::newRow("dash first") << QByteArray("-x.xml") << lab << false;
-    QTest::newRow("blank") << QByteArray("b c.xml") << lab << false;
-    QTest::newRow("colon") << QByteArray("http:x.xml") << lab << false;
-    QTest::newRow("percent") << QByteArray("a%20b.xml") << lab << false;
-    QTest::newRow("umlaut") << QByteArray("Bef\xc3\xbcnd.xml") << lab << false;
-    QTest::newRow("no lab extension") << QByteArray("warning") << lab << false;
-    QTest::newRow("extension alone") << QByteArray(".xml") << lab << false;
-    QTest::newRow("a folder in it") << QByteArray("a/b.xml") << lab << false;
-    QTest::newRow("document type") << QByteArray("a.xml")
-                                   << QByteArray(lab).insert(lab.indexOf('\n') + 1, "<!DOCTYPE Laborbefund>\n")
-                                   << false;
-    QTest::newRow("comment, then document type")
-        << QByteArray("a.xml") << QByteArray(lab).insert(lab.indexOf('\n') + 1, "<!-- ! --><!DOCTYPE a>") << false;
-    QTest::newRow("document type at the very end") << QByteArray("a.xml") << lab + "<!DOCTYPE" << false;
-    QTest::newRow("its word in the text") << QByteArray("a.xml") << lab + "Achtung!DOCTYPE <!-- -->" << true;
-}
-
-// Which lab files the validator may take by their bare names.
-void TestSharedRules::fitsByName()
-{
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, fits);
-    QCOMPARE(FitsByName(name, bytes), fits);
-}
-
-// A held folder tells its own entries from links and other files, and sees
-// an entry renamed in it.
-void TestSharedRules::heldFolder()
-{
-    QTemporaryDir dir;
-    for (const char *name : { "a.xml", "b.xml" }) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(name);
-    }
-    QCOMPARE(::symlink("a.xml", QFile::encodeName(dir.filePath(QStringLiteral("l.xml"))).constData()), 0);
-    // Its last change long past: a new one cannot fall into the same tick of the clock.
-    const struct timespec past[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(dir.path()).constData(), past, 0), 0);
-
-    const THeldFolder folder(dir.path());
-    if (!folder.Ok())
-        QSKIP("The temporary folder is on a file system whose folders are not held.");
-    TFileIdentity a;
-    QVERIFY(FileIdentity(dir.filePath(QStringLiteral("a.xml")), a));
-    QVERIFY(folder.Names("a.xml", a));
-    QVERIFY(!folder.Names("l.xml", a)); // a link to it is not the file
-    QVERIFY(!folder.Names("b.xml", a));
-    QVERIFY(!folder.Names("none.xml", a));
-    QVERIFY(folder.Unchanged());
-    QVERIFY(QFile::rename(dir.filePath(QStringLiteral("b.xml")), dir.filePath(QStringLiteral("c.xml"))));
-    QVERIFY(!folder.Unchanged());
-    QVERIFY(!THeldFolder(dir.filePath(QStringLiteral("a.xml"))).Ok());
-    QVERIFY(!THeldFolder(dir.filePath(QStringLiteral("none"))).Ok());
 }
 
 QTEST_GUILESS_MAIN(TestSharedRules)

@@ -516,8 +516,13 @@ void TestValidationRules::checkResultLines_data()
                                         << (CheckLines { summary(2), findings } + closing);
     QTest::newRow("findings, status 3") << true << false << 3 << false << false << 5
                                         << (CheckLines { findings, ended("Beendigungsstatus 3") } + closing);
+    // "Invalid" without a word about the document: not checked, no findings counted.
     QTest::newRow("status 1, nothing written")
-        << true << false << 1 << false << false << 0 << (CheckLines { summary(0), findings } + closing);
+        << true << false << 1 << false << false << 0
+        << (CheckLines { { rkError,
+                QStringLiteral("Der Validator nannte b.xml ungültig, ohne einen Fehler darin zu nennen: die Datei ist "
+                               "nicht geprüft.") } }
+               + closing);
     QTest::newRow("status 2, nothing written")
         << true << false << 2 << false << false << 0 << (CheckLines { noVerdict("Beendigungsstatus 2") } + closing);
     QTest::newRow("crash, nothing written")

@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "filenames.h"
 #include "processes.h"
 #include "regularfile.h"
 
@@ -9,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The fake validators are small shell scripts written into a temporary folder.
 class TestChildProcess : public QObject
@@ -27,8 +32,8 @@ private slots:
     void cannotStart_data();
     void cannotStart();
     void pathAndArgumentsTakenLiterally();
+    void foreignBytesReachTheChild();
     void standardInputIsClosed();
-    void startsInItsWorkingFolder();
     void eventsRunWhileWaiting();
     void howItEnded_data();
     void howItEnded();
@@ -250,23 +255,33 @@ void TestChildProcess::pathAndArgumentsTakenLiterally()
     QVERIFY(!QFile::exists(marker));
 }
 
-// Started in a held folder, a child takes names without a folder from it.
-void TestChildProcess::startsInItsWorkingFolder()
+// A name that is not UTF-8 (a schema of an old system's) reaches the child
+// as its very bytes, and so does the environment with the catalogs put in.
+void TestChildProcess::foreignBytesReachTheChild()
 {
-    QTemporaryDir folder;
-    const THeldFolder held(folder.path());
-    if (!held.Ok())
-        QSKIP("The temporary folder is on a file system whose folders are not held.");
-    const QString program = WriteScript(QStringLiteral("where.sh"), "pwd -P");
+    // Qt's own file calls would take such a name for another: the system's calls make them.
+    const QByteArray folder = QFile::encodeName(FDir.path()) + "/ordner-\xe4";
+    QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+                              "printf '%s|%s\\n' \"$XML_CATALOG_FILES\" \"$DUDUDOZID_PROBE\" >&2\n";
+    const int fd = ::open((folder + "/args.sh").constData(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, script.constData(), size_t(script.size())), ssize_t(script.size()));
+    ::close(fd);
+    const QString program = FileNameFromBytes(folder + "/args.sh");
+    QVERIFY(HasForeignBytes(program));
+    const QByteArray schema = "/x/sch\xe9ma.xsd";
+    const QStringList arguments { QStringLiteral("val"), FileNameFromBytes(schema), QStringLiteral("Prüfung"),
+        FileNameFromBytes("\xff\xfe") };
+    qputenv("DUDUDOZID_PROBE", "wert \xfc");
     TRunOptions options;
-    options.WorkingFolder = held.Handle();
+    options.CatalogFiles = FileNameFromBytes("/k/catalog-\xe4.xml /etc/xml/catalog");
     Lines output;
     Lines errors;
-    QVERIFY(RunAndCapture(program, {}, output, errors, nullptr, options));
-    QCOMPARE(output, Lines { QFile::encodeName(QFileInfo(folder.path()).canonicalFilePath()) });
-    // Without one it starts where this program is.
-    QVERIFY(RunAndCapture(program, {}, output, errors));
-    QCOMPARE(output, Lines { QFile::encodeName(QDir::current().canonicalPath()) });
+    QVERIFY(RunAndCapture(program, arguments, output, errors, nullptr, options));
+    qunsetenv("DUDUDOZID_PROBE");
+    QCOMPARE(output, (Lines { "val", schema, "Prüfung", "\xff\xfe" }));
+    QCOMPARE(errors, Lines { "/k/catalog-\xe4.xml /etc/xml/catalog|wert \xfc" });
 }
 
 // A validator that reads its input must see its end at once, not wait for us.

@@ -29,8 +29,9 @@ QStringList Entries(const QString &directory)
 
 // The real program ended from outside while its validator runs: by the
 // signals of a logout, a shutdown or Ctrl+C it ends normally; killed
-// outright, the validator goes with it. Either way nothing is left behind:
-// the copy lives in the program's memory only.
+// outright, the validator goes with it. Either way no copy is left behind:
+// it lives in the program's memory only; on the disk there is only the
+// private folder with the name that leads the validator to it.
 class TestTermination : public QObject
 {
     Q_OBJECT
@@ -76,8 +77,17 @@ void TestTermination::endedFromOutside()
     const qint64 validator = file.readAll().trimmed().toLongLong();
     QVERIFY(validator > 0);
     // The copy with the patient data lives in the program's memory only:
-    // nothing of it is on the disk, whatever ends the program.
-    QCOMPARE(Entries(temp.path()), QStringList());
+    // nothing of it is on the disk, whatever ends the program. The private
+    // folder holds its lock and the link that leads to the program's handles.
+    const QStringList during = Entries(temp.path());
+    QCOMPARE(during.size(), 4);
+    for (const QString &entry : during) {
+        const QFileInfo info(temp.filePath(entry));
+        if (info.isSymLink())
+            QCOMPARE(info.symLinkTarget(), QStringLiteral("/proc/self/fd"));
+        else
+            QVERIFY2(info.isDir() || (info.fileName() == CheckFolderLockName() && info.size() == 0), qPrintable(entry));
+    }
     QCOMPARE(MemoryCopies(program.processId()), 1);
 
     QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
@@ -85,8 +95,9 @@ void TestTermination::endedFromOutside()
     QTRY_VERIFY_WITH_TIMEOUT(!ProcessRuns(validator), 10000);
     if (signal == SIGKILL) {
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-        // Nothing could run, and nothing is left: the copy went with the program's memory.
-        QCOMPARE(RemoveStaleCheckFolders(temp.path()), 0);
+        // Nothing could run: the copy went with the program's memory, and the
+        // folder it left goes at the next start.
+        QCOMPARE(RemoveStaleCheckFolders(temp.path()), 1);
     } else {
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

@@ -623,8 +623,9 @@ void TestValidation::stopDuringCheck()
     QVERIFY(!window.Validating());
 }
 
-// Without its temporary directory the check still runs: the copy lives in
-// memory. Nothing is ever written into the working folder instead.
+// Without its temporary directory there is no private folder for the name
+// the validator gets: the check says so and stops. Nothing is ever written
+// into the working folder instead.
 void TestValidation::missingTempDirectory()
 {
     TTestInstallation inst;
@@ -643,10 +644,13 @@ void TestValidation::missingTempDirectory()
     QDir::setCurrent(before);
     qputenv("TMPDIR", previous);
 
-    QVERIFY(shown.Texts.isEmpty());
-    QVERIFY(Items(window).value(0).startsWith(QStringLiteral("Validiere gegen XSD: ")));
-    QVERIFY2(Items(window).value(1).startsWith(QStringLiteral("Die Validierung von p.xml ergab ")),
-        qPrintable(Items(window).join(u'\n')));
+    // The copy has nowhere to go: the box names the folder, nothing runs,
+    // nothing is written anywhere else.
+    QCOMPARE(shown.Texts.size(), 1);
+    QVERIFY2(shown.Texts.first().contains(QDir::toNativeSeparators(missing)), qPrintable(shown.Texts.first()));
+    QVERIFY2(
+        shown.Texts.first().contains(QStringLiteral("kann nicht erstellt werden")), qPrintable(shown.Texts.first()));
+    QVERIFY(Items(window).isEmpty());
     QVERIFY(QDir(inst.AppDir()).entryList({ QStringLiteral("*.XMLRES") }).isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
 }
