@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -28,6 +29,7 @@ class TestCliRules : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void options_data();
     void options();
     void optionErrors_data();
@@ -49,7 +51,77 @@ private slots:
     void judgesTheBytesRead();
     void invalidWithoutAWord();
     void otherUsersFileAsRoot();
+
+private:
+    QString Old(const char *name) const { return FOld.filePath(QString::fromLatin1(name)); }
+    // Lab files older than a few seconds, as those of an export usually are:
+    // no way a file is checked may depend on its age.
+    QTemporaryDir FOld;
 };
+
+namespace {
+
+QByteArray Sample(const char *name)
+{
+    QFile file(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The valid sample with `lines` in the value of its first element: each
+// after a line break, as text that the validator quotes when it rejects
+// the value.
+QByteArray Speaking(const QList<QByteArray> &lines)
+{
+    QByteArray bytes = Sample("Laborbefund_gueltig.xml");
+    const qsizetype at = bytes.indexOf("<Befundnummer>") + 14;
+    QByteArray value = "x";
+    for (const QByteArray &line : lines)
+        value += '\n' + line;
+    return bytes.insert(at, value + '\n');
+}
+
+// Lines that begin like messages about file `name` and about the handles a
+// copy in memory could have, at line `line`.
+QList<QByteArray> Forged(const QByteArray &name, int line)
+{
+    QList<QByteArray> lines { name + ':' + QByteArray::number(line) + ".1: Element 'Labor': FAKE" };
+    for (int handle = 3; handle < 100; ++handle)
+        lines.append("/proc/self/fd/" + QByteArray::number(handle) + ':' + QByteArray::number(line)
+            + ".1: Element 'Labor': FAKE");
+    return lines;
+}
+
+} // namespace
+
+void TestCliRules::initTestCase()
+{
+    QVERIFY(FOld.isValid());
+    const QByteArray valid = Sample("Laborbefund_gueltig.xml");
+    const QByteArray faulty = Sample("Laborbefund_fehlerhaft.xml");
+    QVERIFY(valid.contains("<Befundnummer>B-2024-004711<") && faulty.endsWith('\n'));
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QList<std::pair<const char *, QByteArray>> files {
+        // A malformed file whose quoted source line speaks for the next.
+        { "a.xml",
+            decl
+                + "<Laborbefund>\nb.xml:1.1: Element 'Befundnummer': This element is not expected. <\n"
+                  "</Laborbefund>\n" },
+        { "b.xml", faulty.chopped(1) },
+        // A value whose lines speak for the next file, or for another line of its own.
+        { "c.xml", Speaking(Forged("d.xml", 3)) },
+        { "d.xml", valid },
+        { "e.xml", Speaking(Forged("e.xml", 99)) },
+        { "f.xml", faulty },
+        // Invalid, as long as the one character that a writer changes during the check is as it is.
+        { "g.xml", QByteArray(valid).replace("B-2024-004711", "X-2024-004711") },
+        { "gueltig.xml", valid },
+    };
+    for (const auto &[name, bytes] : files) {
+        QFile file(Old(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    QThread::sleep(4);
+}
 
 void TestCliRules::options_data()
 {
@@ -553,12 +625,6 @@ QList<QByteArray> ReportSays(const TCheckReport &report)
 
 namespace {
 
-QByteArray Sample(const char *name)
-{
-    QFile file(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A script that stands in for the validator: `body` runs first, then the real one.
 QString ValidatorScript(const QTemporaryDir &dir, const QByteArray &body)
 {
@@ -581,61 +647,38 @@ QString ValidatorScript(const QTemporaryDir &dir, const QByteArray &body)
 void TestCliRules::labTextSpeaksForNoFile()
 {
     TBatchFixture fixture;
-    const QByteArray valid = Sample("Laborbefund_gueltig.xml");
-    const QByteArray faulty = Sample("Laborbefund_fehlerhaft.xml");
-    QVERIFY(valid.contains("<Befundnummer>") && faulty.endsWith('\n'));
-    const auto speaking = [&](const QByteArray &line) {
-        QByteArray bytes = valid;
-        const qsizetype at = bytes.indexOf("<Befundnummer>") + 14;
-        return bytes.insert(at, "x\n" + line + '\n');
-    };
-    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-    struct TFile
-    {
-        const char *Name;
-        QByteArray Bytes;
-    };
-    const QList<TFile> files {
-        { "a.xml",
-            decl
-                + "<Laborbefund>\nb.xml:1.1: Element 'Befundnummer': This element is not expected. <\n"
-                  "</Laborbefund>\n" },
-        { "b.xml", faulty.chopped(1) },
-        { "c.xml", speaking("d.xml:3.1: Element 'Labor': FAKE") },
-        { "d.xml", valid },
-        { "e.xml", speaking("e.xml:99.1: Element 'Labor': FAKE") },
-    };
     QList<TInputFile> inputs;
-    for (const TFile &file : files) {
-        const QString path = fixture.Write(QString::fromLatin1(file.Name), file.Bytes);
-        inputs.append({ path, QString(), QString(), file.Bytes.size() });
-    }
+    for (const char *name : { "a.xml", "b.xml", "c.xml", "d.xml", "e.xml" })
+        inputs.append({ Old(name), QString(), QString(), QFileInfo(Old(name)).size() });
     TCancelFlag cancel;
     // All in one run, and each alone.
     QList<QList<TFileResult>> runs { CheckBatch(fixture.Setup, inputs, cancel) };
-    for (const TInputFile &input : inputs) {
+    for (const TInputFile &input : std::as_const(inputs)) {
         runs.append(CheckBatch(fixture.Setup, { input }, cancel));
         QCOMPARE(runs.last().size(), 1);
     }
-    QCOMPARE(runs.first().size(), files.size());
+    QCOMPARE(runs.first().size(), inputs.size());
     QCOMPARE(fixture.CopiesLeft(), 0);
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const char *name = files.at(i).Name;
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const QByteArray name = QFile::encodeName(inputs.at(i).Path);
         const TFileResult &together = runs.first().at(i);
         const TFileResult &alone = runs.at(i + 1).first();
-        QVERIFY2(together.Validated, name);
-        const QByteArray &bytes = files.at(i).Bytes;
+        QVERIFY2(together.Validated, name.constData());
+        QFile file(inputs.at(i).Path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
         QCOMPARE(ReportSays(together.Report),
             ValidatorSays(fixture.Setup.SchemaPath, bytes.endsWith('\n') ? bytes.chopped(1) : bytes));
         QCOMPARE(ReportSays(alone.Report), ReportSays(together.Report));
-        for (const TValidatorMessage &message : together.Report.Document) {
+        QVERIFY2(together.Report.Schema.isEmpty(), name.constData());
+        for (const TValidatorMessage &message : together.Report.Document)
             QVERIFY2(message.Line != 99 && !message.Text.contains("FAKE"), message.Text.constData());
-        }
     }
     QCOMPARE(runs.first().at(1).Report.Errors(), 8);
+    QCOMPARE(runs.first().at(2).Report.Errors(), 1);
     QCOMPARE(runs.first().at(3).State, TFileState::Conforming);
     QVERIFY(runs.first().at(3).Report.Document.isEmpty());
-    QVERIFY(runs.first().at(3).Report.Schema.isEmpty());
+    QCOMPARE(runs.first().at(4).Report.Errors(), 1);
 
     // The names the validator gets hold nothing a lab file could know: not
     // its own name, nor one it could count to; a new check gives new ones.
@@ -643,6 +686,7 @@ void TestCliRules::labTextSpeaksForNoFile()
     for (const QList<TFileResult> &run : std::as_const(runs)) {
         for (const TFileResult &result : run) {
             QVERIFY(!result.CopyPath.contains(QFileInfo(result.Path).fileName()));
+            QVERIFY(!result.CopyPath.startsWith(QStringLiteral("/proc/")));
             QVERIFY2(!names.contains(result.CopyPath), qPrintable(result.CopyPath));
             names.insert(result.CopyPath);
         }
@@ -654,54 +698,61 @@ void TestCliRules::labTextSpeaksForNoFile()
 void TestCliRules::sameFileTwice()
 {
     TBatchFixture fixture;
-    const QString path = fixture.Write(QStringLiteral("f.xml"), Sample("Laborbefund_fehlerhaft.xml"));
-    const QString dotted = fixture.Files.path() + QStringLiteral("/./f.xml");
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FOld.path()));
+    const auto back = qScopeGuard([&here] { QDir::setCurrent(here); });
     TCancelFlag cancel;
-    const QList<TFileResult> results = CheckBatch(
-        fixture.Setup, { { path, QString(), QString(), 10 }, { dotted, QString(), QString(), 10 } }, cancel);
-    QCOMPARE(results.size(), 2);
+    const QList<TFileResult> results = CheckBatch(fixture.Setup,
+        { { QStringLiteral("f.xml"), QString(), QString(), 10 },
+            { QStringLiteral("./f.xml"), QString(), QString(), 10 }, { Old("f.xml"), QString(), QString(), 10 } },
+        cancel);
+    QCOMPARE(results.size(), 3);
     for (const TFileResult &result : results) {
         QCOMPARE(result.State, TFileState::Findings);
         QCOMPARE(result.Report.Errors(), 8);
+        QCOMPARE(ReportSays(result.Report), ReportSays(results.first().Report));
     }
-    QCOMPARE(ReportSays(results.at(0).Report), ReportSays(results.at(1).Report));
 }
 
-// A writer that changes a lab file while the validator runs (here: makes it
-// valid, and back to what it was before the run ends) changes nothing: the
-// verdict is on the bytes that were read and judged, and the validator is
-// given no name of a lab file.
+// A writer that changes a lab file while the validator runs changes nothing:
+// the verdict is on the bytes that were read and judged, and the validator
+// is given no name of a lab file. Here the writer makes the file valid
+// through a shared mapping (which moves none of its times on many file
+// systems) and makes it what it was before the run ends.
 void TestCliRules::judgesTheBytesRead()
 {
     TBatchFixture fixture;
-    const QByteArray faulty = Sample("Laborbefund_fehlerhaft.xml");
-    const QString a = fixture.Write(QStringLiteral("a.xml"), faulty);
-    const QString b = fixture.Write(QStringLiteral("b.xml"), faulty);
-    fixture.Write(QStringLiteral("gueltig.xml"), Sample("Laborbefund_gueltig.xml"));
     QTemporaryDir tools;
     const QString arguments = tools.filePath(QStringLiteral("argumente"));
-    const QByteArray folder = QFile::encodeName(fixture.Files.path());
+    const QByteArray folder = QFile::encodeName(FOld.path());
+    const QByteArray flip = "python3 -c 'import mmap,sys\nwith open(sys.argv[1], \"r+b\") as f:\n"
+                            "  m = mmap.mmap(f.fileno(), 0)\n  i = m.find(sys.argv[2].encode())\n"
+                            "  m[i:i+1] = sys.argv[3].encode()\n' ";
     TCheckSetup setup = fixture.Setup;
     setup.ValidatorPath = ValidatorScript(tools,
-        "cd '" + folder + "' || exit 3\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(arguments)
-            + "'\nfor f in a.xml b.xml; do cp $f $f.alt; cat gueltig.xml > $f; done\n'" DUDUDOZID_XMLSTARLET
-              "' \"$@\"\ns=$?\nfor f in a.xml b.xml; do cat $f.alt > $f; rm $f.alt; done\nexit $s");
+        "printf '%s\\n' \"$@\" >> '" + QFile::encodeName(arguments) + "'\n" + flip + "'" + folder
+            + "/g.xml' X-2024 B || exit 3\n'" DUDUDOZID_XMLSTARLET "' \"$@\"\ns=$?\n" + flip + "'" + folder
+            + "/g.xml' B-2024 X\nexit $s");
     TCancelFlag cancel;
-    const QList<TInputFile> inputs { { a, QString(), QString(), faulty.size() },
-        { b, QString(), QString(), faulty.size() } };
+    const QList<TInputFile> inputs { { Old("g.xml"), QString(), QString(), 1 },
+        { Old("gueltig.xml"), QString(), QString(), 1 } };
     for (const QList<TInputFile> &run : { inputs, inputs.mid(0, 1) }) {
         const QList<TFileResult> results = CheckBatch(setup, run, cancel);
         QCOMPARE(results.size(), run.size());
-        for (const TFileResult &result : results) {
-            QCOMPARE(result.State, TFileState::Findings);
-            QCOMPARE(result.Report.Errors(), 8);
-        }
+        QCOMPARE(results.first().State, TFileState::Findings);
+        QCOMPARE(results.first().Report.Errors(), 1);
+        if (results.size() > 1)
+            QCOMPARE(results.last().State, TFileState::Conforming);
     }
     QFile given(arguments);
     QVERIFY(given.open(QIODevice::ReadOnly));
     const QByteArray said = given.readAll();
-    QVERIFY(!said.isEmpty());
-    QVERIFY2(!said.contains(folder) && !said.contains("a.xml") && !said.contains("b.xml"), said.constData());
+    QCOMPARE(said.count("--xsd"), 2);
+    QVERIFY2(!said.contains(folder) && !said.contains("g.xml") && !said.contains("gueltig.xml"), said.constData());
+    // The writer did write, and left the file as it was.
+    QFile file(Old("g.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("X-2024-004711"));
 }
 
 // A validator that calls files invalid without a word about them (it could
@@ -715,9 +766,8 @@ void TestCliRules::invalidWithoutAWord()
     setup.ValidatorPath = ValidatorScript(tools,
         "shift 4\nfor f in \"$@\"; do echo \"$f - invalid\"; done\n"
         "echo 'I/O error : Permission denied' >&2\nexit 1");
-    const QByteArray valid = Sample("Laborbefund_gueltig.xml");
-    const QList<TInputFile> inputs { { fixture.Write(QStringLiteral("a.xml"), valid), QString(), QString(), 1 },
-        { fixture.Write(QStringLiteral("b.xml"), valid), QString(), QString(), 1 } };
+    const QList<TInputFile> inputs { { Old("d.xml"), QString(), QString(), 1 },
+        { Old("gueltig.xml"), QString(), QString(), 1 } };
     TCancelFlag cancel;
     const QList<TFileResult> results = CheckBatch(setup, inputs, cancel);
     QCOMPARE(results.size(), 2);
