@@ -274,7 +274,9 @@ bool ReadStandardInput(QByteArray &bytes, QString &error)
 
 // The names of a file list (--files-from): one a line (a CR before the line
 // break is no part of the name), or each ended by a NUL byte; empty entries
-// are skipped. False with a German message when the list cannot be read.
+// are skipped. A "-" in the list is the file of that name: only on the
+// command line does it stand for standard input. False with a German message
+// when the list cannot be read.
 bool ReadFileList(const QString &list, bool nullSeparated, QStringList &names, QString &message)
 {
     QByteArray bytes;
@@ -321,7 +323,9 @@ bool ReadFileList(const QString &list, bool nullSeparated, QStringList &names, Q
         QByteArrayView entry = QByteArrayView(bytes).sliced(start, end - start);
         if (!nullSeparated && entry.endsWith('\r'))
             entry.chop(1);
-        if (!entry.isEmpty())
+        if (entry == "-")
+            names.append(QStringLiteral("./-"));
+        else if (!entry.isEmpty())
             names.append(FileNameFromBytes(entry));
         start = end + 1;
     }

@@ -300,6 +300,10 @@ void TestCli::initTestCase()
     QCOMPARE(::write(fd, invalid.constData(), size_t(invalid.size())), ssize_t(invalid.size()));
     ::close(fd);
     WriteFile(FPipes + "/liste.txt", "gut.xml\r\nschlecht.xml\n\nlatin/\xc4rger.xml\n");
+    // A "-" in a file list: a file of that name in one folder, none in the other.
+    WriteFile(FPipes + "/strich/-", invalid);
+    WriteFile(FPipes + "/strich/liste.txt", "-\n");
+    WriteFile(FPipes + "/strichliste.txt", "gut.xml\n-\n");
 }
 
 void TestCli::cleanupTestCase()
@@ -1274,6 +1278,19 @@ void TestCli::invocations_data()
     QTest::newRow("file list is a folder")
         << "\"$CLI\" --files-from leer gut.xml" << 2 << none
         << QByteArray("Die Namensliste leer kann nicht gelesen werden: Das ist ein Ordner.");
+    // Only on the command line is "-" standard input; in a list it is a file of that name.
+    QTest::newRow("dash in a list, file there")
+        << "cd strich && \"$CLI\" --format json --files-from liste.txt < ../gut.xml" << 1
+        << QStringList { "./-=findings" } << QByteArray();
+    QTest::newRow("dash in a NUL-separated list, file there")
+        << "cd strich && printf -- '-\\0' | \"$CLI\" --format json --files-from - -0" << 1
+        << QStringList { "./-=findings" } << QByteArray();
+    QTest::newRow("dash in a list, no such file")
+        << "\"$CLI\" --format json --files-from strichliste.txt < schlecht.xml" << 1
+        << QStringList { "gut.xml=conforming", "./-=unreadable" } << QByteArray();
+    QTest::newRow("dash in a list from standard input, no such file")
+        << "printf 'gut.xml\\n-\\n' | \"$CLI\" --format json --files-from -" << 1
+        << QStringList { "gut.xml=conforming", "./-=unreadable" } << QByteArray();
     QTest::newRow("standard input twice") << "\"$CLI\" --files-from - - < liste.txt" << 2 << none
                                           << QByteArray("Die Standardeingabe kann nur einmal gelesen werden.");
     QTest::newRow("help on standard output") << "\"$CLI\" --help 2>&1 >/dev/null" << 0 << none << QByteArray();
