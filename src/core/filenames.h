@@ -21,5 +21,15 @@ QByteArray FileNameBytes(const QString &name);
 bool HasForeignBytes(const QString &name);
 
 // A text (a name, or a message that names files) as it can be shown or
-// written as valid Unicode: each foreign byte as the four characters "\xHH".
+// written as valid Unicode and in XML: each foreign byte as the four
+// characters "\xHH", and each character XML cannot hold (U+FFFE, U+FFFF, a
+// surrogate without its other half) as "\uHHHH", never left out.
 QString ShownFileName(const QString &text);
+
+// A name as the checker's output gives it, so that each shown form leads back
+// to exactly one name: as ShownFileName, and each backslash of the name
+// doubled, so that "\xC4" spelt out in a name shows as "\\xC4", unlike the
+// byte 0xC4. Control characters stay; where they are escaped (TerminalSafe)
+// the doubled backslash keeps that unambiguous too. A name in valid UTF-8
+// without backslashes, U+FFFE and U+FFFF shows as it is.
+QString DistinctFileName(const QString &name);

@@ -233,6 +233,8 @@ private slots:
     void writeErrors_data();
     void writeErrors();
     void oneRecordPerLine();
+    void namesShownDistinctly_data();
+    void namesShownDistinctly();
     void otherPidNamespace();
     void noNetwork();
     void publishedSets();
@@ -767,6 +769,95 @@ void TestCli::oneRecordPerLine()
 
 // A checker in another PID namespace sharing the temporary directory sees
 // no process of a running check: it must still leave that check's folder be.
+// Two names never share one shown form, in any format: a name that spells out
+// an escape ("\\xC4", "\\n") is shown apart from the name with what the escape
+// stands for, and a character XML cannot hold is escaped, not left out.
+void TestCli::namesShownDistinctly_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList escaped { "namen/\\\\xC4rger.xml", "namen/\\xC4rger.xml", "namen/dup\\uFFFF.xml", "namen/dup.xml",
+        "namen/zeile\\nx.xml", "namen/zeile\\\\nx.xml" };
+    for (const char *format : { "text", "gnu", "junit" })
+        QTest::newRow(format) << format << escaped;
+    // JSON holds a line break as it is.
+    QStringList json = escaped;
+    json.replace(4, "namen/zeile\nx.xml");
+    QTest::newRow("json") << "json" << json;
+    QTest::newRow("jsonl") << "jsonl" << json;
+    QTest::newRow("sarif") << "sarif"
+                           << QStringList { "namen/%5CxC4rger.xml", "namen/%C4rger.xml", "namen/dup%EF%BF%BF.xml",
+                                  "namen/dup.xml", "namen/zeile%0Ax.xml", "namen/zeile%5Cnx.xml" };
+}
+
+void TestCli::namesShownDistinctly()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, names);
+    QTemporaryDir work;
+    const QByteArray folder = QFile::encodeName(work.filePath(QStringLiteral("namen"))) + '/';
+    QVERIFY(QDir().mkdir(work.filePath(QStringLiteral("namen"))));
+    const QByteArray faulty = ReadFile(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    const QList<QByteArray> files { "\\xC4rger.xml", "\xc4rger.xml", "dup\xef\xbf\xbf.xml", "dup.xml", "zeile\nx.xml",
+        "zeile\\nx.xml" };
+    // A name Qt cannot spell would keep the folder from going.
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray &name : files)
+            ::unlink((folder + name).constData());
+    });
+    for (const QByteArray &name : files) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, faulty.constData(), size_t(faulty.size())), ssize_t(faulty.size()));
+        ::close(fd);
+    }
+
+    const TRun run = RunCli({ QStringLiteral("--format"), format, QStringLiteral("namen") }, work.path());
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    QStringList shown;
+    const QString out = QString::fromUtf8(run.Out);
+    if (format == QLatin1String("text")) {
+        for (const QString &line : out.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("namen/")))
+                shown.append(line);
+        }
+    } else if (format == QLatin1String("gnu")) {
+        static const QRegularExpression place(QStringLiteral("^(namen/.*?):\\d+:\\d+: "));
+        for (const QString &line : out.split(u'\n')) {
+            const QRegularExpressionMatch match = place.match(line);
+            if (match.hasMatch() && !shown.contains(match.captured(1)))
+                shown.append(match.captured(1));
+        }
+    } else if (format == QLatin1String("junit")) {
+        QXmlStreamReader xml(run.Out);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"testcase")
+                shown.append(xml.attributes().value(QStringLiteral("name")).toString());
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    } else if (format == QLatin1String("json")) {
+        for (const QJsonValue &file : QJsonDocument::fromJson(run.Out).object().value("files").toArray())
+            shown.append(file["path"].toString());
+    } else if (format == QLatin1String("jsonl")) {
+        for (const QByteArray &line : run.Out.split('\n')) {
+            if (!line.isEmpty())
+                shown.append(QJsonDocument::fromJson(line).object().value("path").toString());
+        }
+    } else {
+        for (const QJsonValue &result :
+            QJsonDocument::fromJson(run.Out).object()["runs"].toArray().at(0)["results"].toArray()) {
+            const QString uri
+                = result["locations"].toArray().at(0)["physicalLocation"]["artifactLocation"]["uri"].toString();
+            if (!shown.contains(uri))
+                shown.append(uri);
+        }
+    }
+    shown.sort();
+    names.sort();
+    QCOMPARE(shown, names);
+}
+
 void TestCli::otherPidNamespace()
 {
     QProcess probe;
