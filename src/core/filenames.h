@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 // File names on this system are bytes, and not every name is valid UTF-8
 // (an export from an old system may name a file "\xC4rger.xml" in
@@ -33,3 +36,13 @@ QString ShownFileName(const QString &text);
 // the doubled backslash keeps that unambiguous too. A name in valid UTF-8
 // without backslashes, U+FFFE and U+FFFF shows as it is.
 QString DistinctFileName(const QString &name);
+
+// An entry of a folder as the system lists it. Qt's own listing leaves out
+// every name that is not valid UTF-8 without a word; a rule that must not lose
+// a name is given the system's listing in this form (ListFolderNames).
+struct TListedName
+{
+    QString Name; // in the program's form
+    bool Folder = false; // links followed
+};
+using TListNames = std::function<QList<TListedName>(const QString &folder)>;

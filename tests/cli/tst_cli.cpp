@@ -227,6 +227,7 @@ private slots:
     void installationProblems();
     void schemaChoice();
     void schemaList();
+    void schemaListNames();
     void folderExpansion();
     void folderLoop();
     void pathBeyondSystemLimit();
@@ -582,6 +583,53 @@ void TestCli::schemaList()
                    "* gamma.xsd: Gamma - Gamma-Schema [Wurzelelemente: Gamma]\n"));
 }
 
+// Schema names from the folder reach the terminal escaped, and a schema or a
+// set whose name is not UTF-8 is named with what to do, not left out unsaid,
+// even where it leaves no schema at all.
+void TestCli::schemaListNames()
+{
+    TCliInstallation installation;
+    installation.Build(true, true, true, true, false);
+    installation.CopyProgram();
+    const QByteArray xsd = QFile::encodeName(installation.AppDir()) + "XSD/";
+    const QByteArray schema = TTestInstallation::Schema("Alt", "Alt-Schema");
+    const QByteArray latin = xsd + "\xc4rger.xsd";
+    const QByteArray latinSet = xsd + "Satz\xc4";
+    const auto remove = qScopeGuard([&] {
+        ::unlink(latin.constData());
+        ::unlink((latinSet + "/a.xsd").constData());
+        ::rmdir(latinSet.constData());
+    });
+    QVERIFY(::mkdir(latinSet.constData(), 0700) == 0);
+    for (const QByteArray &path : { latin, latinSet + "/a.xsd" }) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, schema.constData(), size_t(schema.size())), ssize_t(schema.size()));
+        ::close(fd);
+    }
+    const QByteArray notes
+        = "dududozid-check: Der Schemasatz \xc2\xbbSatz\\xC4\xc2\xab wird nicht gelesen: der Name seines Ordners ist "
+          "kein g\xc3\xbcltiges UTF-8. Bitte benennen Sie den Ordner XSD/Satz\\xC4 um.\n"
+          "dududozid-check: Die Schema-Datei XSD/\\xC4rger.xsd wird nicht gelesen: ihr Name ist kein g\xc3\xbcltiges "
+          "UTF-8. Bitte benennen Sie sie um.\n";
+
+    const TRun none = RunCli({ "--schemas" }, QString(), installation.Program());
+    QVERIFY2(none.Exit == 2, qPrintable(Describe(none)));
+    QVERIFY2(none.Err.startsWith(notes), qPrintable(Describe(none)));
+    QVERIFY(none.Out.isEmpty());
+
+    // A control character in a file's or a set's name stays on its line, escaped.
+    installation.WriteFile(QStringLiteral("XSD/rot\x1b[31m.xsd"), TTestInstallation::Schema("Rot", "Rot-Schema"));
+    installation.WriteFile(QStringLiteral("XSD/Satz\nzwei/a.xsd"),
+        "<schema xmlns=\"http://www.w3.org/2001/XMLSchema\"><element name=\"Z\"/></schema>");
+    const TRun list = RunCli({ "--schemas" }, QString(), installation.Program());
+    QVERIFY2(list.Exit == 0, qPrintable(Describe(list)));
+    QCOMPARE(list.Err, notes);
+    QCOMPARE(list.Out,
+        QByteArray("* rot\\x1b[31m.xsd: Rot - Rot-Schema [Wurzelelemente: Rot]\n"
+                   "  Satz\\nzwei/a.xsd: Satz\\nzwei: a.xsd \xe2\x80\x93 Z [Wurzelelemente: Z]\n"));
+}
+
 // Folders stand for their *.xml files in the catalogue's order; -r adds the
 // subfolders; output follows the arguments whatever the parallelism.
 void TestCli::folderExpansion()
@@ -767,8 +815,6 @@ void TestCli::oneRecordPerLine()
     QVERIFY2(!run.Out.contains("\n<x>evil.xml:12:34"), qPrintable(Describe(run)));
 }
 
-// A checker in another PID namespace sharing the temporary directory sees
-// no process of a running check: it must still leave that check's folder be.
 // Two names never share one shown form, in any format: a name that spells out
 // an escape ("\\xC4", "\\n") is shown apart from the name with what the escape
 // stands for, and a character XML cannot hold is escaped, not left out.
@@ -858,6 +904,8 @@ void TestCli::namesShownDistinctly()
     QCOMPARE(shown, names);
 }
 
+// A checker in another PID namespace sharing the temporary directory sees
+// no process of a running check: it must still leave that check's folder be.
 void TestCli::otherPidNamespace()
 {
     QProcess probe;
