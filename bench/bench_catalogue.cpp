@@ -3,6 +3,7 @@
 // against reading the same files' bytes as the floor.
 
 #include "benchtools.h"
+#include "folderlisting.h"
 #include "labfile.h"
 #include "schemacatalogue.h"
 #include "schemasets.h"
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        catalogue = ScanSchemaDirectory(xsd);
+        catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
         ours.append(Seconds(timer));
         timer.restart();
         ReadAllFiles(xsd);

@@ -255,7 +255,9 @@ bool ReadStandardInput(QByteArray &bytes, QString &error)
 
 // The names of a file list (--files-from): one a line (a CR before the line
 // break is no part of the name), or each ended by a NUL byte; empty entries
-// are skipped. False with a German message when the list cannot be read.
+// are skipped. A "-" in the list is the file of that name: only on the
+// command line does it stand for standard input. False with a German message
+// when the list cannot be read.
 bool ReadFileList(const QString &list, bool nullSeparated, QStringList &names, QString &message)
 {
     QByteArray bytes;
@@ -302,7 +304,9 @@ bool ReadFileList(const QString &list, bool nullSeparated, QStringList &names, Q
         QByteArrayView entry = QByteArrayView(bytes).sliced(start, end - start);
         if (!nullSeparated && entry.endsWith('\r'))
             entry.chop(1);
-        if (!entry.isEmpty())
+        if (entry == "-")
+            names.append(QStringLiteral("./-"));
+        else if (!entry.isEmpty())
             names.append(FileNameFromBytes(entry));
         start = end + 1;
     }
@@ -314,13 +318,21 @@ int ListSchemas(const TSchemaCatalogue &catalogue)
     for (const QString &note : catalogue.Notes)
         Error(note);
     // "*": the catalogue's preselection, which files without a readable root element get.
+    // Names and texts come from the schema folder: what could steer the terminal
+    // is escaped; only the line breaks of a documentation stay lines (a set's
+    // entry holds the names of its folder and file).
     QByteArray list;
     for (qsizetype i = 0; i < catalogue.Entries.size(); ++i) {
         QByteArray entry = catalogue.Entries.at(i);
         entry.replace("\r\n", "\n");
-        list += (i == catalogue.Selected ? "* " : "  ") + QFile::encodeName(catalogue.Files.at(i)) + ": " + entry;
+        QList<QByteArray> lines = catalogue.Sets.value(i).isEmpty() ? entry.split('\n') : QList<QByteArray> { entry };
+        for (QByteArray &line : lines)
+            line = TerminalSafe(line);
+        list += (i == catalogue.Selected ? "* " : "  ") + TerminalSafe(DistinctFileName(catalogue.Files.at(i)).toUtf8())
+            + ": " + lines.join('\n');
         if (!catalogue.Roots.value(i).isEmpty())
-            list += " [Wurzelelemente: " + catalogue.Roots.at(i).join(QStringLiteral(", ")).toUtf8() + ']';
+            list
+                += " [Wurzelelemente: " + TerminalSafe(catalogue.Roots.at(i).join(QStringLiteral(", ")).toUtf8()) + ']';
         list += '\n';
     }
     Out.Write(stdout, list);
@@ -370,11 +382,12 @@ int main(int argc, char *argv[])
         // (the message names the nearest).
         bool read = false;
         if (!options.ListSchemas && !options.Schema.isEmpty()) {
-            catalogue = ScanNamedSchema(SchemaDirectory(appDir), QDir::fromNativeSeparators(options.Schema));
+            catalogue
+                = ScanNamedSchema(SchemaDirectory(appDir), QDir::fromNativeSeparators(options.Schema), ListFolderNames);
             read = !catalogue.Files.isEmpty() || LookAtPath(options.Schema).Kind == TPathKind::File;
         }
         if (!read) {
-            catalogue = ScanSchemaDirectory(SchemaDirectory(appDir));
+            catalogue = ScanSchemaDirectory(SchemaDirectory(appDir), ListFolderNames);
             if (!catalogue.Error.isEmpty())
                 Error(catalogue.Error);
             if (catalogue.Entries.isEmpty())
@@ -382,6 +395,9 @@ int main(int argc, char *argv[])
         }
     }
     if (problem != TInstallationProblem::None) {
+        // Why schemas that are there were not offered, before it says there are none.
+        for (const QString &note : catalogue.Notes)
+            Error(note);
         Error(InstallationMessage(problem, appDir));
         return ExitUsage;
     }

@@ -69,9 +69,10 @@ QByteArray Utf8(const QString &text)
     return plain.toUtf8();
 }
 
+// A path as the output names a file: one shown form for each name.
 QString ShownNativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(ShownFileName(path));
+    return QDir::toNativeSeparators(DistinctFileName(path));
 }
 
 QByteArray NativePath(const QString &path)
@@ -130,6 +131,14 @@ QStringList Messages(const TFileResult &result, const QString &validatorPath)
             messages.append(QString::fromUtf8(Utf8(line.Text)));
     }
     return messages;
+}
+
+// Lines for the JUnit report, control characters escaped (TerminalSafe): bytes
+// that are no UTF-8 in a validator's line show as U+FFFD, and what else XML
+// cannot hold is escaped as in names, never left out.
+QString XmlText(const QByteArray &lines)
+{
+    return ShownFileName(QString::fromUtf8(lines));
 }
 
 QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
@@ -209,7 +218,7 @@ QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
     file.insert(QStringLiteral("path"), ShownNativePath(ShownPath(result)));
     file.insert(QStringLiteral("status"), StateName(result.State));
     if (!result.SchemaPath.isEmpty())
-        file.insert(QStringLiteral("schema"), QDir::toNativeSeparators(result.SchemaPath));
+        file.insert(QStringLiteral("schema"), ShownNativePath(result.SchemaPath));
     QJsonArray messages;
     for (const QString &message : Messages(result, validatorPath)) {
         QJsonObject object;
@@ -234,8 +243,8 @@ QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &fil
 {
     QJsonObject root;
     // Without one schema for all files, each file names its own.
-    root.insert(QStringLiteral("schema"),
-        schemaPath.isEmpty() ? QJsonValue() : QJsonValue(QDir::toNativeSeparators(schemaPath)));
+    root.insert(
+        QStringLiteral("schema"), schemaPath.isEmpty() ? QJsonValue() : QJsonValue(ShownNativePath(schemaPath)));
     QJsonArray list;
     for (const QJsonObject &file : files)
         list.append(file);
@@ -270,7 +279,7 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     xml.writeAttribute(QStringLiteral("failures"), failures);
     xml.writeAttribute(QStringLiteral("errors"), errors);
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), QDir::toNativeSeparators(schemaPath));
+    xml.writeAttribute(QStringLiteral("name"), ShownNativePath(schemaPath));
     xml.writeAttribute(QStringLiteral("tests"), tests);
     xml.writeAttribute(QStringLiteral("failures"), failures);
     xml.writeAttribute(QStringLiteral("errors"), errors);
@@ -302,21 +311,13 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
             xml.writeStartElement(error ? QStringLiteral("error") : QStringLiteral("failure"));
             // The message is the file's verdict as the window gives it first.
             const QList<QByteArray> window = WindowLines(result, validatorPath);
-            xml.writeAttribute(QStringLiteral("message"),
-                window.isEmpty() ? QString() : QString::fromUtf8(TerminalSafe(window.first())));
+            xml.writeAttribute(
+                QStringLiteral("message"), window.isEmpty() ? QString() : XmlText(TerminalSafe(window.first())));
             xml.writeAttribute(QStringLiteral("type"), StateName(result.State));
             QByteArray text;
             for (const QByteArray &line : lines)
                 text += line + '\n';
-            // Control characters are escaped above; what else XML cannot hold (bytes that are no
-            // UTF-8 in a validator's line) is shown as U+FFFD.
-            QString shown = QString::fromUtf8(text);
-            for (QChar &c : shown) {
-                const ushort u = c.unicode();
-                if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF)
-                    c = QChar(0xFFFD);
-            }
-            xml.writeCharacters(shown);
+            xml.writeCharacters(XmlText(text));
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -4,9 +4,50 @@ namespace {
 
 constexpr char16_t ForeignBase = 0xDC00;
 
-bool IsForeign(QChar c)
+// Whether the character at `i` stands for a foreign byte: a low surrogate of
+// that range that is not the second half of a character beyond U+FFFF (U+1F4C1
+// is D83D DCC1 in UTF-16).
+bool IsForeign(QStringView name, qsizetype i)
 {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+    const char16_t c = name[i].unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !name[i - 1].isHighSurrogate());
+}
+
+// What a shown text cannot hold as it is: a surrogate without its other half
+// (not a foreign byte) and the two characters that are no characters of XML.
+// The length of the character at `i` when it can stay, else 0.
+qsizetype KeptLength(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 0;
+    if (c.isLowSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+        return 0;
+    return 1;
+}
+
+// `text` as it is shown, with each backslash doubled where `backslash` is set.
+QString Shown(const QString &text, bool backslash)
+{
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (IsForeign(text, i)) {
+            shown += QString::asprintf("\\x%02X", unsigned(c.unicode() - ForeignBase));
+            ++i;
+        } else if (c == u'\\' && backslash) {
+            shown += QStringLiteral("\\\\");
+            ++i;
+        } else if (const qsizetype length = KeptLength(text, i)) {
+            shown += QStringView(text).sliced(i, length);
+            i += length;
+        } else {
+            shown += QString::asprintf("\\u%04X", unsigned(c.unicode()));
+            ++i;
+        }
+    }
+    return shown;
 }
 
 // The length of the valid UTF-8 sequence at `i`, or 0.
@@ -78,7 +119,7 @@ QByteArray FileNameBytes(const QString &name)
     bytes.reserve(name.size() * 2);
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
-        if (!IsForeign(name.at(i)))
+        if (!IsForeign(name, i))
             continue;
         bytes += QStringView(name).sliced(runStart, i - runStart).toUtf8();
         bytes += char(name.at(i).unicode() - ForeignBase);
@@ -90,8 +131,8 @@ QByteArray FileNameBytes(const QString &name)
 
 bool HasForeignBytes(const QString &name)
 {
-    for (const QChar c : name) {
-        if (IsForeign(c))
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (IsForeign(name, i))
             return true;
     }
     return false;
@@ -99,15 +140,16 @@ bool HasForeignBytes(const QString &name)
 
 QString ShownFileName(const QString &text)
 {
-    if (!HasForeignBytes(text))
-        return text;
-    QString shown;
-    shown.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (IsForeign(c))
-            shown += QString::asprintf("\\x%02X", unsigned(c.unicode() - ForeignBase));
-        else
-            shown += c;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = IsForeign(text, i) ? 0 : KeptLength(text, i);
+        if (length == 0)
+            return Shown(text, false);
+        i += length;
     }
-    return shown;
+    return text;
+}
+
+QString DistinctFileName(const QString &name)
+{
+    return Shown(name, true);
 }

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 // File names on this system are bytes, and not every name is valid UTF-8
 // (an export from an old system may name a file "\xC4rger.xml" in
@@ -21,5 +24,25 @@ QByteArray FileNameBytes(const QString &name);
 bool HasForeignBytes(const QString &name);
 
 // A text (a name, or a message that names files) as it can be shown or
-// written as valid Unicode: each foreign byte as the four characters "\xHH".
+// written as valid Unicode and in XML: each foreign byte as the four
+// characters "\xHH", and each character XML cannot hold (U+FFFE, U+FFFF, a
+// surrogate without its other half) as "\uHHHH", never left out.
 QString ShownFileName(const QString &text);
+
+// A name as the checker's output gives it, so that each shown form leads back
+// to exactly one name: as ShownFileName, and each backslash of the name
+// doubled, so that "\xC4" spelt out in a name shows as "\\xC4", unlike the
+// byte 0xC4. Control characters stay; where they are escaped (TerminalSafe)
+// the doubled backslash keeps that unambiguous too. A name in valid UTF-8
+// without backslashes, U+FFFE and U+FFFF shows as it is.
+QString DistinctFileName(const QString &name);
+
+// An entry of a folder as the system lists it. Qt's own listing leaves out
+// every name that is not valid UTF-8 without a word; a rule that must not lose
+// a name is given the system's listing in this form (ListFolderNames).
+struct TListedName
+{
+    QString Name; // in the program's form
+    bool Folder = false; // links followed
+};
+using TListNames = std::function<QList<TListedName>(const QString &folder)>;

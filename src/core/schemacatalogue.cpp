@@ -93,7 +93,7 @@ void AppendSetEntry(TSchemaCatalogue &catalogue, const TSetEntry &entry)
 
 } // namespace
 
-TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
+TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir, const TListNames &listNames)
 {
     TSchemaCatalogue catalogue;
     QByteArray best;
@@ -118,14 +118,14 @@ TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir)
     }
     if (!catalogue.Error.isEmpty())
         return catalogue;
-    const TSetScan sets = ScanSchemaSets(schemaDir);
+    const TSetScan sets = ScanSchemaSets(schemaDir, listNames);
     for (const TSetEntry &entry : sets.Entries)
         AppendSetEntry(catalogue, entry);
-    catalogue.Notes = sets.Notes;
+    catalogue.Notes = UnreadableNameNotes(schemaDir, schemaDir, listNames) + sets.Notes;
     return catalogue;
 }
 
-TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name)
+TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name, const TListNames &listNames)
 {
     TSchemaCatalogue catalogue;
     const qsizetype slash = name.indexOf(u'/');
@@ -149,7 +149,7 @@ TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name)
         }
         return catalogue;
     }
-    const TSetScan sets = ScanSchemaSets(schemaDir, name.left(slash));
+    const TSetScan sets = ScanSchemaSets(schemaDir, listNames, name.left(slash));
     for (const TSetEntry &entry : sets.Entries) {
         if (entry.File.compare(name, Qt::CaseInsensitive) != 0)
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filenames.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -43,19 +45,22 @@ struct TSchemaCatalogue
     QStringList Sets; // each entry's set; empty for a file directly in the schema folder
     int Selected = -1; // the entry with the greatest documentation, among the files directly in the folder
     QString Error; // a file that could not be read ends the scan with this message
-    QStringList Notes; // what the sets could not offer, and why
+    QStringList Notes; // what could not be offered, and why
 };
 
 // Reads every schema of `schemaDir` (with a trailing separator) in listing
 // order, then the schema sets in its subfolders, whose entries follow.
-TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir);
+// `listNames` lists folders as the system does (ListFolderNames): a schema
+// file, set or folder whose name is not valid UTF-8 cannot be offered (the
+// validator takes its schema's name as text) and is named in Notes instead.
+TSchemaCatalogue ScanSchemaDirectory(const QString &schemaDir, const TListNames &listNames);
 
 // The catalogue's entry that SchemaIndex would find for `name` in a whole
 // scan, read alone: for a bare file name only the files of that name directly
 // in `schemaDir`, for a set's path (with "/") only that set. Files is empty
 // when there is no such entry or a file on the way cannot be read; a whole
 // scan then tells why (and which names come nearest).
-TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name);
+TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name, const TListNames &listNames);
 
 // The index of `name` in `files`, letter case ignored, the first equal entry
 // counting; -1 when it is not catalogued.

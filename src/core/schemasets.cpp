@@ -1,5 +1,7 @@
 #include "schemasets.h"
 
+#include "filenames.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -161,7 +163,36 @@ QString SetEntryText(const QString &set, const QString &file, const QStringList 
     return text;
 }
 
-TSetScan ScanSchemaSets(const QString &schemaDir, const QString &onlySet)
+QStringList UnreadableNameNotes(const QString &schemaDir, const QString &folder, const TListNames &listNames)
+{
+    QStringList notes;
+    if (!listNames)
+        return notes;
+    QList<TListedName> names = listNames(folder);
+    std::sort(names.begin(), names.end(), [](const TListedName &a, const TListedName &b) { return a.Name < b.Name; });
+    const bool top = folder == schemaDir;
+    const QString where = QDir::toNativeSeparators(QStringLiteral("XSD/") + folder.mid(schemaDir.size()));
+    for (const TListedName &entry : std::as_const(names)) {
+        if (!HasForeignBytes(entry.Name))
+            continue;
+        const QString path = QDir::toNativeSeparators(where + entry.Name);
+        if (entry.Folder && top)
+            notes.append(QStringLiteral("Der Schemasatz »%1« wird nicht gelesen: der Name seines Ordners ist kein "
+                                        "gültiges UTF-8. Bitte benennen Sie den Ordner %2 um.")
+                             .arg(entry.Name, path));
+        else if (entry.Folder)
+            notes.append(QStringLiteral("Der Ordner %1 wird nicht gelesen: sein Name ist kein gültiges UTF-8. Bitte "
+                                        "benennen Sie ihn um.")
+                             .arg(path));
+        else if (entry.Name.endsWith(QStringLiteral(".xsd"), Qt::CaseInsensitive))
+            notes.append(QStringLiteral("Die Schema-Datei %1 wird nicht gelesen: ihr Name ist kein gültiges UTF-8. "
+                                        "Bitte benennen Sie sie um.")
+                             .arg(path));
+    }
+    return notes;
+}
+
+TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, const QString &onlySet)
 {
     TSetScan scan;
     const QDir root(schemaDir);
@@ -181,6 +212,15 @@ TSetScan ScanSchemaSets(const QString &schemaDir, const QString &onlySet)
                                   .arg(set));
             continue;
         }
+        // Qt lists no name that is not UTF-8: those are named from the system's listing of each folder.
+        scan.Notes += UnreadableNameNotes(schemaDir, setDir + u'/', listNames);
+        QDirIterator folders(setDir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        for (int listed = 0; folders.hasNext() && listed < MaxSetFiles; ++listed) {
+            const QString folder = folders.next();
+            if (!folders.fileInfo().isSymLink()) // not entered by the scan either
+                scan.Notes += UnreadableNameNotes(schemaDir, folder + u'/', listNames);
+        }
+
         QStringList files;
         bool cut = false;
         QDirIterator it(setDir, { QStringLiteral("*.xsd") }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

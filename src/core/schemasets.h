@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filenames.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -46,7 +48,18 @@ struct TSetScan
 
 // The sets in the subfolders of `schemaDir` (with its trailing "/"); with
 // `onlySet`, only the set of that folder name (letter case ignored).
-TSetScan ScanSchemaSets(const QString &schemaDir, const QString &onlySet = QString());
+// `listNames` lists each of a set's folders as the system does: a folder or
+// a schema file whose name is not valid UTF-8 cannot be read here nor handed
+// to the validator (its arguments are text), so it is named in a note instead
+// of vanishing (see UnreadableNameNotes; those directly in `schemaDir` are the
+// catalogue's to name).
+TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, const QString &onlySet = QString());
+
+// German notes naming the entries of `folder` (`schemaDir` or a folder below
+// it, with the trailing "/") whose names are not valid UTF-8: its folders (a
+// set's, directly in `schemaDir`) and its schema files ("*.xsd" in any case),
+// each with what to do; in the order of their names.
+QStringList UnreadableNameNotes(const QString &schemaDir, const QString &folder, const TListNames &listNames);
 
 // "set: file.xsd – A, B, C, … – documentation": the elements, the first three
 // of many and "…", and the documentation shortened to fit one line.

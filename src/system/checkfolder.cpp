@@ -2,6 +2,7 @@
 #include "filemessages.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -86,8 +87,9 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
     // Without the trailing "/": with it, lstat would follow a link in the parent's place.
     const QByteArray parent = QFile::encodeName(directory.chopped(1));
     bool inParent = true;
-    // mkdtemp creates the folder exclusively with mode 0700, under a name no
-    // clean-up looks at until its lock is held; then it takes its real name.
+    // mkdtemp creates the folder exclusively with mode 0700, under a name that
+    // a clean-up takes only from a maker that is gone (see RemoveStaleIn);
+    // once its lock is held it takes its real name.
     QByteArray building;
     // The parent goes when its last folder goes: one that vanishes between
     // the check and mkdtemp is made again.
@@ -112,7 +114,9 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
                 directory = WithSlash(tempDirectory);
             }
         }
-        building = QFile::encodeName(directory + CheckFolderPrefix() + QStringLiteral("neu-XXXXXX"));
+        // The process id tells a later clean-up whether the folder's maker still runs.
+        building = QFile::encodeName(directory + CheckFolderPrefix() + QStringLiteral("neu-")
+            + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
         if (::mkdtemp(building.data()))
             break;
         if (errno != ENOENT || attempt >= 10) {
@@ -122,19 +126,24 @@ TCheckFolder::TCheckFolder(const QString &tempDirectory)
     }
     const QString pattern = directory + CheckFolderPrefix() + QString::number(QCoreApplication::applicationPid())
         + QStringLiteral("-XXXXXX");
+    const QByteArray lockPath = building + '/' + QFile::encodeName(CheckFolderLockName());
+    const QByteArray unlockedPath = lockPath + "-neu";
     const auto giveUp = [&](int error) {
         if (FLock >= 0)
             ::close(FLock);
         FLock = -1;
-        ::unlink((building + '/' + QFile::encodeName(CheckFolderLockName())).constData());
+        ::unlink(unlockedPath.constData());
+        ::unlink(lockPath.constData());
         ::rmdir(building.constData());
         if (inParent)
             ::rmdir(parent.constData()); // only when no other folder is in it
         FError = SystemErrorText(error);
     };
-    FLock = ::open((building + '/' + QFile::encodeName(CheckFolderLockName())).constData(),
-        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (FLock < 0 || ::flock(FLock, LOCK_EX | LOCK_NB) != 0) {
+    // The lock file takes its name only once it is locked: a clean-up that
+    // finds it can never take it between its creation and its lock.
+    FLock = ::open(unlockedPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (FLock < 0 || ::flock(FLock, LOCK_EX | LOCK_NB) != 0
+        || ::rename(unlockedPath.constData(), lockPath.constData()) != 0) {
         giveUp(errno);
         return;
     }
@@ -180,17 +189,42 @@ TCheckFolder::~TCheckFolder()
 
 namespace {
 
+#ifdef Q_OS_UNIX
+// Whether the process `pid` (as a name gives it) surely no longer runs here.
+bool ProcessGone(const QString &pid)
+{
+    bool ok = false;
+    const qint64 number = pid.toLongLong(&ok);
+    if (!ok || number <= 0 || number > std::numeric_limits<pid_t>::max())
+        return false;
+    // A process that runs, ours or another user's (EPERM), keeps its folder.
+    return ::kill(pid_t(number), 0) != 0 && errno == ESRCH;
+}
+
+// How long a folder in the making may be without its lock: its maker locks
+// it at once, so one without a lock for longer was left by a killed maker,
+// even one whose process id this program cannot see (another PID namespace).
+// It never holds a copy: copies go into a folder only after its renaming.
+constexpr qint64 MakingSeconds = 600;
+#endif
+
 // Removes the stale check folders in `folder` (with a trailing "/").
 int RemoveStaleIn(const QString &parent)
 {
     int removed = 0;
 #ifdef Q_OS_UNIX
     static const QRegularExpression shape(QStringLiteral("^dududozid-([0-9]{1,10})-[A-Za-z0-9]{6}$"));
+    // A folder still in the making, or left by a maker killed before it
+    // renamed it; older versions gave no process id.
+    static const QRegularExpression making(QStringLiteral("^dududozid-neu-(?:([0-9]{1,10})-)?[A-Za-z0-9]{6}$"));
     const QDir directory(parent);
     const QStringList names = directory.entryList(
         { CheckFolderPrefix() + u'*' }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QString &name : names) {
-        const QRegularExpressionMatch match = shape.match(name);
+        QRegularExpressionMatch match = shape.match(name);
+        const bool inMaking = !match.hasMatch();
+        if (inMaking)
+            match = making.match(name);
         if (!match.hasMatch())
             continue;
         const QString path = directory.filePath(name);
@@ -218,14 +252,19 @@ int RemoveStaleIn(const QString &parent)
         }
         if (errno != ENOENT)
             continue;
-        // A folder of an older kind, without a lock: its process id decides.
-        bool ok = false;
-        const qint64 pid = match.captured(1).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-            continue;
-        // A process that runs, ours or another user's (EPERM), keeps its folder.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
-            continue;
+        if (inMaking) {
+            // Without a lock: its maker must be gone, and it must have waited
+            // longer than making takes, in case its maker runs where this
+            // program cannot see it.
+            const QString pid = match.captured(1);
+            if (!pid.isEmpty() && !ProcessGone(pid))
+                continue;
+            const qint64 age = QDateTime::currentSecsSinceEpoch() - qint64(info.st_mtim.tv_sec);
+            if (age <= MakingSeconds)
+                continue;
+        } else if (!ProcessGone(match.captured(1))) {
+            continue; // a folder of an older kind, without a lock: its process id decides
+        }
         if (QDir(path).removeRecursively())
             ++removed;
     }

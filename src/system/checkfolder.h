@@ -49,7 +49,10 @@ QString CheckFolderLockName();
 // Removes the check folders of this user (in CheckFolderParent(`tempDirectory`),
 // the only folder it lists) that no running
 // program holds (its lock file can be locked; a folder of an older kind
-// without one: its process no longer runs); answers how many were removed.
+// without one: its process no longer runs), and those whose maker was killed
+// before it gave them their name ("dududozid-neu-PID-XXXXXX": its lock can be
+// locked, or without one its maker no longer runs and it has been so for
+// longer than making a folder takes); answers how many were removed.
 int RemoveStaleCheckFolders(const QString &tempDirectory);
 
 // Removes the stale check folders that lie directly in `tempDirectory`: those

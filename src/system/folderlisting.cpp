@@ -102,6 +102,19 @@ bool ListFolder(const QString &folder, QList<TFolderEntry> &entries, int &error)
 #endif
 }
 
+QList<TListedName> ListFolderNames(const QString &folder)
+{
+    QList<TFolderEntry> entries;
+    int error = 0;
+    QList<TListedName> names;
+    if (!ListFolder(folder, entries, error))
+        return names;
+    names.reserve(entries.size());
+    for (const TFolderEntry &entry : std::as_const(entries))
+        names.append({ entry.Name, entry.Folder });
+    return names;
+}
+
 QString ResolveLossyPath(const QString &path)
 {
     if (!path.contains(QChar::ReplacementCharacter) || LookAtPath(path).Kind != TPathKind::Missing)

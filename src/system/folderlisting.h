@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filenames.h"
+
 #include <QList>
 #include <QString>
 
@@ -31,6 +33,10 @@ struct TFolderEntry
 // The entries of `folder` but "." and "..", in the system's order; false
 // with the system's error number in `error` when it cannot be read.
 bool ListFolder(const QString &folder, QList<TFolderEntry> &entries, int &error);
+
+// The entries of `folder` but "." and "..", for the rules (TListNames); none
+// when it cannot be read.
+QList<TListedName> ListFolderNames(const QString &folder);
 
 // A path as a file dialog that cannot spell every name gives it back: a
 // part of it holding U+FFFD where the system's name has bytes that are no

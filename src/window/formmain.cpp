@@ -488,7 +488,7 @@ bool TformMain::ScanSchemas()
 {
     ui->comboBoxXSDList->clear();
     FSchemaFiles.clear();
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(SchemaDirectory(FAppDir));
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(SchemaDirectory(FAppDir), ListFolderNames);
     for (qsizetype i = 0; i < catalogue.Entries.size(); ++i) {
         ui->comboBoxXSDList->addItem(QString::fromUtf8(catalogue.Entries.at(i)));
         FSchemaFiles.append(catalogue.Files.at(i));

@@ -227,12 +227,15 @@ private slots:
     void installationProblems();
     void schemaChoice();
     void schemaList();
+    void schemaListNames();
     void folderExpansion();
     void folderLoop();
     void pathBeyondSystemLimit();
     void writeErrors_data();
     void writeErrors();
     void oneRecordPerLine();
+    void namesShownDistinctly_data();
+    void namesShownDistinctly();
     void otherPidNamespace();
     void noNetwork();
     void publishedSets();
@@ -300,6 +303,10 @@ void TestCli::initTestCase()
     QCOMPARE(::write(fd, invalid.constData(), size_t(invalid.size())), ssize_t(invalid.size()));
     ::close(fd);
     WriteFile(FPipes + "/liste.txt", "gut.xml\r\nschlecht.xml\n\nlatin/\xc4rger.xml\n");
+    // A "-" in a file list: a file of that name in one folder, none in the other.
+    WriteFile(FPipes + "/strich/-", invalid);
+    WriteFile(FPipes + "/strich/liste.txt", "-\n");
+    WriteFile(FPipes + "/strichliste.txt", "gut.xml\n-\n");
 }
 
 void TestCli::cleanupTestCase()
@@ -576,6 +583,53 @@ void TestCli::schemaList()
                    "* gamma.xsd: Gamma - Gamma-Schema [Wurzelelemente: Gamma]\n"));
 }
 
+// Schema names from the folder reach the terminal escaped, and a schema or a
+// set whose name is not UTF-8 is named with what to do, not left out unsaid,
+// even where it leaves no schema at all.
+void TestCli::schemaListNames()
+{
+    TCliInstallation installation;
+    installation.Build(true, true, true, true, false);
+    installation.CopyProgram();
+    const QByteArray xsd = QFile::encodeName(installation.AppDir()) + "XSD/";
+    const QByteArray schema = TTestInstallation::Schema("Alt", "Alt-Schema");
+    const QByteArray latin = xsd + "\xc4rger.xsd";
+    const QByteArray latinSet = xsd + "Satz\xc4";
+    const auto remove = qScopeGuard([&] {
+        ::unlink(latin.constData());
+        ::unlink((latinSet + "/a.xsd").constData());
+        ::rmdir(latinSet.constData());
+    });
+    QVERIFY(::mkdir(latinSet.constData(), 0700) == 0);
+    for (const QByteArray &path : { latin, latinSet + "/a.xsd" }) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, schema.constData(), size_t(schema.size())), ssize_t(schema.size()));
+        ::close(fd);
+    }
+    const QByteArray notes
+        = "dududozid-check: Der Schemasatz \xc2\xbbSatz\\xC4\xc2\xab wird nicht gelesen: der Name seines Ordners ist "
+          "kein g\xc3\xbcltiges UTF-8. Bitte benennen Sie den Ordner XSD/Satz\\xC4 um.\n"
+          "dududozid-check: Die Schema-Datei XSD/\\xC4rger.xsd wird nicht gelesen: ihr Name ist kein g\xc3\xbcltiges "
+          "UTF-8. Bitte benennen Sie sie um.\n";
+
+    const TRun none = RunCli({ "--schemas" }, QString(), installation.Program());
+    QVERIFY2(none.Exit == 2, qPrintable(Describe(none)));
+    QVERIFY2(none.Err.startsWith(notes), qPrintable(Describe(none)));
+    QVERIFY(none.Out.isEmpty());
+
+    // A control character in a file's or a set's name stays on its line, escaped.
+    installation.WriteFile(QStringLiteral("XSD/rot\x1b[31m.xsd"), TTestInstallation::Schema("Rot", "Rot-Schema"));
+    installation.WriteFile(QStringLiteral("XSD/Satz\nzwei/a.xsd"),
+        "<schema xmlns=\"http://www.w3.org/2001/XMLSchema\"><element name=\"Z\"/></schema>");
+    const TRun list = RunCli({ "--schemas" }, QString(), installation.Program());
+    QVERIFY2(list.Exit == 0, qPrintable(Describe(list)));
+    QCOMPARE(list.Err, notes);
+    QCOMPARE(list.Out,
+        QByteArray("* rot\\x1b[31m.xsd: Rot - Rot-Schema [Wurzelelemente: Rot]\n"
+                   "  Satz\\nzwei/a.xsd: Satz\\nzwei: a.xsd \xe2\x80\x93 Z [Wurzelelemente: Z]\n"));
+}
+
 // Folders stand for their *.xml files in the catalogue's order; -r adds the
 // subfolders; output follows the arguments whatever the parallelism.
 void TestCli::folderExpansion()
@@ -759,6 +813,95 @@ void TestCli::oneRecordPerLine()
     QCOMPARE(inBroken, 1);
     // Where the quoted text stands, it is a line of the spoofed file's record, not one of its own.
     QVERIFY2(!run.Out.contains("\n<x>evil.xml:12:34"), qPrintable(Describe(run)));
+}
+
+// Two names never share one shown form, in any format: a name that spells out
+// an escape ("\\xC4", "\\n") is shown apart from the name with what the escape
+// stands for, and a character XML cannot hold is escaped, not left out.
+void TestCli::namesShownDistinctly_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList escaped { "namen/\\\\xC4rger.xml", "namen/\\xC4rger.xml", "namen/dup\\uFFFF.xml", "namen/dup.xml",
+        "namen/zeile\\nx.xml", "namen/zeile\\\\nx.xml" };
+    for (const char *format : { "text", "gnu", "junit" })
+        QTest::newRow(format) << format << escaped;
+    // JSON holds a line break as it is.
+    QStringList json = escaped;
+    json.replace(4, "namen/zeile\nx.xml");
+    QTest::newRow("json") << "json" << json;
+    QTest::newRow("jsonl") << "jsonl" << json;
+    QTest::newRow("sarif") << "sarif"
+                           << QStringList { "namen/%5CxC4rger.xml", "namen/%C4rger.xml", "namen/dup%EF%BF%BF.xml",
+                                  "namen/dup.xml", "namen/zeile%0Ax.xml", "namen/zeile%5Cnx.xml" };
+}
+
+void TestCli::namesShownDistinctly()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, names);
+    QTemporaryDir work;
+    const QByteArray folder = QFile::encodeName(work.filePath(QStringLiteral("namen"))) + '/';
+    QVERIFY(QDir().mkdir(work.filePath(QStringLiteral("namen"))));
+    const QByteArray faulty = ReadFile(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/Laborbefund_fehlerhaft.xml"));
+    const QList<QByteArray> files { "\\xC4rger.xml", "\xc4rger.xml", "dup\xef\xbf\xbf.xml", "dup.xml", "zeile\nx.xml",
+        "zeile\\nx.xml" };
+    // A name Qt cannot spell would keep the folder from going.
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray &name : files)
+            ::unlink((folder + name).constData());
+    });
+    for (const QByteArray &name : files) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, faulty.constData(), size_t(faulty.size())), ssize_t(faulty.size()));
+        ::close(fd);
+    }
+
+    const TRun run = RunCli({ QStringLiteral("--format"), format, QStringLiteral("namen") }, work.path());
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    QStringList shown;
+    const QString out = QString::fromUtf8(run.Out);
+    if (format == QLatin1String("text")) {
+        for (const QString &line : out.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("namen/")))
+                shown.append(line);
+        }
+    } else if (format == QLatin1String("gnu")) {
+        static const QRegularExpression place(QStringLiteral("^(namen/.*?):\\d+:\\d+: "));
+        for (const QString &line : out.split(u'\n')) {
+            const QRegularExpressionMatch match = place.match(line);
+            if (match.hasMatch() && !shown.contains(match.captured(1)))
+                shown.append(match.captured(1));
+        }
+    } else if (format == QLatin1String("junit")) {
+        QXmlStreamReader xml(run.Out);
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"testcase")
+                shown.append(xml.attributes().value(QStringLiteral("name")).toString());
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    } else if (format == QLatin1String("json")) {
+        for (const QJsonValue &file : QJsonDocument::fromJson(run.Out).object().value("files").toArray())
+            shown.append(file["path"].toString());
+    } else if (format == QLatin1String("jsonl")) {
+        for (const QByteArray &line : run.Out.split('\n')) {
+            if (!line.isEmpty())
+                shown.append(QJsonDocument::fromJson(line).object().value("path").toString());
+        }
+    } else {
+        for (const QJsonValue &result :
+            QJsonDocument::fromJson(run.Out).object()["runs"].toArray().at(0)["results"].toArray()) {
+            const QString uri
+                = result["locations"].toArray().at(0)["physicalLocation"]["artifactLocation"]["uri"].toString();
+            if (!shown.contains(uri))
+                shown.append(uri);
+        }
+    }
+    shown.sort();
+    names.sort();
+    QCOMPARE(shown, names);
 }
 
 // A checker in another PID namespace sharing the temporary directory sees
@@ -1282,6 +1425,19 @@ void TestCli::invocations_data()
     QTest::newRow("file list is a folder")
         << "\"$CLI\" --files-from leer gut.xml" << 2 << none
         << QByteArray("Die Namensliste leer kann nicht gelesen werden: Das ist ein Ordner.");
+    // Only on the command line is "-" standard input; in a list it is a file of that name.
+    QTest::newRow("dash in a list, file there")
+        << "cd strich && \"$CLI\" --format json --files-from liste.txt < ../gut.xml" << 1
+        << QStringList { "./-=findings" } << QByteArray();
+    QTest::newRow("dash in a NUL-separated list, file there")
+        << "cd strich && printf -- '-\\0' | \"$CLI\" --format json --files-from - -0" << 1
+        << QStringList { "./-=findings" } << QByteArray();
+    QTest::newRow("dash in a list, no such file")
+        << "\"$CLI\" --format json --files-from strichliste.txt < schlecht.xml" << 1
+        << QStringList { "gut.xml=conforming", "./-=unreadable" } << QByteArray();
+    QTest::newRow("dash in a list from standard input, no such file")
+        << "printf 'gut.xml\\n-\\n' | \"$CLI\" --format json --files-from -" << 1
+        << QStringList { "gut.xml=conforming", "./-=unreadable" } << QByteArray();
     QTest::newRow("standard input twice") << "\"$CLI\" --files-from - - < liste.txt" << 2 << none
                                           << QByteArray("Die Standardeingabe kann nur einmal gelesen werden.");
     QTest::newRow("help on standard output") << "\"$CLI\" --help 2>&1 >/dev/null" << 0 << none << QByteArray();

@@ -1,3 +1,4 @@
+#include "folderlisting.h"
 #include "schemacatalogue.h"
 
 #include <QDir>
@@ -159,7 +160,7 @@ void TestCatalogue::scan()
         const QString doc = entry.section('=', 1);
         Write(xsd + name, doc == QStringLiteral("!") ? QByteArray("not a schema") : Schema("e", doc.toUtf8()));
     }
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
     QCOMPARE(catalogue.Files, expectedFiles);
     QCOMPARE(catalogue.Entries.size(), expectedFiles.size());
     QCOMPARE(catalogue.Selected, selected);
@@ -175,7 +176,7 @@ void TestCatalogue::unreadableFileEndsScan()
     // A link to a regular file that no one can read from its start, not even an administrator.
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), xsd + "b.xsd"));
     Write(xsd + "c.xsd", Schema("c", "dritte"));
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
     QCOMPARE(catalogue.Files, QStringList { "a.xsd" });
     QVERIFY(catalogue.Error.startsWith(QStringLiteral("Datei ")));
     QVERIFY(catalogue.Error.contains(QStringLiteral("b.xsd kann nicht geöffnet werden.")));
@@ -203,7 +204,7 @@ void TestCatalogue::onlyRegularFilesAreRead()
         if (fd >= 0)
             ::close(fd);
     });
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
     const bool openedByScan = pipeOpened;
     // Release the writer when the scan left the pipe alone.
     const int reader = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
@@ -224,7 +225,7 @@ void TestCatalogue::thousandSchemas()
     for (int i = 0; i < 1000; ++i)
         Write(xsd + QStringLiteral("s%1.xsd").arg(i, 4, 10, QLatin1Char('0')),
             Schema("e", QByteArray("Schema ") + QByteArray::number(i)));
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
     QCOMPARE(catalogue.Files.size(), 1000);
     QCOMPARE(catalogue.Files.first(), QStringLiteral("s0000.xsd"));
     // "Schema 999" is the greatest text in byte order.
@@ -291,7 +292,7 @@ void TestCatalogue::namedSchema()
         else
             Write(xsd + file, doc == QStringLiteral("!") ? QByteArray("not a schema") : Schema("e", doc.toUtf8()));
     }
-    const TSchemaCatalogue named = ScanNamedSchema(xsd, name);
+    const TSchemaCatalogue named = ScanNamedSchema(xsd, name, ListFolderNames);
     if (expected.isEmpty()) {
         QVERIFY(named.Files.isEmpty());
         return;
@@ -301,7 +302,7 @@ void TestCatalogue::namedSchema()
     QCOMPARE(named.Roots.size(), 1);
     QCOMPARE(named.Sets.size(), 1);
     // The same entry as in the whole catalogue, where that can be read.
-    const TSchemaCatalogue whole = ScanSchemaDirectory(xsd);
+    const TSchemaCatalogue whole = ScanSchemaDirectory(xsd, ListFolderNames);
     const int index = SchemaIndex(whole.Files, name);
     if (whole.Error.isEmpty()) {
         QVERIFY(index >= 0);

@@ -18,6 +18,8 @@ private slots:
     void terminalSafe();
     void fileNames_data();
     void fileNames();
+    void distinctFileNames_data();
+    void distinctFileNames();
     void byteColumn_data();
     void byteColumn();
 };
@@ -159,6 +161,14 @@ void TestDisplayText::fileNames_data()
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xb3\x84") << "\\xED\\xB3\\x84" << true;
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << "\\xF4\\x90\\x80\\x80" << true;
     QTest::newRow("mixed") << QByteArray("\xc3\xa4\xe4\xc3\xa4") << QString::fromUtf8("ä\\xE4ä") << true;
+    // A character beyond U+FFFF whose second half lies in the range of foreign bytes is no foreign byte.
+    QTest::newRow("folder sign") << QByteArray("\xf0\x9f\x93\x81.xml") << QString::fromUtf8("📁.xml") << false;
+    QTest::newRow("folder sign, then Latin-1")
+        << QByteArray("\xf0\x9f\x93\x81\xc4.xml") << QString::fromUtf8("📁\\xC4.xml") << true;
+    // What XML cannot hold is escaped, never left out.
+    QTest::newRow("U+FFFF") << QByteArray("dup\xef\xbf\xbf.xml") << "dup\\uFFFF.xml" << false;
+    QTest::newRow("U+FFFE") << QByteArray("\xef\xbf\xbe") << "\\uFFFE" << false;
+    QTest::newRow("backslash") << QByteArray("\\xC4rger.xml") << "\\xC4rger.xml" << false;
 }
 
 void TestDisplayText::fileNames()
@@ -170,6 +180,74 @@ void TestDisplayText::fileNames()
     QTEST(HasForeignBytes(name), "foreign");
     // What is shown is valid Unicode: it survives UTF-8 unchanged.
     QCOMPARE(QString::fromUtf8(ShownFileName(name).toUtf8()), ShownFileName(name));
+}
+
+namespace {
+
+// The name a shown form stands for, read back as a user would: "\\\\" a
+// backslash, "\\xHH" a foreign byte (or a control character below 0x80),
+// "\\uHHHH" a character, "\\n" and "\\r" line breaks; empty for a form no
+// name has.
+QString NameFromShown(const QString &shown)
+{
+    QString name;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) != u'\\') {
+            name += shown.at(i);
+            continue;
+        }
+        if (++i >= shown.size())
+            return QString();
+        const QChar kind = shown.at(i);
+        if (kind == u'\\' || kind == u'n' || kind == u'r') {
+            name += kind == u'n' ? u'\n' : kind == u'r' ? u'\r' : u'\\';
+            continue;
+        }
+        const qsizetype digits = kind == u'x' ? 2 : kind == u'u' ? 4 : 0;
+        bool ok = false;
+        const uint value = shown.mid(i + 1, digits).toUInt(&ok, 16);
+        if (digits == 0 || !ok || i + digits >= shown.size())
+            return QString();
+        name += kind == u'x' && value >= 0x80 ? FileNameFromBytes(QByteArray(1, char(value))) : QChar(char16_t(value));
+        i += digits;
+    }
+    return name;
+}
+
+} // namespace
+
+// Each name has its own shown form, and the form leads back to it, also with
+// control characters escaped for a terminal: a name that spells out an escape
+// differs from the name with what the escape stands for.
+void TestDisplayText::distinctFileNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ascii") << QByteArray("a/b.xml") << "a/b.xml";
+    QTest::newRow("utf-8") << QByteArray("\xc3\x84rger.xml") << QString::fromUtf8("Ärger.xml");
+    QTest::newRow("latin-1") << QByteArray("\xc4rger.xml") << "\\xC4rger.xml";
+    QTest::newRow("latin-1 spelt out") << QByteArray("\\xC4rger.xml") << "\\\\xC4rger.xml";
+    QTest::newRow("backslash before latin-1") << QByteArray("\\\xc4") << "\\\\\\xC4";
+    QTest::newRow("U+FFFF") << QByteArray("dup\xef\xbf\xbf.xml") << "dup\\uFFFF.xml";
+    QTest::newRow("U+FFFF spelt out") << QByteArray("dup\\uFFFF.xml") << "dup\\\\uFFFF.xml";
+    QTest::newRow("line break") << QByteArray("zwei\nzeilen.xml") << "zwei\nzeilen.xml";
+    QTest::newRow("line break spelt out") << QByteArray("zwei\\nzeilen.xml") << "zwei\\\\nzeilen.xml";
+    QTest::newRow("escape character") << QByteArray("a\x1b.xml") << "a\x1b.xml";
+    QTest::newRow("C1 control") << QByteArray("a\xc2\x85.xml") << QString::fromUtf8("a\u0085.xml");
+    QTest::newRow("folder sign") << QByteArray("\xf0\x9f\x93\x81") << QString::fromUtf8("📁");
+}
+
+void TestDisplayText::distinctFileNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString name = FileNameFromBytes(bytes);
+    QCOMPARE(DistinctFileName(name), shown);
+    QCOMPARE(QString::fromUtf8(shown.toUtf8()), shown);
+    QCOMPARE(NameFromShown(QString::fromUtf8(TerminalSafe(shown.toUtf8()))), name);
+    if (!bytes.contains('\\'))
+        QCOMPARE(DistinctFileName(name), ShownFileName(name));
 }
 
 void TestDisplayText::byteColumn_data()

@@ -1,10 +1,17 @@
+#include "filenames.h"
+#include "folderlisting.h"
 #include "schemacatalogue.h"
 #include "schemasets.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +37,8 @@ private slots:
     void entryPoints();
     void badSets();
     void catalogueKeepsItsRules();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
     void rootElement_data();
     void rootElement();
     void choice_data();
@@ -127,7 +136,7 @@ void TestSchemaSets::entryPoints()
             + "<schema xmlns=\"http://www.w3.org/2001/XMLSchema\"><element name=\"A\"/><element name=\"B\"/>"
               "<element name=\"C\"/><element name=\"D\"/></schema>");
 
-    const TSetScan scan = ScanSchemaSets(xsd);
+    const TSetScan scan = ScanSchemaSets(xsd, ListFolderNames);
     QCOMPARE(scan.Notes, QStringList());
     QCOMPARE(scan.Entries.size(), 3);
     QCOMPARE(scan.Entries.at(0).File, QStringLiteral("Labor/befund.xsd"));
@@ -156,7 +165,7 @@ void TestSchemaSets::badSets()
     QVERIFY(QFile::link(outside.path() + "/fremd.xsd", xsd + "Kaputt/fremd.xsd"));
     QVERIFY(QFile::link(outside.path(), xsd + "Draussen"));
 
-    const TSetScan scan = ScanSchemaSets(xsd);
+    const TSetScan scan = ScanSchemaSets(xsd, ListFolderNames);
     QCOMPARE(scan.Entries.size(), 1);
     QCOMPARE(scan.Entries.first().File, QStringLiteral("Kaputt/main.xsd"));
     const QString notes = scan.Notes.join(u'\n');
@@ -184,13 +193,91 @@ void TestSchemaSets::catalogueKeepsItsRules()
         Head
             + "<schema xmlns=\"http://www.w3.org/2001/XMLSchema\"><annotation><documentation>zzzz"
               "</documentation></annotation><element name=\"Z\"/></schema>");
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd);
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
     QCOMPARE(catalogue.Files, (QStringList { "befund.xsd", "Satz/z.xsd" }));
     QCOMPARE(catalogue.Entries.first(), QByteArray("Befund - Befund"));
     QCOMPARE(catalogue.Selected, 0);
     QCOMPARE(catalogue.Roots, (QList<QStringList> { { "Befund" }, { "Z" } }));
     QCOMPARE(catalogue.Sets, (QStringList { QString(), "Satz" }));
     QCOMPARE(SchemaIndex(catalogue.Files, QStringLiteral("satz/Z.xsd")), 1);
+}
+
+// A schema file, a set or a folder of one whose name is not UTF-8 does not
+// vanish: a note names it and says what to do; everything else is offered as before.
+void TestSchemaSets::namesNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("path"); // below XSD, as bytes
+    QTest::addColumn<QString>("note"); // as it is shown; empty: none
+
+    const QString rename = QStringLiteral(" wird nicht gelesen: ihr Name ist kein gültiges UTF-8. Bitte benennen Sie "
+                                          "sie um.");
+    QTest::newRow("schema file") << QByteArray("\xc4rger.xsd")
+                                 << QStringLiteral("Die Schema-Datei XSD/\\xC4rger.xsd") + rename;
+    QTest::newRow("schema file, upper case")
+        << QByteArray("\xc4RGER.XSD") << QStringLiteral("Die Schema-Datei XSD/\\xC4RGER.XSD") + rename;
+    QTest::newRow("set") << QByteArray("Satz\xc4/main.xsd")
+                         << QStringLiteral("Der Schemasatz »Satz\\xC4« wird nicht gelesen: der Name seines Ordners "
+                                           "ist kein gültiges UTF-8. Bitte benennen Sie den Ordner XSD/Satz\\xC4 um.");
+    QTest::newRow("schema file in a set")
+        << QByteArray("Satz/\xc4.xsd") << QStringLiteral("Die Schema-Datei XSD/Satz/\\xC4.xsd") + rename;
+    QTest::newRow("folder in a set")
+        << QByteArray("Satz/tief/unter\xc4/a.xsd")
+        << QStringLiteral("Der Ordner XSD/Satz/tief/unter\\xC4 wird nicht gelesen: sein Name ist kein gültiges "
+                          "UTF-8. Bitte benennen Sie ihn um.");
+    QTest::newRow("no schema") << QByteArray("\xc4rger.txt") << QString();
+}
+
+void TestSchemaSets::namesNotUtf8()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, note);
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    const QByteArray schema = Head
+        + "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+          "<xs:annotation><xs:documentation>Doku</xs:documentation></xs:annotation>\n"
+          "<xs:element name=\"E\"/>\n</xs:schema>\n";
+    Write(xsd + "gut.xsd", schema);
+    Write(xsd + "Satz/main.xsd", schema);
+    Write(xsd + "Satz/tief/teil.xsd", Head + "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
+
+    // Made with the system's calls, and taken away with them: Qt cannot spell these names.
+    QList<QByteArray> made;
+    const auto remove = qScopeGuard([&made] {
+        for (qsizetype i = made.size() - 1; i >= 0; --i)
+            ::remove(made.at(i).constData());
+    });
+    QByteArray at = QFile::encodeName(xsd);
+    const QList<QByteArray> parts = path.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        at += parts.at(i);
+        if (i + 1 < parts.size()) {
+            if (::mkdir(at.constData(), 0700) == 0)
+                made.append(at);
+            at += '/';
+            continue;
+        }
+        const int fd = ::open(at.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        made.append(at);
+        QCOMPARE(::write(fd, schema.constData(), size_t(schema.size())), ssize_t(schema.size()));
+        ::close(fd);
+    }
+
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
+    QVERIFY(catalogue.Error.isEmpty());
+    QCOMPARE(catalogue.Files, (QStringList { "gut.xsd", "Satz/main.xsd" }));
+    QStringList shown;
+    for (const QString &text : catalogue.Notes)
+        shown.append(ShownFileName(text));
+    QCOMPARE(shown, note.isEmpty() ? QStringList() : QStringList { note });
+    // A set named alone tells what its folders hold too.
+    if (path.startsWith("Satz/")) {
+        const TSchemaCatalogue named = ScanNamedSchema(xsd, QStringLiteral("Satz/main.xsd"), ListFolderNames);
+        QCOMPARE(named.Files, QStringList { "Satz/main.xsd" });
+        QCOMPARE(named.Notes.size(), 1);
+        QCOMPARE(ShownFileName(named.Notes.first()), note);
+    }
 }
 
 void TestSchemaSets::rootElement_data()

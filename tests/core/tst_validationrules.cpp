@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <utility>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -54,6 +57,8 @@ private slots:
     void checkResultLines();
     void checkFolder();
     void staleCheckFoldersRemoved();
+    void foldersOfKilledMakersRemoved_data();
+    void foldersOfKilledMakersRemoved();
 
 private:
     static QByteArray ReadAll(const QString &path);
@@ -759,6 +764,88 @@ void TestValidationRules::staleCheckFoldersRemoved()
     QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 0);
 #else
     QSKIP("process ids are checked on Unix only");
+#endif
+}
+
+// A folder whose maker was killed before it got its real name goes like any
+// other stale folder; one that a running program may still be making stays.
+void TestValidationRules::foldersOfKilledMakersRemoved_data()
+{
+    QTest::addColumn<QString>("shape"); // %1: the maker's process id
+    QTest::addColumn<bool>("makerRuns");
+    QTest::addColumn<QString>("lock"); // "": none; else "free", "held" or "unnamed" (not yet renamed)
+    QTest::addColumn<bool>("old"); // without a change for an hour
+    QTest::addColumn<bool>("beside"); // in the temporary directory itself, not in the parent
+    QTest::addColumn<bool>("removed");
+
+    const QString made = QStringLiteral("dududozid-neu-%1-Ab3dE6");
+    const QString older = QStringLiteral("dududozid-neu-Ab3dE6"); // older versions named no process id
+    QTest::newRow("lock free, maker gone") << made << false << "free" << false << false << true;
+    QTest::newRow("lock free, maker runs") << made << true << "free" << false << false << true;
+    QTest::newRow("lock free, beside") << made << false << "free" << false << true << true;
+    QTest::newRow("lock held") << made << false << "held" << true << false << false;
+    QTest::newRow("no lock, maker gone") << made << false << "" << true << false << true;
+    QTest::newRow("no lock, maker gone, beside") << made << false << "" << true << true << true;
+    QTest::newRow("lock not yet named, maker gone") << made << false << "unnamed" << true << false << true;
+    // A maker this program cannot see (another PID namespace) may be at work on it.
+    QTest::newRow("no lock, just made") << made << false << "" << false << false << false;
+    QTest::newRow("lock not yet named, just made") << made << false << "unnamed" << false << false << false;
+    QTest::newRow("no lock, maker runs") << made << true << "" << true << false << false;
+    QTest::newRow("older kind, lock free") << older << false << "free" << false << false << true;
+    QTest::newRow("older kind, lock held") << older << false << "held" << true << false << false;
+    QTest::newRow("older kind, no lock") << older << false << "" << true << false << true;
+    QTest::newRow("older kind, no lock, just made") << older << false << "" << false << false << false;
+    QTest::newRow("other shape") << QStringLiteral("dududozid-neu-%1-x") << false << "" << true << false << false;
+}
+
+void TestValidationRules::foldersOfKilledMakersRemoved()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, shape);
+    QFETCH(bool, makerRuns);
+    QFETCH(QString, lock);
+    QFETCH(bool, old);
+    QFETCH(bool, beside);
+    QFETCH(bool, removed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"));
+    QVERIFY(child.waitForFinished());
+    const qint64 gone = child.processId() > 0 ? child.processId() : 999999999;
+    QVERIFY(::kill(pid_t(gone), 0) != 0);
+    const QString name = shape.contains(QStringLiteral("%1"))
+        ? shape.arg(makerRuns ? QCoreApplication::applicationPid() : gone)
+        : shape;
+    const QString folder = (beside ? dir.path() + u'/' : CheckFolderParent(dir.path())) + name;
+    QVERIFY(QDir().mkpath(folder));
+
+    int holder = -1;
+    const auto release = qScopeGuard([&holder] {
+        if (holder >= 0)
+            ::close(holder);
+    });
+    if (!lock.isEmpty()) {
+        const QString lockName = CheckFolderLockName() + (lock == QLatin1String("unnamed") ? "-neu" : "");
+        holder = ::open(QFile::encodeName(folder + u'/' + lockName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        if (lock == QLatin1String("held"))
+            QVERIFY(::flock(holder, LOCK_EX | LOCK_NB) == 0);
+        else
+            ::close(std::exchange(holder, -1));
+    }
+    if (old) {
+        const timespec anHourAgo { ::time(nullptr) - 3600, 0 };
+        const timespec times[2] { anHourAgo, anHourAgo };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    }
+
+    const int count = beside ? RemoveStaleCheckFoldersBeside(dir.path()) : RemoveStaleCheckFolders(dir.path());
+    QCOMPARE(count, removed ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(folder), !removed);
+#else
+    QSKIP("check folders are locked on Unix only");
 #endif
 }
 
