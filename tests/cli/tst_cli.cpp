@@ -252,6 +252,7 @@ private slots:
     void invocations_data();
     void invocations();
     void timeLimit();
+    void schemaNameNotUtf8();
 
 private:
     QList<TCorpusPair> FPairs;
@@ -1522,6 +1523,36 @@ void TestCli::timeLimit()
     const TRun text = RunCli({ "--zeitlimit=1", files.at(2) }, QString(), installation.Program());
     QCOMPARE(text.Exit, 1);
     QVERIFY2(text.Err.contains(", Zeitlimit: 1"), qPrintable(Describe(text)));
+}
+
+// A schema whose name is not UTF-8 reaches the validator as its very bytes
+// (it is used, not "unusable"), and every form names it by its \xHH form.
+void TestCli::schemaNameNotUtf8()
+{
+    const QString copy
+        = QStringLiteral("cp \"$(dirname \"$CLI\")/XSD/Laborbefund.xsd\" \"$(printf 'sch\\351ma.xsd')\" && ");
+    const QString check = QStringLiteral("\"$CLI\" -s \"$(printf 'sch\\351ma.xsd')\" gut.xml --format ");
+    const TRun json
+        = RunCli({ QStringLiteral("-c"), copy + check + QStringLiteral("json") }, FPipes, QStringLiteral("/bin/bash"));
+    QVERIFY2(json.Exit == 0, qPrintable(Describe(json)));
+    const QJsonObject root = QJsonDocument::fromJson(json.Out).object();
+    QCOMPARE(root["files"].toArray().at(0).toObject()["schema"].toString(), QStringLiteral("sch\\xE9ma.xsd"));
+    QCOMPARE(root["files"].toArray().at(0).toObject()["status"].toString(), QStringLiteral("conforming"));
+
+    const TRun junit
+        = RunCli({ QStringLiteral("-c"), check + QStringLiteral("junit") }, FPipes, QStringLiteral("/bin/bash"));
+    // Qt's own removal of the fixtures would not see the name: gone by its bytes.
+    RunCli({ QStringLiteral("-c"), QStringLiteral("rm \"$(printf 'sch\\351ma.xsd')\"") }, FPipes,
+        QStringLiteral("/bin/bash"));
+    QVERIFY2(junit.Exit == 0, qPrintable(Describe(junit)));
+    QXmlStreamReader xml(junit.Out);
+    QString suite;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("testsuite"))
+            suite = xml.attributes().value(QLatin1String("name")).toString();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(suite, QStringLiteral("sch\\xE9ma.xsd"));
 }
 
 // The progress line goes to a terminal only, and is gone before the summary.
