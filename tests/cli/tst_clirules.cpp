@@ -120,6 +120,17 @@ void TestCliRules::initTestCase()
         QFile file(Old(name));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
+    // A file of another user that only its owner may read (root reads it).
+    if (::geteuid() == 0) {
+        const QByteArray path = QFile::encodeName(Old("fremd.xml"));
+        QVERIFY(QFile::copy(Old("gueltig.xml"), Old("fremd.xml")));
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(path.constData(), 0600), 0);
+        const QByteArray schema = QFile::encodeName(Old("fremd.xsd"));
+        QVERIFY(QFile::copy(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/XSD/Laborbefund.xsd"), Old("fremd.xsd")));
+        QCOMPARE(::chown(schema.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(schema.constData(), 0600), 0);
+    }
     QThread::sleep(4);
 }
 
@@ -786,20 +797,26 @@ void TestCliRules::invalidWithoutAWord()
 
 // Run as root, the checker reads a file of another user that only its owner
 // may read; the validator reads the copy, and its verdict is the copy's.
+// (In a user namespace of its own the validator would lose root's rights.)
 void TestCliRules::otherUsersFileAsRoot()
 {
     if (::geteuid() != 0)
         QSKIP("Only root may read a file that only another user may read.");
     TBatchFixture fixture;
-    const QString path = fixture.Write(QStringLiteral("fremd.xml"), Sample("Laborbefund_gueltig.xml"));
-    QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-    QCOMPARE(::chmod(QFile::encodeName(fixture.Files.path()).constData(), 0700), 0);
     TCancelFlag cancel;
-    const QList<TFileResult> results = CheckBatch(fixture.Setup, { { path, QString(), QString(), 1 } }, cancel);
-    QCOMPARE(results.size(), 1);
-    QCOMPARE(results.first().State, TFileState::Conforming);
-    QVERIFY(results.first().Report.Schema.isEmpty());
+    const QList<TFileResult> results = CheckBatch(fixture.Setup,
+        { { Old("fremd.xml"), QString(), QString(), 1 }, { Old("gueltig.xml"), QString(), QString(), 1 } }, cancel);
+    QCOMPARE(results.size(), 2);
+    for (const TFileResult &result : results) {
+        QCOMPARE(result.State, TFileState::Conforming);
+        QVERIFY(result.Report.Schema.isEmpty());
+    }
+    // The validator keeps root's rights too: a schema only another user may read is read.
+    TCheckSetup setup = fixture.Setup;
+    setup.SchemaPath = Old("fremd.xsd");
+    const QList<TFileResult> other = CheckBatch(setup, { { Old("gueltig.xml"), QString(), QString(), 1 } }, cancel);
+    QCOMPARE(other.size(), 1);
+    QCOMPARE(other.first().State, TFileState::Conforming);
 }
 
 QTEST_GUILESS_MAIN(TestCliRules)
