@@ -60,6 +60,7 @@ private slots:
     void init();
     void corpus();
     void conformingAndFaultyRun();
+    void labTextMakesNoFinding();
     void navigation_data();
     void navigation();
     void navigationRules();
@@ -189,6 +190,32 @@ void TestValidation::conformingAndFaultyRun()
     QCOMPARE(view->CaretColumn(), 1);
     QVERIFY(LeftoverCopies().isEmpty());
     QVERIFY(window.findChild<QToolButton *>(QStringLiteral("speedButtonVALIDATE"))->isEnabled());
+}
+
+// A value whose lines begin like the validator's messages about the copy
+// (by the names a copy in memory could have) makes no finding of its own:
+// the copy's name is one no lab file can know.
+void TestValidation::labTextMakesNoFinding()
+{
+    TTestInstallation inst;
+    inst.Build(true, true, true, true, false);
+    inst.WriteFile(QStringLiteral("XSD/int.xsd"), IntSchema);
+    QByteArray value = "x";
+    for (int handle = 3; handle < 100; ++handle)
+        value += "\n/proc/self/fd/" + QByteArray::number(handle) + ":99.1: Element 'a': FAKE";
+    inst.WriteFile(
+        QStringLiteral("forged.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n<a>" + value + "</a>\n</r>\n");
+    TformMain window(inst.AppDir());
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("forged.xml")));
+    window.ValidateDocument();
+    const QStringList items = Items(window);
+    QCOMPARE(items.value(1), QStringLiteral("Die Validierung von forged.xml ergab 1 Fehler."));
+    // The one finding is the value's, with every line of it.
+    QVERIFY2(items.value(2).startsWith(QStringLiteral("0100-0045: Element 'a': 'x /proc/self/fd/3:99.1: ")),
+        qPrintable(items.value(2)));
+    for (const QString &item : items)
+        QVERIFY2(!item.startsWith(QStringLiteral("0099-")), qPrintable(item));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("statusBarVerdict"))->text(), QStringLiteral("✖ 1 Fehler "));
 }
 
 void TestValidation::navigation_data()
