@@ -38,7 +38,8 @@ QByteArray Utf8DeclarationPattern();
 // XML declaration there that makes it read the bytes in another encoding
 // than UTF-8 (or one like it for markup) counts as a missing UTF-8
 // declaration, a reference to another file as ExternalReference. What
-// rejects the start of a file (cut at a character's end) rejects the file.
+// rejects the start of a file (cut at a character's end, holding the first
+// "<?xml") rejects the file.
 TLabCheck CheckLabFile(const QByteArray &bytes);
 
 // Whether a lab file of `fileSize` bytes can be read and shown with
