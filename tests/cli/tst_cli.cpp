@@ -847,10 +847,8 @@ void TestCli::noNetwork()
     QVERIFY2(QJsonDocument(file).toJson().contains(
                  QStringLiteral("Das Schema verweist auf %1 im Netz.").arg(address).toUtf8()),
         qPrintable(Describe(refused)));
-    if (NetworkNamespaceAllowed())
-        QCOMPARE(listener.Knocks(), 0);
-    else
-        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
+    // The network lock holds also where no network namespace can be made.
+    QCOMPARE(listener.Knocks(), 0);
 
     installation.WriteFile(QStringLiteral("XSD/teil.xsd"),
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -862,10 +860,8 @@ void TestCli::noNetwork()
             + address.toUtf8() + "\" uri=\"teil.xsd\"/>\n</catalog>\n");
     const TRun mapped = RunCli({ "-s", "fern.xsd", lab }, QString(), installation.Program());
     QCOMPARE(mapped.Exit, 0);
-    if (NetworkNamespaceAllowed())
-        QCOMPARE(listener.Knocks(), 0);
-    else
-        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
+    // The network lock holds also where no network namespace can be made.
+    QCOMPARE(listener.Knocks(), 0);
 }
 
 // A lab file that would make the validator read another file is turned
