@@ -88,7 +88,8 @@ void TestSharedRules::installationCheck_data()
     QTest::newRow("no tools folder") << false << true << false << false << TInstallationProblem::NoToolsDirectory;
     QTest::newRow("nothing at all") << false << false << false << false << TInstallationProblem::NoToolsDirectory;
     QTest::newRow("no schema folder") << true << false << true << true << TInstallationProblem::NoSchemaDirectory;
-    QTest::newRow("no validator") << true << true << false << false << TInstallationProblem::NoValidator;
+    QTest::newRow("no validator") << true << true << false << true << TInstallationProblem::NoValidator;
+    QTest::newRow("neither validator nor lock") << true << true << false << false << TInstallationProblem::NoValidator;
     QTest::newRow("no network lock") << true << true << true << false << TInstallationProblem::NoOfflineCatalog;
 }
 
@@ -100,7 +101,7 @@ void TestSharedRules::installationCheck()
     QFETCH(bool, lock);
     TTestInstallation installation;
     installation.Build(tools, schemaDir, validator, false, false);
-    QCOMPARE(QFile::exists(OfflineCatalogPath(installation.AppDir())), tools && validator);
+    QCOMPARE(QFile::exists(OfflineCatalogPath(installation.AppDir())), tools);
     if (!lock)
         QFile::remove(OfflineCatalogPath(installation.AppDir()));
     QTEST(CheckInstallationFolder(installation.AppDir()), "problem");

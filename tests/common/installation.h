@@ -80,11 +80,13 @@ struct TTestInstallation
             QDir().mkpath(AppDir() + QStringLiteral("TOOLS"));
         if (schemaDir)
             QDir().mkpath(AppDir() + QStringLiteral("XSD"));
-        if (tools && validator) {
-            QFile::link(QStringLiteral(DUDUDOZID_XMLSTARLET), AppDir() + QStringLiteral("TOOLS/XML.EXE"));
+        // The network lock comes with the tools folder: a test that writes a
+        // validator of its own (WriteValidator) gets a complete installation.
+        if (tools)
             QFile::copy(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/TOOLS/Netzsperre.xml"),
                 AppDir() + QStringLiteral("TOOLS/Netzsperre.xml"));
-        }
+        if (tools && validator)
+            QFile::link(QStringLiteral(DUDUDOZID_XMLSTARLET), AppDir() + QStringLiteral("TOOLS/XML.EXE"));
         if (tools && help)
             WriteFile(QStringLiteral("TOOLS/ZIDEZEROrezavere.html"), "<html><body>Hilfe</body></html>");
         if (schemaDir && schemas) {
