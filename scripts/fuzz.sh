@@ -25,8 +25,9 @@ for t in "${targets[@]}"; do
 done
 
 # The build's own packages and, for the fuzzers, clang with its sanitizer and
-# libFuzzer runtimes and llvm-symbolizer for readable stack traces.
-bash scripts/setup.sh clang libclang-rt-dev llvm
+# libFuzzer runtimes, llvm-symbolizer for readable stack traces, and the
+# validator's own library, which the lab rules' target asks.
+bash scripts/setup.sh clang libclang-rt-dev llvm libxml2-dev
 
 dir=build-fuzz
 launcher=()

@@ -69,6 +69,7 @@ entry "^-rwxr-xr-x root/root .* \./$prefix/dududozid$"
 entry "^-rwxr-xr-x root/root .* \./$prefix/dududozid-check$"
 entry " \./$prefix/TOOLS/XML\.EXE -> /usr/bin/xmlstarlet$"
 entry " \./$prefix/TOOLS/License\.txt$"
+entry " \./$prefix/TOOLS/Netzsperre\.xml$"
 entry " \./$prefix/TOOLS/licenses/KELB-XML-Dududozid\.txt$"
 entry " \./$prefix/XSD/Laborbefund\.xsd$"
 for command in dududozid dududozid-check; do

@@ -1,6 +1,7 @@
 #include "checkrules.h"
 
 #include "explanations.h"
+#include "offlinecatalog.h"
 
 #include <QDir>
 
@@ -161,6 +162,15 @@ QString SignalText(int signal)
 
 } // namespace
 
+QStringList UnloadedNetworkAddresses(const TCheckReport &report)
+{
+    TCheckReport restored;
+    restored.Schema = report.Schema;
+    for (TValidatorMessage &message : restored.Schema)
+        message.Text = RestoreBlockedAddresses(std::move(message.Text));
+    return UnloadedAddresses(restored);
+}
+
 QString ChildEndText(const TChildStatus &status)
 {
     return status.Signalled ? SignalText(status.Code) : QStringLiteral("Beendigungsstatus %1").arg(status.Code);
@@ -225,7 +235,7 @@ QList<TCheckLine> CheckResultLines(const TChildStatus &status, const TCheckRepor
             lines.append({ rkPlain, QStringLiteral("  ") + OtherFileLine(message) });
             AppendExplanation(lines, message, 4);
         }
-        for (const QString &address : UnloadedAddresses(report))
+        for (const QString &address : UnloadedNetworkAddresses(report))
             lines.append({ rkError, NetworkAddressMessage(address) });
     } else if (report.Unexplained) {
         lines.append({ rkError,

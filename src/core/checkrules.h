@@ -53,6 +53,12 @@ QString GlanceText(TGlance glance, qsizetype errors);
 // maps to a local file.
 QString NetworkAddressMessage(const QString &address);
 
+// The network addresses the schema's messages name as not loaded, each
+// once, in their order (UnloadedAddresses), also where the network lock
+// (offlinecatalog.h) sent one to a place of its own and the message names
+// only that place.
+QStringList UnloadedNetworkAddresses(const TCheckReport &report);
+
 // A check asked for when the loaded file can no longer be read: what the
 // list says after the reason, and what the file's name in the window gets.
 QString DocumentGoneText();

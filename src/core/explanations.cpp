@@ -328,6 +328,11 @@ const TShapeRow ShapeRows[] = {
     { "nesting-too-deep", TScope::Whole, "Excessive depth in document: ", "",
       R"re(Excessive depth in document: (?<depth>\d+) use XML_PARSE_HUGE option)re",
       "Das Dokument ist zu tief verschachtelt: mehr als {depth} Ebenen von Elementen ineinander." },
+    // An address the network lock (offlinecatalog.h) sent to a place of its own.
+    { "network-address-blocked", TScope::Whole, "failed to load external entity \"file:///dev/null/Netzsperre/", "",
+      R"re(failed to load external entity "file:///dev/null/Netzsperre/(?<scheme>https?|ftp)/(?<rest>.*)")re",
+      "Die Adresse »{scheme}://{rest}« liegt im Netz, und der Validator lädt nichts aus dem Netz. Legen Sie eine "
+      "Kopie dieser Datei bei den Schemas ab und ordnen Sie sie der Adresse im XML-Katalog XSD/catalog.xml zu." },
     { "file-not-loaded", TScope::Whole, "failed to load external entity \"", "",
       R"re(failed to load external entity "(?<name>.*)")re",
       "Die Datei »{name}« konnte nicht geladen werden; prüfen Sie, ob es sie gibt und ob sie lesbar ist." },

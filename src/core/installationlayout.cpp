@@ -1,7 +1,9 @@
 #include "installationlayout.h"
+#include "offlinecatalog.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QUrl>
 
 QString ToolsDirectory(const QString &appDir)
@@ -19,13 +21,23 @@ QString ValidatorPath(const QString &appDir)
     return ToolsDirectory(appDir) + QStringLiteral("XML.EXE");
 }
 
+QString OfflineCatalogPath(const QString &appDir)
+{
+    return ToolsDirectory(appDir) + OfflineCatalogName();
+}
+
 QString ValidatorCatalogFiles(const QString &appDir)
 {
-    const QString own = SchemaDirectory(appDir) + QStringLiteral("catalog.xml");
-    if (!QFileInfo(own).isFile())
-        return QString();
     // As URLs: a blank in the folder's name would split the list.
-    return QString::fromLatin1(QUrl::fromLocalFile(own).toEncoded()) + QStringLiteral(" file:///etc/xml/catalog");
+    auto url = [](const QString &path) { return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()); };
+    QStringList catalogs;
+    const QString own = SchemaDirectory(appDir) + QStringLiteral("catalog.xml");
+    if (QFileInfo(own).isFile())
+        catalogs.append(url(own));
+    // Naming any catalog replaces libxml2's default, the system's: it is named too.
+    catalogs.append(QStringLiteral("file:///etc/xml/catalog"));
+    catalogs.append(url(OfflineCatalogPath(appDir)));
+    return catalogs.join(u' ');
 }
 
 QString HelpFilePath(const QString &appDir)
@@ -53,6 +65,10 @@ TInstallationProblem CheckInstallationFolder(const QString &appDir)
     const QFileInfo validator(ValidatorPath(appDir));
     if (!validator.exists() || validator.isDir())
         return TInstallationProblem::NoValidator;
+    // Without its lock the validator would load what a schema names in the
+    // network wherever the machine lets it.
+    if (!QFileInfo(OfflineCatalogPath(appDir)).isFile())
+        return TInstallationProblem::NoOfflineCatalog;
     return TInstallationProblem::None;
 }
 
@@ -72,6 +88,10 @@ QString InstallationMessage(TInstallationProblem problem, const QString &appDir)
         break;
     case TInstallationProblem::NoValidator:
         message = QStringLiteral("XML.EXE im Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(folder, sep);
+        break;
+    case TInstallationProblem::NoOfflineCatalog:
+        message
+            = QStringLiteral("%3 im Verzeichnis %1TOOLS%2 ist nicht vorhanden.").arg(folder, sep, OfflineCatalogName());
         break;
     case TInstallationProblem::NoSchemas:
         message = QStringLiteral("SCHEMA.XSD im Verzeichnis %1XSD%2 ist nicht vorhanden.").arg(folder, sep);

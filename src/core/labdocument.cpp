@@ -1,4 +1,6 @@
 #include "labdocument.h"
+#include "displaytext.h"
+#include "externalreferences.h"
 #include "longlines.h"
 #include "tokens.h"
 
@@ -7,6 +9,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -110,8 +113,16 @@ TLabCheck CheckLabFile(const QByteArray &bytes)
         return { TLabVerdict::NotUtf8, 0, invalid };
     // Only the exact lower-case opening counts; a declaration written in
     // capitals keeps everything in front of it.
-    const qsizetype start = bytes.indexOf("<?xml");
-    return { TLabVerdict::Accepted, start >= 0 ? start : 0, -1 };
+    const qsizetype found = bytes.indexOf("<?xml");
+    const qsizetype start = found >= 0 ? found : 0;
+    // The validator gets the text from there: what it reads there decides.
+    const QByteArrayView text = QByteArrayView(bytes).sliced(start);
+    if (!ForeignLeadingEncoding(text).isEmpty())
+        return { TLabVerdict::NoUtf8Declaration, start, -1 };
+    const TExternalReference reference = FindExternalReference(text);
+    if (reference.Kind != TExternalKind::None)
+        return { TLabVerdict::ExternalReference, start, -1, start + reference.Offset };
+    return { TLabVerdict::Accepted, start, -1 };
 }
 
 bool LabFileFitsInMemory(qint64 fileSize, qint64 availableMemory)
@@ -131,6 +142,8 @@ QString LabVerdictMessage(TLabVerdict verdict)
         return QStringLiteral("XML muss UTF-8 codiert sein.");
     case TLabVerdict::NotUtf8:
         return QStringLiteral("XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.");
+    case TLabVerdict::ExternalReference:
+        return QStringLiteral("XML darf keine anderen Dateien einbinden.");
     }
     return QString();
 }
@@ -156,22 +169,78 @@ QByteArray FirstDeclaration(QByteArrayView bytes)
     return head.sliced(start, end < 0 ? qMin<qsizetype>(head.size() - start, 300) : end + 2 - start).toByteArray();
 }
 
+// Line and column (in characters) of the byte at `offset`, lines broken as the view breaks them.
+std::pair<qsizetype, qsizetype> TextPosition(QByteArrayView bytes, qsizetype offset)
+{
+    const QByteArrayView before = bytes.first(offset);
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return { line, CountCharacters(before.sliced(lineStart)) + 1 };
+}
+
+// A name or address from the file as the reason quotes it: on one line, and
+// cut where it would drown the sentence.
+QString Quoted(QByteArrayView bytes)
+{
+    constexpr qsizetype most = 200;
+    QString text = OneLine(OutsideTextStart(bytes, most + 1));
+    if (text.size() > most) {
+        text.truncate(most);
+        text += u'…';
+    }
+    return text;
+}
+
+QString ExternalReferenceReason(QByteArrayView bytes, const TLabCheck &check)
+{
+    const TExternalReference reference = FindExternalReference(bytes.sliced(check.textStart));
+    const auto [line, column] = TextPosition(bytes, check.referenceOffset);
+    const QString where = QStringLiteral("Zeile %1, Spalte %2: ").arg(line).arg(column);
+    const QString entity = u'%' + Quoted(reference.Name) + u';';
+    switch (reference.Kind) {
+    case TExternalKind::None:
+        break;
+    case TExternalKind::ExternalSubset:
+        return where
+            + (reference.Address.isEmpty()
+                    ? QStringLiteral("Die Dokumenttypdeklaration verweist auf eine externe DTD")
+                    : QStringLiteral("Die Dokumenttypdeklaration verweist auf die externe DTD »%1«")
+                          .arg(Quoted(reference.Address)))
+            + QStringLiteral("; der Validator würde sie mitlesen. Entfernen Sie den Verweis (SYSTEM oder PUBLIC) "
+                             "aus <!DOCTYPE …>.");
+    case TExternalKind::ParameterEntityFile:
+        return where
+            + (reference.Address.isEmpty()
+                    ? QStringLiteral("Das Parameter-Entity %1 verweist auf eine andere Datei").arg(entity)
+                    : QStringLiteral("Das Parameter-Entity %1 verweist auf »%2«")
+                          .arg(entity, Quoted(reference.Address)))
+            + QStringLiteral("; der Validator würde diese Datei mitlesen. Entfernen Sie das Entity und seine "
+                             "Verwendung aus der Dokumenttypdeklaration.");
+    case TExternalKind::ParameterEntityNested:
+        return where
+            + QStringLiteral("Das Parameter-Entity %1 enthält selbst Entity-Verweise oder externe Deklarationen "
+                             "(%, SYSTEM oder PUBLIC); dass der Validator damit keine andere Datei mitliest, lässt "
+                             "sich nicht sicher feststellen. Entfernen Sie das Entity und seine Verwendung aus der "
+                             "Dokumenttypdeklaration.")
+                  .arg(entity);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check)
 {
+    if (check.verdict == TLabVerdict::ExternalReference && check.referenceOffset >= 0)
+        return ExternalReferenceReason(bytes, check);
     if (check.verdict == TLabVerdict::NotUtf8 && check.invalidOffset >= 0) {
-        // Line and column in characters, lines broken as the view breaks them.
-        const QByteArrayView before = bytes.first(check.invalidOffset);
-        qsizetype line = 1;
-        qsizetype lineStart = 0;
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
-                ++line;
-                lineStart = i + 1;
-            }
-        }
-        const qsizetype column = CountCharacters(before.sliced(lineStart)) + 1;
+        const auto [line, column] = TextPosition(bytes, check.invalidOffset);
         return QStringLiteral("Zeile %1, Spalte %2: Byte 0x%3 ist kein gültiges UTF-8; vermutlich wurde die Datei als "
                               "ISO-8859-1 oder Windows-1252 gespeichert.")
             .arg(line)
@@ -182,6 +251,15 @@ QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check)
     }
     if (check.verdict != TLabVerdict::NoUtf8Declaration)
         return QString();
+    // The UTF-8 declaration is there, but the validator reads the file after
+    // an earlier one.
+    const QByteArray unshared = QByteArray::fromRawData(bytes.data(), bytes.size());
+    if (!RegExFirstMatch(unshared, Utf8DeclarationPattern()).isEmpty()) {
+        const QByteArray foreign = ForeignLeadingEncoding(bytes.sliced(check.textStart));
+        return QStringLiteral("Die erste XML-Deklaration nennt die Codierung »%1«; nach ihr liest der Validator die "
+                              "Datei. Erwartet wird »utf-8«.")
+            .arg(Quoted(foreign));
+    }
     const QByteArray declaration = FirstDeclaration(bytes);
     if (declaration.isEmpty())
         return QStringLiteral("Die Datei hat keine XML-Deklaration.");

@@ -12,15 +12,20 @@ bool IsValidUtf8(QByteArrayView bytes);
 // The offset of the first byte where `bytes` stop being well-formed UTF-8; -1 when they are.
 qsizetype FirstInvalidUtf8(QByteArrayView bytes);
 
-enum class TLabVerdict { Accepted, NoUtf8Declaration, NotUtf8 };
+// ExternalReference: the document would make the validator read another file
+// or address besides its own bytes (externalreferences.h).
+enum class TLabVerdict { Accepted, NoUtf8Declaration, NotUtf8, ExternalReference };
 
 struct TLabCheck
 {
     TLabVerdict verdict = TLabVerdict::NoUtf8Declaration;
     // Where the shown text begins when accepted: the first "<?xml", else 0.
+    // The same for a file rejected for what the text from there holds.
     qsizetype textStart = 0;
     // NotUtf8: the offset of the first byte that is not UTF-8; else -1.
     qsizetype invalidOffset = -1;
+    // ExternalReference: the offset of the construct that refers to it; else -1.
+    qsizetype referenceOffset = -1;
 };
 
 // The XML declaration a lab file must carry somewhere in its bytes (before
@@ -28,7 +33,13 @@ struct TLabCheck
 QByteArray Utf8DeclarationPattern();
 
 // Decides whether the complete bytes of a file are a lab file the program
-// shows: first the UTF-8 declaration, then the bytes themselves.
+// shows: first the UTF-8 declaration, then the bytes themselves, then what
+// the validator would read of the text that starts at the first "<?xml": an
+// XML declaration there that makes it read the bytes in another encoding
+// than UTF-8 (or one like it for markup) counts as a missing UTF-8
+// declaration, a reference to another file as ExternalReference. What
+// rejects the start of a file (cut at a character's end, holding the first
+// "<?xml") rejects the file.
 TLabCheck CheckLabFile(const QByteArray &bytes);
 
 // Whether a lab file of `fileSize` bytes can be read and shown with
@@ -42,7 +53,8 @@ bool LabFileFitsInMemory(qint64 fileSize, qint64 availableMemory);
 QString LabVerdictMessage(TLabVerdict verdict);
 
 // Why a file was rejected, said under the message: which part of the
-// declaration differs from the one asked for, or where the first byte that
-// is not UTF-8 stands (line and column in characters) and its value. Empty
-// for an accepted file.
+// declaration differs from the one asked for, where the first byte that is
+// not UTF-8 stands (line and column in characters) and its value, or which
+// construct refers to another file, where, and what to do. Empty for an
+// accepted file.
 QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check);

@@ -238,6 +238,8 @@ private slots:
     void namesShownDistinctly();
     void otherPidNamespace();
     void noNetwork();
+    void noOtherFileRead_data();
+    void noOtherFileRead();
     void publishedSets();
     void json();
     void junit();
@@ -989,10 +991,8 @@ void TestCli::noNetwork()
     QVERIFY2(QJsonDocument(file).toJson().contains(
                  QStringLiteral("Das Schema verweist auf %1 im Netz.").arg(address).toUtf8()),
         qPrintable(Describe(refused)));
-    if (NetworkNamespaceAllowed())
-        QCOMPARE(listener.Knocks(), 0);
-    else
-        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
+    // The network lock holds also where no network namespace can be made.
+    QCOMPARE(listener.Knocks(), 0);
 
     installation.WriteFile(QStringLiteral("XSD/teil.xsd"),
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -1004,10 +1004,61 @@ void TestCli::noNetwork()
             + address.toUtf8() + "\" uri=\"teil.xsd\"/>\n</catalog>\n");
     const TRun mapped = RunCli({ "-s", "fern.xsd", lab }, QString(), installation.Program());
     QCOMPARE(mapped.Exit, 0);
-    if (NetworkNamespaceAllowed())
-        QCOMPARE(listener.Knocks(), 0);
-    else
-        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
+    // The network lock holds also where no network namespace can be made.
+    QCOMPARE(listener.Knocks(), 0);
+}
+
+// A lab file that would make the validator read another file is turned
+// away, and not a word of that file appears: here a file with a patient's
+// name, which the validator would quote were it read as a DTD or as
+// content. An external general entity is accepted: the validator never
+// reads one.
+void TestCli::noOtherFileRead_data()
+{
+    QTest::addColumn<QByteArray>("doctype"); // %1: the other file
+    QTest::addColumn<QByteArray>("construct"); // what the reason points at
+    QTest::addColumn<QString>("reason"); // %1: the other file, %2: the column; none: accepted
+
+    QTest::newRow("parameter entity")
+        << QByteArray("<!DOCTYPE Gamma [<!ENTITY % p SYSTEM \"%1\"> %p;]>") << QByteArray("%p;")
+        << "Zeile 2, Spalte %2: Das Parameter-Entity %p; verweist auf »%1«; der Validator würde diese Datei "
+           "mitlesen. Entfernen Sie das Entity und seine Verwendung aus der Dokumenttypdeklaration.";
+    QTest::newRow("external DTD")
+        << QByteArray("<!DOCTYPE Gamma SYSTEM \"%1\">") << QByteArray("<!DOCTYPE")
+        << "Zeile 2, Spalte %2: Die Dokumenttypdeklaration verweist auf die externe DTD »%1«; der Validator würde sie "
+           "mitlesen. Entfernen Sie den Verweis (SYSTEM oder PUBLIC) aus <!DOCTYPE …>.";
+    QTest::newRow("external general entity")
+        << QByteArray("<!DOCTYPE Gamma [<!ENTITY g SYSTEM \"%1\">]>") << QByteArray() << QString();
+}
+
+void TestCli::noOtherFileRead()
+{
+    QFETCH(QByteArray, doctype);
+    QFETCH(QByteArray, construct);
+    QFETCH(QString, reason);
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    const QString secret = installation.AppDir() + QStringLiteral("befund-geheim.txt");
+    WriteFile(secret, "Geheimnis-4711 Erika Mustermann <\n");
+    doctype.replace("%1", QFile::encodeName(secret));
+    const QString lab = installation.AppDir() + QStringLiteral("lab.xml");
+    WriteFile(lab, Declaration + '\n' + doctype + "\n<Gamma>" + (reason.isEmpty() ? "&g;" : "x") + "</Gamma>\n");
+
+    const TRun run = RunCli({ "--format=json", "-s", "gamma.xsd", lab }, QString(), installation.Program());
+    QVERIFY2(!(run.Out + run.Err).contains("Geheimnis-4711"), qPrintable(Describe(run)));
+    const QJsonObject file = QJsonDocument::fromJson(run.Out).object().value("files").toArray().at(0).toObject();
+    if (reason.isEmpty()) {
+        QVERIFY2(file.value("status").toString() != QStringLiteral("rejected"), qPrintable(Describe(run)));
+        return;
+    }
+    QCOMPARE(run.Exit, 1);
+    QCOMPARE(file.value("status").toString(), QStringLiteral("rejected"));
+    const QJsonArray messages = file.value("messages").toArray();
+    QCOMPARE(messages.at(0).toObject().value("message").toString(),
+        QStringLiteral("XML darf keine anderen Dateien einbinden."));
+    QCOMPARE(
+        messages.at(1).toObject().value("message").toString(), reason.arg(secret).arg(doctype.indexOf(construct) + 1));
 }
 
 // Three published schema sets copied in as shipped: each example document

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +45,8 @@ private slots:
     void installationCheck();
     void installationMessage_data();
     void installationMessage();
+    void validatorCatalogs_data();
+    void validatorCatalogs();
     void preselection_data();
     void preselection();
     void copyLineBreak_data();
@@ -66,6 +69,7 @@ void TestSharedRules::layout()
     QCOMPARE(ValidatorPath(dir), QStringLiteral("/opt/dududozid/TOOLS/XML.EXE"));
     QCOMPARE(HelpFilePath(dir), QStringLiteral("/opt/dududozid/TOOLS/ZIDEZEROrezavere.html"));
     QCOMPARE(LicenseFilePath(dir), QStringLiteral("/opt/dududozid/TOOLS/License.txt"));
+    QCOMPARE(OfflineCatalogPath(dir), QStringLiteral("/opt/dududozid/TOOLS/Netzsperre.xml"));
 }
 
 void TestSharedRules::installationCheck_data()
@@ -73,13 +77,16 @@ void TestSharedRules::installationCheck_data()
     QTest::addColumn<bool>("tools");
     QTest::addColumn<bool>("schemaDir");
     QTest::addColumn<bool>("validator");
+    QTest::addColumn<bool>("lock");
     QTest::addColumn<TInstallationProblem>("problem");
 
-    QTest::newRow("complete") << true << true << true << TInstallationProblem::None;
-    QTest::newRow("no tools folder") << false << true << false << TInstallationProblem::NoToolsDirectory;
-    QTest::newRow("nothing at all") << false << false << false << TInstallationProblem::NoToolsDirectory;
-    QTest::newRow("no schema folder") << true << false << true << TInstallationProblem::NoSchemaDirectory;
-    QTest::newRow("no validator") << true << true << false << TInstallationProblem::NoValidator;
+    QTest::newRow("complete") << true << true << true << true << TInstallationProblem::None;
+    QTest::newRow("no tools folder") << false << true << false << false << TInstallationProblem::NoToolsDirectory;
+    QTest::newRow("nothing at all") << false << false << false << false << TInstallationProblem::NoToolsDirectory;
+    QTest::newRow("no schema folder") << true << false << true << true << TInstallationProblem::NoSchemaDirectory;
+    QTest::newRow("no validator") << true << true << false << true << TInstallationProblem::NoValidator;
+    QTest::newRow("neither validator nor lock") << true << true << false << false << TInstallationProblem::NoValidator;
+    QTest::newRow("no network lock") << true << true << true << false << TInstallationProblem::NoOfflineCatalog;
 }
 
 void TestSharedRules::installationCheck()
@@ -87,8 +94,12 @@ void TestSharedRules::installationCheck()
     QFETCH(bool, tools);
     QFETCH(bool, schemaDir);
     QFETCH(bool, validator);
+    QFETCH(bool, lock);
     TTestInstallation installation;
     installation.Build(tools, schemaDir, validator, false, false);
+    QCOMPARE(QFile::exists(OfflineCatalogPath(installation.AppDir())), tools);
+    if (!lock)
+        QFile::remove(OfflineCatalogPath(installation.AppDir()));
     QTEST(CheckInstallationFolder(installation.AppDir()), "problem");
 }
 
@@ -105,6 +116,9 @@ void TestSharedRules::installationMessage_data()
                                     << QStringLiteral("Das Verzeichnis /opt/d/XSD/ ist nicht vorhanden.") + again;
     QTest::newRow("validator") << TInstallationProblem::NoValidator
                                << QStringLiteral("XML.EXE im Verzeichnis /opt/d/TOOLS/ ist nicht vorhanden.") + again;
+    QTest::newRow("network lock") << TInstallationProblem::NoOfflineCatalog
+                                  << QStringLiteral("Netzsperre.xml im Verzeichnis /opt/d/TOOLS/ ist nicht vorhanden.")
+            + again;
     QTest::newRow("no schema") << TInstallationProblem::NoSchemas
                                << QStringLiteral("SCHEMA.XSD im Verzeichnis /opt/d/XSD/ ist nicht vorhanden.") + again;
 }
@@ -113,6 +127,39 @@ void TestSharedRules::installationMessage()
 {
     QFETCH(TInstallationProblem, problem);
     QTEST(InstallationMessage(problem, QStringLiteral("/opt/d/")), "message");
+}
+
+// The installation's catalog, then the system's, then the network lock,
+// which is named always; as URLs, so that a blank in a folder's name
+// cannot split the list.
+void TestSharedRules::validatorCatalogs_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QString>("catalogs");
+
+    QTest::newRow("without a catalog of its own")
+        << "Labor" << false << "file:///etc/xml/catalog %1TOOLS/Netzsperre.xml";
+    QTest::newRow("with one") << "Labor" << true << "%1XSD/catalog.xml file:///etc/xml/catalog %1TOOLS/Netzsperre.xml";
+    QTest::newRow("blank and umlaut in the folder's name")
+        << "Labor Prüfung" << true << "%1XSD/catalog.xml file:///etc/xml/catalog %1TOOLS/Netzsperre.xml";
+}
+
+void TestSharedRules::validatorCatalogs()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, own);
+    QFETCH(QString, catalogs);
+    QTemporaryDir dir;
+    const QString appDir = dir.path() + u'/' + folder + u'/';
+    QVERIFY(QDir().mkpath(appDir + QStringLiteral("XSD")));
+    if (own) {
+        QFile catalog(appDir + QStringLiteral("XSD/catalog.xml"));
+        QVERIFY(catalog.open(QIODevice::WriteOnly));
+    }
+    const QString url = QString::fromLatin1(QUrl::fromLocalFile(appDir).toEncoded());
+    QCOMPARE(ValidatorCatalogFiles(appDir), catalogs.arg(url));
+    QVERIFY(!ValidatorCatalogFiles(appDir).contains(u' ' + folder));
 }
 
 void TestSharedRules::preselection_data()

@@ -1,7 +1,7 @@
 #pragma once
 
 // A throwaway installation folder for window tests: TOOLS/ with the validator
-// link and optionally the help page, XSD/ with schemas.
+// link and its network lock, optionally the help page, XSD/ with schemas.
 
 #include "settings.h"
 
@@ -80,6 +80,11 @@ struct TTestInstallation
             QDir().mkpath(AppDir() + QStringLiteral("TOOLS"));
         if (schemaDir)
             QDir().mkpath(AppDir() + QStringLiteral("XSD"));
+        // The network lock comes with the tools folder: a test that writes a
+        // validator of its own (WriteValidator) gets a complete installation.
+        if (tools)
+            QFile::copy(QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/TOOLS/Netzsperre.xml"),
+                AppDir() + QStringLiteral("TOOLS/Netzsperre.xml"));
         if (tools && validator)
             QFile::link(QStringLiteral(DUDUDOZID_XMLSTARLET), AppDir() + QStringLiteral("TOOLS/XML.EXE"));
         if (tools && help)

@@ -5,8 +5,11 @@
 // nothing went to the network.
 
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,6 +33,7 @@ public:
     }
     ~TLocalListener()
     {
+        FNotifier.reset();
         if (FSocket >= 0)
             ::close(FSocket);
     }
@@ -38,6 +42,15 @@ public:
 
     bool Ok() const { return FPort > 0; }
     int Port() const { return FPort; }
+
+    // From now on each connection is taken and closed as soon as it arrives
+    // while an event loop runs, so that a client waiting for an answer learns
+    // at once that none comes.
+    void HangUpOnArrival()
+    {
+        FNotifier = std::make_unique<QSocketNotifier>(FSocket, QSocketNotifier::Read);
+        QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { Knocks(); });
+    }
 
     // The connections that arrived so far, each taken and closed at once.
     int Knocks()
@@ -55,6 +68,7 @@ private:
     int FSocket = -1;
     int FPort = 0;
     int FKnocks = 0;
+    std::unique_ptr<QSocketNotifier> FNotifier;
 };
 
 // Whether this system gives a process a network of its own (a network

@@ -560,6 +560,13 @@ void TestExplanations::explainMessage_data()
         << QStringLiteral("Excessive depth in document: 256 use XML_PARSE_HUGE option")
         << QStringLiteral("nesting-too-deep")
         << QStringLiteral("Das Dokument ist zu tief verschachtelt: mehr als 256 Ebenen von Elementen ineinander.");
+    QTest::newRow("network address the lock sent nowhere")
+        << QStringLiteral("failed to load external entity \"file:///dev/null/Netzsperre/https/h.example/x/b.xsd\"")
+        << QStringLiteral("network-address-blocked")
+        << QStringLiteral(
+               "Die Adresse »https://h.example/x/b.xsd« liegt im Netz, und der Validator lädt nichts aus "
+               "dem Netz. Legen Sie eine Kopie dieser Datei bei den Schemas ab und ordnen Sie sie der Adresse "
+               "im XML-Katalog XSD/catalog.xml zu.");
     QTest::newRow("file not loaded")
         << QStringLiteral("failed to load external entity \"test/schemas/import1_0bc.imp\"")
         << QStringLiteral("file-not-loaded")

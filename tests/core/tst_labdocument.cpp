@@ -65,6 +65,8 @@ private slots:
     void checkLabFile_data();
     void checkLabFile();
     void checkUtf16();
+    void externalReferences_data();
+    void externalReferences();
     void verdictMessages();
     void fitsInMemory_data();
     void fitsInMemory();
@@ -307,11 +309,142 @@ void TestLabDocument::checkUtf16()
     }
 }
 
+// What the validator would read besides the file's own bytes turns the file
+// away: an external DTD, and parameter entities that stand for a file (also
+// through another parameter entity). What it never reads is accepted, and
+// so is every start of an accepted file.
+void TestLabDocument::externalReferences_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TLabVerdict>("verdict");
+    QTest::addColumn<QString>("reason");
+    const auto accepted = TLabVerdict::Accepted;
+    const auto external = TLabVerdict::ExternalReference;
+    const QByteArray head = Declaration + "\n";
+    const QString removeSubset = QStringLiteral(
+        "; der Validator würde sie mitlesen. Entfernen Sie den Verweis (SYSTEM oder PUBLIC) aus <!DOCTYPE …>.");
+    const QString removeEntity = QStringLiteral(
+        "; der Validator würde diese Datei mitlesen. Entfernen Sie das Entity und seine Verwendung aus der "
+        "Dokumenttypdeklaration.");
+    const QString nested = QStringLiteral(
+        " enthält selbst Entity-Verweise oder externe Deklarationen (%, SYSTEM oder PUBLIC); dass der Validator "
+        "damit keine andere Datei mitliest, lässt sich nicht sicher feststellen. Entfernen Sie das Entity und seine "
+        "Verwendung aus der Dokumenttypdeklaration.");
+
+    QTest::newRow("no document type declaration") << head + "<Laborbefund/>" << accepted << QString();
+    QTest::newRow("internal general entities") << head
+            + "<!DOCTYPE Laborbefund [\n  <!ENTITY labor \"Labor &#38; Co\">\n]>\n<Laborbefund>&labor;</Laborbefund>"
+                                               << accepted << QString();
+    QTest::newRow("SYSTEM, PUBLIC and ]> in literals")
+        << head + "<!DOCTYPE r [<!ENTITY i \"SYSTEM ]> PUBLIC 'x' %p;\"><!ATTLIST r a CDATA 'SYSTEM \"y\"'>]><r/>"
+        << accepted << QString();
+    QTest::newRow("comment and processing instruction in the subset")
+        << head + "<!DOCTYPE r [<!-- <!DOCTYPE r SYSTEM \"c\"> ]> --><?pi SYSTEM \"d\" ]>?>]><r/>" << accepted
+        << QString();
+    QTest::newRow("internal parameter entity")
+        << head + "<!DOCTYPE r [<!ENTITY % umlaute \"<!ENTITY ae '&#228;'>\"> %umlaute;]><r>&ae;</r>" << accepted
+        << QString();
+    QTest::newRow("undeclared parameter entity") << head + "<!DOCTYPE r [%p;]><r/>" << accepted << QString();
+    QTest::newRow("external general entity, referred to")
+        << head + "<!DOCTYPE r [<!ENTITY g SYSTEM \"/pfad/geheim.txt\">]><r a=\"&g;\">&g;</r>" << accepted << QString();
+    QTest::newRow("unparsed entity and notation") << head
+            + "<!DOCTYPE r [<!NOTATION n PUBLIC \"-//N//EN\" \"n.txt\"><!ENTITY u SYSTEM \"u.png\" NDATA n>"
+              "<!ATTLIST r e ENTITY #IMPLIED>]><r e=\"u\"/>"
+                                                  << accepted << QString();
+    QTest::newRow("external parameter entity never referred to")
+        << head + "<!DOCTYPE r [<!ENTITY % p SYSTEM \"/pfad/geheim.txt\">]><r/>" << accepted << QString();
+    QTest::newRow("schema location hints, XInclude, style sheet and catalog") << head
+            + "<?xml-stylesheet type=\"text/xsl\" href=\"/pfad/s.xsl\"?><?oasis-xml-catalog catalog=\"/pfad/c.xml\"?>"
+              "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xsi:noNamespaceSchemaLocation=\"/pfad/s.xsd\">"
+              "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"/pfad/geheim.txt\" parse=\"text\"/></r>"
+                                                                              << accepted << QString();
+    QTest::newRow("document type declaration after the root element")
+        << head + "<r/>\n<!DOCTYPE r SYSTEM \"x.dtd\">" << accepted << QString();
+    QTest::newRow("latin-1 declaration first")
+        << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)") + head + "<!DOCTYPE r [<!ENTITY i \"x\">]><r/>"
+        << accepted << QString();
+
+    QTest::newRow("external DTD")
+        << head + "<!DOCTYPE Laborbefund SYSTEM \"befund.dtd\">\n<Laborbefund/>" << external
+        << QStringLiteral("Zeile 2, Spalte 1: Die Dokumenttypdeklaration verweist auf die externe DTD »befund.dtd«")
+            + removeSubset;
+    QTest::newRow("external DTD, PUBLIC, after a comment")
+        << head + "<!-- Kopf --> <!DOCTYPE r\tPUBLIC \"-//KELB//DTD Befund//DE\"\n \"http://example.org/b.dtd\"><r/>"
+        << external
+        << QStringLiteral(
+               "Zeile 2, Spalte 15: Die Dokumenttypdeklaration verweist auf die externe DTD »http://example.org/b.dtd«")
+            + removeSubset;
+    QTest::newRow("external DTD with an internal subset")
+        << head + "<!DOCTYPE r SYSTEM 'b.dtd' [<!ENTITY i \"x\">]><r/>" << external
+        << QStringLiteral("Zeile 2, Spalte 1: Die Dokumenttypdeklaration verweist auf die externe DTD »b.dtd«")
+            + removeSubset;
+    QTest::newRow("parameter entity for a file")
+        << head + "<!DOCTYPE Laborbefund [<!ENTITY % p SYSTEM \"/pfad/geheim.txt\"> %p;]>\n<Laborbefund/>" << external
+        << QStringLiteral("Zeile 2, Spalte 64: Das Parameter-Entity %p; verweist auf »/pfad/geheim.txt«")
+            + removeEntity;
+    QTest::newRow("parameter entity for an address, characters before it")
+        << head
+            + "<!DOCTYPE r [<!-- Prüfung für Ärzte -->\r\n<!ENTITY % n PUBLIC \"-//X//EN\" \"http://h/x\">\r\n  "
+              "%n;]><r/>"
+        << external
+        << QStringLiteral("Zeile 4, Spalte 3: Das Parameter-Entity %n; verweist auf »http://h/x«") + removeEntity;
+    QTest::newRow("parameter entity declared in another one")
+        << head + "<!DOCTYPE r [<!ENTITY % d '<!ENTITY &#37; e SYSTEM \"/pfad/geheim.txt\">'> %d; %e;]><r/>" << external
+        << QStringLiteral("Zeile 2, Spalte 74: Das Parameter-Entity %d;") + nested;
+    QTest::newRow("parameter entity referred to by another one")
+        << head + "<!DOCTYPE r [<!ENTITY % e SYSTEM \"/pfad/geheim.txt\"><!ENTITY % d '&#37;e;'> %d;]><r/>" << external
+        << QStringLiteral("Zeile 2, Spalte 77: Das Parameter-Entity %d;") + nested;
+    QTest::newRow("SYSTEM spelt with a character reference")
+        << head + "<!DOCTYPE r [<!ENTITY % d '<!ENTITY x &#83;YSTEM \"/pfad/geheim.txt\">'>%d;]><r>&x;</r>" << external
+        << QStringLiteral("Zeile 2, Spalte 71: Das Parameter-Entity %d;") + nested;
+    QTest::newRow("external one declared before an internal one of that name")
+        << head + "<!DOCTYPE r [<!ENTITY % e SYSTEM \"f.txt\"><!ENTITY % e 'x'> %e;]><r/>" << external
+        << QStringLiteral("Zeile 2, Spalte 60: Das Parameter-Entity %e; verweist auf »f.txt«") + removeEntity;
+    QTest::newRow("reference where a broken attribute default lets the parser go on")
+        << head + "<!DOCTYPE r [<!ENTITY % p SYSTEM \"f.txt\"><!ATTLIST r a CDATA \"<!-- --> %p;\">]><r/>" << external
+        << QStringLiteral("Zeile 2, Spalte 72: Das Parameter-Entity %p; verweist auf »f.txt«") + removeEntity;
+    QTest::newRow("UTF-7 declaration first, UTF-8 one in a comment")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n+ADw-!DOCTYPE r SYSTEM "
+                      "+ACI-/pfad/x.dtd+ACI-+AD4-\n<r><!-- ")
+            + Declaration + " --></r>"
+        << TLabVerdict::NoUtf8Declaration
+        << QStringLiteral("Die erste XML-Deklaration nennt die Codierung »UTF-7«; nach ihr liest der Validator die "
+                          "Datei. Erwartet wird »utf-8«.");
+    QTest::newRow("EBCDIC declaration first")
+        << QByteArray("<?xml version='1.0' encoding='IBM037' ?>") + Declaration + "<r/>"
+        << TLabVerdict::NoUtf8Declaration
+        << QStringLiteral("Die erste XML-Deklaration nennt die Codierung »IBM037«; nach ihr liest der Validator die "
+                          "Datei. Erwartet wird »utf-8«.");
+}
+
+void TestLabDocument::externalReferences()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TLabVerdict, verdict);
+    QFETCH(QString, reason);
+    const TLabCheck check = CheckLabFile(bytes);
+    QCOMPARE(check.verdict, verdict);
+    QCOMPARE(LabRejectionReason(bytes, check), reason);
+    if (verdict != TLabVerdict::Accepted)
+        return;
+    // The checker judges a file by its start while it looks for the root
+    // element: no start that holds the declaration may be turned away.
+    const qsizetype declarationEnd = bytes.lastIndexOf(Declaration) + Declaration.size();
+    for (qsizetype end = declarationEnd; end < bytes.size(); ++end) {
+        if ((static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+            continue; // inside a character
+        QVERIFY2(CheckLabFile(bytes.first(end)).verdict == TLabVerdict::Accepted, bytes.first(end).constData());
+    }
+}
+
 void TestLabDocument::verdictMessages()
 {
     QCOMPARE(LabVerdictMessage(TLabVerdict::NoUtf8Declaration), QStringLiteral("XML muss UTF-8 codiert sein."));
     QCOMPARE(LabVerdictMessage(TLabVerdict::NotUtf8),
         QStringLiteral("XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind."));
+    QCOMPARE(
+        LabVerdictMessage(TLabVerdict::ExternalReference), QStringLiteral("XML darf keine anderen Dateien einbinden."));
     QVERIFY(LabVerdictMessage(TLabVerdict::Accepted).isEmpty());
 }
 

@@ -1,11 +1,19 @@
 // Whether a file is a lab file the program shows: the UTF-8 declaration, the
 // UTF-8 check and where the shown text begins; then the accepted text's lines.
+// What is accepted makes the validator's library read nothing but these
+// bytes: libxml2 itself loads the copy as "xmlstarlet val" does and says
+// whether it asked for anything else.
 
+#include "checkrules.h"
 #include "fuzzcheck.h"
 #include "labdocument.h"
 #include "textlines.h"
 #include "tokens.h"
 #include "xmllines.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
+#include <sanitizer/lsan_interface.h>
 
 namespace {
 
@@ -85,6 +93,45 @@ QByteArray ReferenceDeclaration(const QByteArray &bytes)
     return QByteArray();
 }
 
+// Every file or address libxml2 asks for while it reads a document.
+int LoadRequests = 0;
+
+xmlParserInputPtr RefuseAndCount(const char *, const char *, xmlParserCtxtPtr)
+{
+    ++LoadRequests;
+    return nullptr;
+}
+
+void Quiet(void *, const char *, ...) { }
+void QuietStructured(void *, xmlErrorPtr) { }
+
+// How many times libxml2 asks for another file or address while it reads
+// `copy` with the options "xmlstarlet val" gives it (the document's DTD
+// loaded, its default attributes applied, no network). Nothing is read: the
+// request is counted and refused.
+int LoadRequestsOf(const QByteArray &copy)
+{
+    static const bool ready = [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(RefuseAndCount);
+        xmlSetGenericErrorFunc(nullptr, Quiet);
+        xmlSetStructuredErrorFunc(nullptr, QuietStructured);
+        return true;
+    }();
+    (void)ready;
+    // What libxml2 keeps for itself is no finding of ours.
+    __lsan_disable();
+    LoadRequests = 0;
+    xmlTextReaderPtr reader = xmlReaderForMemory(copy.constData(), int(copy.size()), "/nonexistent/copy.xml", nullptr,
+        XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_NONET);
+    if (reader) {
+        while (xmlTextReaderRead(reader) == 1) { }
+        xmlFreeTextReader(reader);
+    }
+    __lsan_enable();
+    return LoadRequests;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -113,9 +160,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else if (!valid) {
         FUZZ_CHECK(check.verdict == TLabVerdict::NotUtf8);
     } else {
-        FUZZ_CHECK(check.verdict == TLabVerdict::Accepted);
+        // Declared and UTF-8: accepted unless the text the validator gets
+        // starts with a declaration of another encoding or refers to a file.
         const qsizetype opening = bytes.indexOf("<?xml");
         FUZZ_CHECK(check.textStart == (opening < 0 ? 0 : opening));
+        const QByteArrayView text = QByteArrayView(bytes).sliced(check.textStart);
+        if (check.verdict == TLabVerdict::NoUtf8Declaration) {
+            FUZZ_CHECK(text.startsWith("<?xml ") || text.startsWith("<?xml\t") || text.startsWith("<?xml\n")
+                || text.startsWith("<?xml\r"));
+        } else if (check.verdict == TLabVerdict::ExternalReference) {
+            // It names the construct: a document type declaration or a reference to a parameter entity.
+            FUZZ_CHECK(check.referenceOffset >= check.textStart && check.referenceOffset < bytes.size());
+            const QByteArrayView construct = QByteArrayView(bytes).sliced(check.referenceOffset);
+            FUZZ_CHECK(construct.startsWith("<!DOCTYPE") || construct.startsWith("%"));
+            FUZZ_CHECK(text.contains("<!DOCTYPE"));
+        } else {
+            FUZZ_CHECK(check.verdict == TLabVerdict::Accepted);
+        }
     }
     FUZZ_CHECK(LabVerdictMessage(check.verdict).isEmpty() == (check.verdict == TLabVerdict::Accepted));
     // A rejection always says why, and the bad byte it names is the first one.
@@ -124,6 +185,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(ReferenceValidUtf8(QByteArrayView(bytes).first(check.invalidOffset)));
         FUZZ_CHECK(!ReferenceValidUtf8(QByteArrayView(bytes).sliced(check.invalidOffset)));
     }
+
+    // The checker judges a file by its start: a start (cut at a character's
+    // end) that holds the declaration and the same first "<?xml" is turned
+    // away only where the whole is.
+    if (size > 0 && !declaration.isEmpty()) {
+        qsizetype end = qsizetype(data[size / 2]) * bytes.size() / 256;
+        while (end > 0 && end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        const QByteArray start = bytes.first(end);
+        if (start.contains(declaration) && start.indexOf("<?xml") == bytes.indexOf("<?xml")
+            && CheckLabFile(start).verdict != TLabVerdict::Accepted)
+            FUZZ_CHECK(check.verdict != TLabVerdict::Accepted);
+    }
+
     if (check.verdict != TLabVerdict::Accepted)
         return 0;
 
@@ -138,5 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(lines.LfText() == JoinLines(expected, "\n"));
     FUZZ_CHECK(lines.LineBreak() == TXmlLines::DetectLineBreak(bytes));
     FUZZ_CHECK(bytes == FuzzBytes(data, size));
+
+    // The copy the validator gets makes its library ask for nothing else.
+    if (QByteArrayView(bytes).sliced(check.textStart).contains("<!"))
+        FUZZ_CHECK(LoadRequestsOf(CopyBytes(lines)) == 0);
     return 0;
 }

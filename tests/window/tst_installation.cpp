@@ -1,6 +1,7 @@
 // The installation folder the build assembles beside the program.
 
 #include "forminfo.h"
+#include "installationlayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,9 @@ void TestInstallation::layout()
 {
     QVERIFY(QFileInfo(FAppDir + QStringLiteral("TOOLS/XML.EXE")).isExecutable());
     QVERIFY(!QDir(FAppDir + QStringLiteral("XSD")).entryList({ QStringLiteral("*.xsd") }, QDir::Files).isEmpty());
+    // The validator's network lock, which the installation check asks for.
+    QVERIFY(QFileInfo(FAppDir + QStringLiteral("TOOLS/Netzsperre.xml")).isFile());
+    QCOMPARE(CheckInstallationFolder(FAppDir), TInstallationProblem::None);
 }
 
 void TestInstallation::helpPage()

@@ -708,10 +708,8 @@ void TestValidation::noNetwork()
                                            "Sie sie der Adresse im XML-Katalog XSD/catalog.xml zu.")
                                 .arg(QString::fromUtf8(address))),
         qPrintable(items.join(u'\n')));
-    if (NetworkNamespaceAllowed())
-        QCOMPARE(listener.Knocks(), 0);
-    else
-        qWarning("no network namespace allowed here: that nothing reaches the network is not checked");
+    // The network lock holds also where no network namespace can be made.
+    QCOMPARE(listener.Knocks(), 0);
     QVERIFY(LeftoverCopies().isEmpty());
 }
 
