@@ -210,13 +210,12 @@ bool SchemaForDocument(const QString &appDir, const TSchemaCatalogue &catalogue,
     QString name;
     if (!ReadRootElement(document, ns, name))
         return true;
-    const TRootChoice choice
-        = ChooseSchemaByRoot(catalogue.Roots, catalogue.Sets, catalogue.Files, -1, ElementKey(ns, name));
-    if (choice.Index < 0) {
-        message = choice.Message;
+    const QList<int> candidates = RootCandidates(catalogue.Roots, ns, name);
+    if (candidates.isEmpty()) {
+        message = NoRootCandidateMessage(catalogue.Roots, ns, name);
         return false;
     }
-    schema = SchemaDirectory(appDir) + catalogue.Files.at(choice.Index);
+    schema = SchemaDirectory(appDir) + catalogue.Files.at(candidates.first());
     return true;
 }
 

@@ -807,8 +807,8 @@ void TformMain::ChooseSchemaForRoot()
     QString name;
     if (FSchemaFiles.isEmpty() || !ReadRootElement(FLines.LfText(), ns, name))
         return; // the check names what is wrong with the file
-    const TRootChoice choice = ChooseSchemaByRoot(
-        FSchemaRoots, FSchemaSets, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ElementKey(ns, name));
+    const TRootChoice choice
+        = ChooseSchemaByRoot(FSchemaRoots, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ns, name);
     if (choice.Index >= 0)
         ui->comboBoxXSDList->setCurrentIndex(choice.Index);
     if (!choice.Message.isEmpty())
