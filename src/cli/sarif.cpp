@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "validatoroutput.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,6 +13,7 @@ namespace {
 // The rule of the validator's messages whose shape is not known.
 const QString UnknownShape = QStringLiteral("validator-message");
 const QString RejectedRule = QStringLiteral("lab-file-rejected");
+const QString NoSchemaRule = QStringLiteral("root-element-without-schema");
 
 QJsonObject Text(const QString &text)
 {
@@ -96,6 +98,34 @@ void TSarifLog::AddResult(
 void TSarifLog::Add(const TFileResult &result, const QString &validatorPath)
 {
     const QString uri = ArtifactUri(ShownPath(result));
+    const qsizetype before = FResults.size();
+    AddFile(result, validatorPath, uri);
+    // Each result of a checked file names the schema it was checked against, as a place that belongs to it.
+    if (!result.SchemaPath.isEmpty() && result.Validated) {
+        QJsonObject schema = Location(ArtifactUri(result.SchemaPath), 0, 0);
+        schema.insert(QStringLiteral("id"), 0);
+        schema.insert(QStringLiteral("message"),
+            Text(QStringLiteral("Geprüft gegen %1").arg(ShownFileName(QDir::toNativeSeparators(result.SchemaPath)))));
+        for (qsizetype k = before; k < FResults.size(); ++k) {
+            QJsonObject added = FResults.at(k).toObject();
+            added.insert(QStringLiteral("relatedLocations"), QJsonArray { schema });
+            FResults.replace(k, added);
+        }
+    }
+    // The other schemas the root element chose: a note of the tool, not a fault of the file.
+    const QString note = OtherSchemasNote(result);
+    if (!note.isEmpty()) {
+        QJsonObject notification;
+        notification.insert(QStringLiteral("level"), QStringLiteral("note"));
+        notification.insert(QStringLiteral("message"),
+            Text(ShownFileName(QDir::toNativeSeparators(result.SchemaPath)) + QStringLiteral(": ") + note));
+        notification.insert(QStringLiteral("locations"), QJsonArray { Location(uri, 0, 0) });
+        FNotifications.append(notification);
+    }
+}
+
+void TSarifLog::AddFile(const TFileResult &result, const QString &validatorPath, const QString &uri)
+{
     switch (result.State) {
     case TFileState::Conforming:
     case TFileState::Findings:
@@ -103,6 +133,10 @@ void TSarifLog::Add(const TFileResult &result, const QString &validatorPath)
     case TFileState::Rejected:
         AddResult(RejectedRule, QStringLiteral("error"),
             ShownFileName(result.Reason.isEmpty() ? result.Message : result.Message + u' ' + result.Reason), uri, 0, 0);
+        return;
+    case TFileState::NoSchema:
+        // The file names a root element no schema has: its own fault, as a rejection is.
+        AddResult(NoSchemaRule, QStringLiteral("error"), ShownFileName(result.Message), uri, 0, 0);
         return;
     case TFileState::Unreadable:
     case TFileState::Schema:

@@ -22,6 +22,7 @@ public:
     QByteArray Document(const TCheckCounts &counts) const;
 
 private:
+    void AddFile(const TFileResult &result, const QString &validatorPath, const QString &uri);
     int Rule(const QString &id);
     void AddResult(const QString &ruleId, const QString &level, const QString &text, const QString &uri, qint64 line,
         qint64 column);
