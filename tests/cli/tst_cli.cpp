@@ -1285,19 +1285,39 @@ void TestCli::publishedSets()
     installation.InstallPublishedSets();
     const QString examples = QStringLiteral(DUDUDOZID_TEST_DATA "/sets/examples/");
     const QString xsd = installation.AppDir() + QStringLiteral("XSD/");
+    // An invoice of an older version's namespace, beside good files in one run.
+    const QString ubl = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+    const QString old = installation.AppDir() + QStringLiteral("alte-version.xml");
+    WriteFile(
+        old, ReadFile(examples + "UBL-Invoice-2.1-Example.xml").replace(ubl.toUtf8() + '"', ubl.toUtf8() + ".1\""));
     const TRun run = RunCli({ "--format=json", examples + "UBL-Invoice-2.1-Example.xml",
-                                examples + "CII_business_example_01.xml", examples + "EDIFACT_EXAMPLE7.xml" },
+                                examples + "CII_business_example_01.xml", old, examples + "EDIFACT_EXAMPLE7.xml" },
         QString(), installation.Program());
-    QVERIFY2(run.Exit == 0, qPrintable(Describe(run)));
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
     const QJsonArray files = QJsonDocument::fromJson(run.Out).object().value("files").toArray();
-    const QStringList expected { "UBL-2.5/maindoc/UBL-Invoice-2.5.xsd",
-        "CII-D16B/D16B SCRDM (Subset)/coupled clm/CII/uncefact/data/standard/CrossIndustryInvoice_100pD16B.xsd",
+    const QString cii = QStringLiteral("CII-D16B/D16B SCRDM (Subset)/%1 clm/CII/uncefact/data/standard/"
+                                       "CrossIndustryInvoice_100pD16B.xsd");
+    const QStringList expected { "UBL-2.5/maindoc/UBL-Invoice-2.5.xsd", cii.arg("coupled"), QString(),
         "EDIFACT-D14B/INVOIC_D14B_ISO20625.xsd" };
     QCOMPARE(files.size(), expected.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
+        if (expected.at(i).isEmpty())
+            continue;
         QCOMPARE(files.at(i).toObject().value("schema").toString(), xsd + expected.at(i));
         QCOMPARE(files.at(i).toObject().value("status").toString(), QStringLiteral("conforming"));
     }
+    // The set ships the invoice twice, with code lists coupled and uncoupled: the second is named.
+    QCOMPARE(files.at(1).toObject().value("otherSchemas").toArray(), QJsonArray { xsd + cii.arg("uncoupled") });
+    const QJsonObject wrong = files.at(2).toObject();
+    QCOMPARE(wrong.value("status").toString(), QStringLiteral("noschema"));
+    QVERIFY2(wrong.value("messages")
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value("message")
+                 .toString()
+                 .contains(QStringLiteral("Namensraum …Invoice-2.1 statt …Invoice-2?")),
+        qPrintable(Describe(run)));
     // The list offers the sets' entry points with their root elements; the files directly in XSD keep "*".
     const TRun list = RunCli({ "--schemas" }, QString(), installation.Program());
     QCOMPARE(list.Exit, 0);
