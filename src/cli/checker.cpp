@@ -290,6 +290,12 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, TFileResult &
         result.State = TFileState::Rejected;
         result.Message = LabVerdictMessage(check.verdict);
         result.Reason = LabRejectionReason(bytes, check);
+        if (RejectedBytePosition(bytes, check, result.RejectedLine, result.RejectedColumn) && setup.ByteColumns) {
+            qsizetype lineStart = check.invalidOffset;
+            while (lineStart > 0 && bytes.at(lineStart - 1) != '\n' && bytes.at(lineStart - 1) != '\r')
+                --lineStart;
+            result.RejectedColumn = check.invalidOffset - lineStart + 1;
+        }
         return false;
     }
     if (setup.SchemaFor) {

@@ -59,6 +59,10 @@ struct TFileResult
     TFileState State = TFileState::Unreadable;
     QString Message; // why a file was rejected, could not be read, or could not be copied
     QString Reason; // for a rejected file: what in it made the rule reject it
+    // For a file rejected as no UTF-8: where its first such byte stands (the
+    // column in characters, and in bytes where asked for); 0 where not known.
+    qint64 RejectedLine = 0;
+    qint64 RejectedColumn = 0;
     bool Validated = false; // the validator ran on its copy
     QString CopyPath; // the copy's name for this check, as the validator's lines name it
     QString SchemaPath; // the schema it was checked against

@@ -207,9 +207,13 @@ QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
 {
     const QByteArray path = TerminalSafe(NativePath(ShownPath(result)));
+    // A file rejected for a byte that is no UTF-8 is placed at that byte, as a finding is.
+    const QByteArray where = result.RejectedLine > 0
+        ? path + ':' + QByteArray::number(result.RejectedLine) + ':' + QByteArray::number(result.RejectedColumn)
+        : path;
     QByteArray lines;
     for (const QString &message : Messages(result, validatorPath))
-        lines += path + ": Fehler: " + TerminalSafe(message.toUtf8()) + '\n';
+        lines += where + ": Fehler: " + TerminalSafe(message.toUtf8()) + '\n';
     // A line of its own names the schema used where others were chosen too.
     const QString note = OtherSchemasNote(result);
     if (!note.isEmpty())

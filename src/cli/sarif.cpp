@@ -50,6 +50,21 @@ QString MessageWithExplanation(const TValidatorMessage &message)
 
 } // namespace
 
+QString RuleName(const QString &id)
+{
+    QString name;
+    bool upper = true;
+    for (const QChar c : id) {
+        if (!c.isLetterOrNumber()) {
+            upper = true;
+            continue;
+        }
+        name += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return name;
+}
+
 QString ArtifactUri(const QString &path)
 {
     const QByteArray bytes = FileNameBytes(path);
@@ -77,7 +92,7 @@ int TSarifLog::Rule(const QString &id)
         return *found;
     QJsonObject rule;
     rule.insert(QStringLiteral("id"), id);
-    rule.insert(QStringLiteral("name"), id);
+    rule.insert(QStringLiteral("name"), RuleName(id));
     FRules.append(rule);
     FRuleIndex.insert(id, int(FRules.size() - 1));
     return int(FRules.size() - 1);
@@ -132,7 +147,8 @@ void TSarifLog::AddFile(const TFileResult &result, const QString &validatorPath,
         break;
     case TFileState::Rejected:
         AddResult(RejectedRule, QStringLiteral("error"),
-            ShownFileName(result.Reason.isEmpty() ? result.Message : result.Message + u' ' + result.Reason), uri, 0, 0);
+            ShownFileName(result.Reason.isEmpty() ? result.Message : result.Message + u' ' + result.Reason), uri,
+            result.RejectedLine, result.RejectedColumn);
         return;
     case TFileState::NoSchema:
         // The file names a root element no schema has: its own fault, as a rejection is.
@@ -186,6 +202,7 @@ QByteArray TSarifLog::Document(const TCheckCounts &counts) const
     QJsonObject driver;
     driver.insert(QStringLiteral("name"), QStringLiteral("dududozid-check"));
     driver.insert(QStringLiteral("fullName"), QStringLiteral("dududozid-check (KELB-XML-Dududozid)"));
+    driver.insert(QStringLiteral("informationUri"), QStringLiteral(DUDUDOZID_WEBSITE));
     driver.insert(QStringLiteral("version"), FVersion);
     driver.insert(QStringLiteral("semanticVersion"), FVersion.section(u'.', 0, 2));
     driver.insert(QStringLiteral("language"), QStringLiteral("de-DE"));

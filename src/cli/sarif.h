@@ -35,6 +35,10 @@ private:
     QSet<QString> FSchemaMessages; // each schema message once, though every file's check repeats it
 };
 
+// A rule's name as SARIF readers want it beside its id: the id's words
+// joined, each begun in capitals ("facet-pattern" is "FacetPattern").
+QString RuleName(const QString &id);
+
 // A file's name as a SARIF artifact location: a relative URI reference for a
 // relative path, a "file:" URI for an absolute one, every byte but the
 // unreserved characters and "/" percent-encoded.

@@ -279,6 +279,9 @@ private slots:
     void schemaNames_data();
     void schemaNames();
     void catalogueNotesOnce();
+    void rejectedAtItsByte_data();
+    void rejectedAtItsByte();
+    void sarifDetails();
     void schemaList();
     void schemaListNames();
     void folderExpansion();
@@ -831,6 +834,71 @@ void TestCli::catalogueNotesOnce()
     QCOMPARE(notes.size(), 2);
     QCOMPARE(notes.at(0).toString().toUtf8(), note);
     QCOMPARE(json.Out.count(note), 1);
+}
+
+// A file rejected for a byte that is no UTF-8 is placed at that byte in gnu,
+// in characters or in bytes as asked.
+void TestCli::rejectedAtItsByte_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("place");
+    QTest::newRow("characters") << QStringList { "--format=gnu" } << QByteArray(":2:5: Fehler: ");
+    QTest::newRow("bytes") << QStringList { "--format=gnu", "--spalten=bytes" } << QByteArray(":2:6: Fehler: ");
+}
+
+void TestCli::rejectedAtItsByte()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, place);
+    const QString path = FFixtures.filePath(QStringLiteral("ae.xml"));
+    WriteFile(path, Declaration + "\n<a>\xc3\xa4\xe4</a>\n");
+    const TRun run = RunCli(arguments + QStringList { "-s", "Laborbefund.xsd", path, FRejected });
+    QCOMPARE(run.Exit, 1);
+    const QByteArray reason = "Zeile 2, Spalte 5: Byte 0xE4 ist kein gültiges UTF-8";
+    QVERIFY2(
+        run.Out.startsWith(path.toUtf8() + place
+            + "XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.\n" + path.toUtf8() + place + reason),
+        qPrintable(Describe(run)));
+    // A rejection without such a byte has no place.
+    QVERIFY2(run.Out.contains('\n' + FRejected.toUtf8() + ": Fehler: XML muss UTF-8 codiert sein.\n"),
+        qPrintable(Describe(run)));
+}
+
+// What SARIF readers ask of a log beside its schema: the tool's address, rule
+// names that are not their ids, and a rejected file's place where it is known.
+void TestCli::sarifDetails()
+{
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString path = FFixtures.filePath(QStringLiteral("ae.xml"));
+    WriteFile(path, Declaration + "\n<a>\xc3\xa4\xe4</a>\n");
+    const TRun run = RunCli({ "--format=sarif", samples + "Laborbefund_fehlerhaft.xml", path });
+    QCOMPARE(run.Exit, 1);
+    const QJsonObject sarif = QJsonDocument::fromJson(run.Out).object().value("runs").toArray().at(0).toObject();
+    const QJsonObject driver = sarif.value("tool").toObject().value("driver").toObject();
+    QVERIFY(driver.value("informationUri").toString().startsWith(QLatin1String("https://")));
+    const QJsonArray rules = driver.value("rules").toArray();
+    QVERIFY(rules.size() > 2);
+    for (const QJsonValue &rule : rules) {
+        const QString id = rule.toObject().value("id").toString();
+        const QString name = rule.toObject().value("name").toString();
+        QVERIFY2(!name.isEmpty() && name != id && !name.contains(u'-') && name.at(0).isUpper(), qPrintable(name));
+    }
+    bool placed = false;
+    for (const QJsonValue &result : sarif.value("results").toArray()) {
+        if (result.toObject().value("ruleId").toString() != QLatin1String("lab-file-rejected"))
+            continue;
+        const QJsonObject region = result.toObject()
+                                       .value("locations")
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value("physicalLocation")
+                                       .toObject()
+                                       .value("region")
+                                       .toObject();
+        placed = region.value("startLine").toInt() == 2 && region.value("startColumn").toInt() == 5;
+    }
+    QVERIFY2(placed, run.Out.constData());
 }
 
 void TestCli::schemaList()
