@@ -100,7 +100,8 @@ int main(int argc, char *argv[])
             timer.start();
             QString ns, element;
             ReadRootElement(bytes, ns, element);
-            const TRootChoice choice = ChooseSchemaByRoot(catalogue.Roots, catalogue.Files, -1, ns, element);
+            const TRootChoice choice
+                = ChooseSchemaByRoot(catalogue.Roots, catalogue.IncludedRoots, catalogue.Files, -1, ns, element);
             times.append(Seconds(timer));
             chosen = choice.Index >= 0 ? catalogue.Files.at(choice.Index) : choice.Message;
         }

@@ -224,9 +224,9 @@ bool SchemaForDocument(const QString &appDir, const TSchemaCatalogue &catalogue,
     QString name;
     if (!ReadRootElement(document, ns, name))
         return true;
-    const QList<int> candidates = RootCandidates(catalogue.Roots, ns, name);
+    const QList<int> candidates = RootCandidates(catalogue.Roots, catalogue.IncludedRoots, ns, name);
     if (candidates.isEmpty()) {
-        message = NoRootCandidateMessage(catalogue.Roots, ns, name);
+        message = NoRootCandidateMessage(catalogue.Roots, catalogue.IncludedRoots, ns, name);
         return false;
     }
     for (const int index : candidates)

@@ -80,6 +80,7 @@ void AppendFileEntry(
     for (const QString &element : facts.Elements)
         roots.append(ElementKey(facts.TargetNamespace, element));
     catalogue.Roots.append(roots);
+    catalogue.IncludedRoots.append(QStringList());
     catalogue.Sets.append(QString());
 }
 
@@ -90,6 +91,7 @@ void AppendSetEntry(TSchemaCatalogue &catalogue, const TSetEntry &entry)
     catalogue.Entries.append(entry.Text.toUtf8());
     catalogue.Labels.append(entry.Label);
     catalogue.Roots.append(entry.Roots);
+    catalogue.IncludedRoots.append(entry.IncludedRoots);
     catalogue.Sets.append(entry.Set);
 }
 

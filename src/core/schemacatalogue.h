@@ -44,7 +44,8 @@ struct TSchemaCatalogue
     // What the list calls each entry: its file name for a file directly in the
     // schema folder, TSetEntry::Label for a set's ("UBL-2.5: UBL-Invoice-2.5.xsd").
     QStringList Labels;
-    QList<QStringList> Roots; // each entry's global elements as ElementKey gives them
+    QList<QStringList> Roots; // each entry's own global elements as ElementKey gives them
+    QList<QStringList> IncludedRoots; // each entry's global elements through the schemas it includes
     QStringList Sets; // each entry's set; empty for a file directly in the schema folder
     int Selected = -1; // the entry with the greatest documentation, among the files directly in the folder
     QString Error; // a file that could not be read ends the scan with this message

@@ -83,6 +83,15 @@ std::vector<TSchemaFacts> ReadAllSchemaFacts(const QString &schemaDir, const QSt
     return facts;
 }
 
+// The namespace and the local name of an element key.
+std::pair<QString, QString> SplitElementKey(const QString &key)
+{
+    if (!key.startsWith(u'{'))
+        return { QString(), key };
+    const qsizetype close = key.indexOf(u'}');
+    return { key.mid(1, close - 1), key.mid(close + 1) };
+}
+
 // A schema a set offers, with what its text shows.
 struct TFound
 {
@@ -96,6 +105,7 @@ struct TSetFiles
 {
     QHash<QString, TSchemaFacts> Facts; // by path
     QHash<QString, QStringList> Includes; // the schemas each includes, redefines or overrides
+    QHash<QString, int> Declaring; // how many schemas declare an element of each local name
 
     // The element keys of `file` and of the schemas it includes, at any depth,
     // leaving `skip` out: a schema without a target namespace takes that of
@@ -134,6 +144,11 @@ struct TSetFiles
     bool AddsNothing(const QString &file) const
     {
         const TSchemaFacts facts = Facts.value(file);
+        // An element no other schema names is this one's to offer: no includer needs to be looked through.
+        for (const QString &element : facts.Elements) {
+            if (Declaring.value(element) < 2)
+                return false;
+        }
         for (auto it = Includes.cbegin(); it != Includes.cend(); ++it) {
             if (!it->contains(file) || it.key() == file)
                 continue;
@@ -334,6 +349,8 @@ TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, c
                 else if (read.Included.contains(location))
                     included.append({ file, target });
             }
+            for (const QString &element : QSet<QString>(read.Elements.cbegin(), read.Elements.cend()))
+                ++schemas.Declaring[element];
             schemas.Facts.insert(file, read);
         }
         for (const auto &[file, target] : std::as_const(included)) {
@@ -349,7 +366,12 @@ TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, c
             TFound entry;
             entry.Entry.File = file;
             entry.Entry.Set = set;
-            entry.Entry.Roots = schemas.Roots(file);
+            const QString ownNs = found->TargetNamespace;
+            for (const QString &key : schemas.Roots(file)) {
+                const auto [ns, name] = SplitElementKey(key);
+                (ns == ownNs && found->Elements.contains(name) ? entry.Entry.Roots : entry.Entry.IncludedRoots)
+                    .append(key);
+            }
             entry.Elements = found->Elements;
             entry.Documentation = found->Documentation;
             entries.append(entry);
@@ -422,15 +444,6 @@ qsizetype EditDistance(QStringView a, QStringView b)
 
 namespace {
 
-// The namespace and the local name of an element key.
-std::pair<QString, QString> SplitElementKey(const QString &key)
-{
-    if (!key.startsWith(u'{'))
-        return { QString(), key };
-    const qsizetype close = key.indexOf(u'}');
-    return { key.mid(1, close - 1), key.mid(close + 1) };
-}
-
 QString NamespaceWords(const QString &ns)
 {
     return ns.isEmpty() ? QStringLiteral("ohne Namensraum") : QStringLiteral("im Namensraum »%1«").arg(ns);
@@ -451,14 +464,17 @@ QString NamespaceContrast(const QString &document, const QString &schema)
     qsizetype cut = common;
     while (cut > 0 && !QStringView(u":/#").contains(document.at(cut - 1)))
         --cut;
-    if (cut == 0)
+    // A short name is easier to read whole.
+    constexpr qsizetype ShortPrefix = 12;
+    if (cut < ShortPrefix)
         return QStringLiteral("Namensraum »%1« statt »%2«?").arg(document, schema);
     return QStringLiteral("Namensraum …%1 statt …%2?").arg(document.mid(cut), schema.mid(cut));
 }
 
 } // namespace
 
-QList<int> RootCandidates(const QList<QStringList> &roots, const QString &ns, const QString &name)
+QList<int> RootCandidates(
+    const QList<QStringList> &roots, const QList<QStringList> &includedRoots, const QString &ns, const QString &name)
 {
     const QString key = ElementKey(ns, name);
     QList<int> candidates;
@@ -466,17 +482,24 @@ QList<int> RootCandidates(const QList<QStringList> &roots, const QString &ns, co
         if (roots.at(i).contains(key))
             candidates.append(int(i));
     }
+    if (!candidates.isEmpty())
+        return candidates;
+    for (qsizetype i = 0; i < includedRoots.size(); ++i) {
+        if (includedRoots.at(i).contains(key))
+            candidates.append(int(i));
+    }
     return candidates;
 }
 
-QString NoRootCandidateMessage(const QList<QStringList> &roots, const QString &ns, const QString &name)
+QString NoRootCandidateMessage(
+    const QList<QStringList> &roots, const QList<QStringList> &includedRoots, const QString &ns, const QString &name)
 {
     QString message = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »%1« %2.")
                           .arg(name, NamespaceWords(ns));
     // The namespaces the schemas declare an element of this name in, nearest first, the first equally near one.
     QString nearest;
     qsizetype best = -1;
-    for (const QStringList &keys : roots) {
+    for (const QStringList &keys : roots + includedRoots) {
         for (const QString &key : keys) {
             const auto [otherNs, otherName] = SplitElementKey(key);
             if (otherName != name || otherNs == ns)
@@ -504,15 +527,15 @@ QString AlsoMatchingNote(const QStringList &others)
     return QStringLiteral("passt auch zu: %1").arg(others.join(QStringLiteral(", ")));
 }
 
-TRootChoice ChooseSchemaByRoot(
-    const QList<QStringList> &roots, const QStringList &names, int current, const QString &ns, const QString &name)
+TRootChoice ChooseSchemaByRoot(const QList<QStringList> &roots, const QList<QStringList> &includedRoots,
+    const QStringList &names, int current, const QString &ns, const QString &name)
 {
     TRootChoice choice;
-    if (current >= 0 && current < roots.size() && roots.at(current).contains(ElementKey(ns, name)))
+    const QList<int> candidates = RootCandidates(roots, includedRoots, ns, name);
+    if (candidates.contains(current))
         return choice;
-    const QList<int> candidates = RootCandidates(roots, ns, name);
     if (candidates.isEmpty()) {
-        choice.Message = NoRootCandidateMessage(roots, ns, name);
+        choice.Message = NoRootCandidateMessage(roots, includedRoots, ns, name);
         return choice;
     }
     choice.Index = candidates.first();

@@ -40,10 +40,11 @@ struct TSetEntry
 {
     QString File; // relative to the schema folder, with "/"
     QString Set; // the set's folder name
-    // ElementKey of each global element of the schema: its own, then those of
-    // the schemas it includes (a schema without a target namespace taking the
-    // includer's), which are its own to the validator too.
-    QStringList Roots;
+    QStringList Roots; // ElementKey of each global element the schema declares itself
+    // ElementKey of the global elements it has through the schemas it
+    // includes, at any depth (a schema without a target namespace taking the
+    // includer's), which the validator takes as its own too; none of Roots.
+    QStringList IncludedRoots;
     // "set: file.xsd", or "set: folder/file.xsd" where the file's name is
     // borne by other entries of the sets too (letter case ignored): one label
     // per entry.
@@ -86,29 +87,33 @@ qsizetype EditDistance(QStringView a, QStringView b);
 // stop being well-formed.
 bool ReadRootElement(QByteArrayView document, QString &ns, QString &name);
 
-// The entries whose global elements hold the root element `name` in the
-// namespace `ns` (empty: none), in the catalogue's order; `roots` holds each
-// entry's element keys (ElementKey).
-QList<int> RootCandidates(const QList<QStringList> &roots, const QString &ns, const QString &name);
+// The entries that declare the root element `name` in the namespace `ns`
+// (empty: none) themselves, in the catalogue's order; where none does, those
+// that have it through a schema they include. `roots` holds each entry's own
+// element keys (ElementKey), `includedRoots` those it includes: a schema that
+// others include stays the entry point for its own elements, and a part
+// included by a thousand documents does not make each of them a candidate.
+QList<int> RootCandidates(
+    const QList<QStringList> &roots, const QList<QStringList> &includedRoots, const QString &ns, const QString &name);
 
-// Why no entry of `roots` declares the root element: a German message naming
-// the element and its namespace and, where entries declare an element of that
+// Why no entry declares the root element: a German message naming the
+// element and its namespace and, where entries declare an element of that
 // name in other namespaces, the nearest of them ("Namensraum …Invoice-2.1
 // statt …Invoice-2?"), with what to do.
-QString NoRootCandidateMessage(const QList<QStringList> &roots, const QString &ns, const QString &name);
+QString NoRootCandidateMessage(
+    const QList<QStringList> &roots, const QList<QStringList> &includedRoots, const QString &ns, const QString &name);
 
 // The lasting note on the other schemas the root element chose too:
 // "passt auch zu: A, B".
 QString AlsoMatchingNote(const QStringList &others);
 
 // Which schema a loaded file's root element chooses: the selected entry
-// `current` where it declares the root element, else the first candidate in
-// the catalogue's order, whatever set it belongs to. `names` is what a
-// message calls each entry.
+// `current` where it is one of RootCandidates, else the first of them,
+// whatever set it belongs to. `names` is what a message calls each entry.
 struct TRootChoice
 {
     int Index = -1; // the entry to select; -1 keeps the selection
     QString Message; // what the result list says; empty when nothing is to be said
 };
-TRootChoice ChooseSchemaByRoot(
-    const QList<QStringList> &roots, const QStringList &names, int current, const QString &ns, const QString &name);
+TRootChoice ChooseSchemaByRoot(const QList<QStringList> &roots, const QList<QStringList> &includedRoots,
+    const QStringList &names, int current, const QString &ns, const QString &name);

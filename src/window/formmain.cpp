@@ -500,6 +500,7 @@ bool TformMain::ScanSchemas()
         FSchemaFiles.append(catalogue.Files.at(i));
     }
     FSchemaRoots = catalogue.Roots;
+    FSchemaIncludedRoots = catalogue.IncludedRoots;
     FSchemaSets = catalogue.Sets;
     ui->comboBoxXSDList->setCurrentIndex(catalogue.Selected);
     // What a schema set could not offer is said once, in the list.
@@ -817,9 +818,9 @@ void TformMain::ChooseSchemaForRoot()
     QString name;
     if (FSchemaFiles.isEmpty() || !ReadRootElement(FLines.LfText(), ns, name))
         return; // the check names what is wrong with the file
-    FRootCandidates = RootCandidates(FSchemaRoots, ns, name);
-    const TRootChoice choice
-        = ChooseSchemaByRoot(FSchemaRoots, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ns, name);
+    FRootCandidates = RootCandidates(FSchemaRoots, FSchemaIncludedRoots, ns, name);
+    const TRootChoice choice = ChooseSchemaByRoot(
+        FSchemaRoots, FSchemaIncludedRoots, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ns, name);
     if (choice.Index >= 0)
         ui->comboBoxXSDList->setCurrentIndex(choice.Index);
     if (!choice.Message.isEmpty())

@@ -197,7 +197,8 @@ private:
     QString FDocumentPath;
     bool FSplitterMoved = false;
     QStringList FSchemaFiles;
-    QList<QStringList> FSchemaRoots; // each entry's global elements
+    QList<QStringList> FSchemaRoots; // each entry's own global elements
+    QList<QStringList> FSchemaIncludedRoots; // each entry's global elements through the schemas it includes
     // The entries whose elements hold the loaded file's root element, in
     // catalogue order: a check with one of them selected tries the others
     // while none calls the file valid.

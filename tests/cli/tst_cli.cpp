@@ -247,6 +247,13 @@ void InstallShapes(const TTestInstallation &installation)
         SetSchema("<xs:element name=\"Invoice\" type=\"xs:string\"/>", " targetNamespace=\"urn:rechnung:Invoice-2\""));
     installation.WriteFile(QStringLiteral("zweites.xml"), Declaration + "\n<Document><B>b</B></Document>");
     installation.WriteFile(QStringLiteral("keines.xml"), Declaration + "\n<Document><C>c</C></Document>");
+    // A part without a namespace of its own, whose element the including schema has in its namespace.
+    installation.WriteFile(
+        QStringLiteral("XSD/Gesund/data/teil.xsd"), SetSchema("<xs:element name=\"Teil\" type=\"xs:string\"/>"));
+    installation.WriteFile(QStringLiteral("XSD/Gesund/data/haupt.xsd"),
+        SetSchema("<xs:include schemaLocation=\"teil.xsd\"/><xs:element name=\"Haupt\" type=\"xs:string\"/>",
+            " targetNamespace=\"urn:gesund\""));
+    installation.WriteFile(QStringLiteral("teil.xml"), Declaration + "\n<Teil xmlns=\"urn:gesund\">t</Teil>");
     installation.WriteFile(QStringLiteral("apps.xml"), Declaration + "\n<Apps><App><name>Kalender</name></App></Apps>");
     installation.WriteFile(
         QStringLiteral("alt.xml"), Declaration + "\n<Invoice xmlns=\"urn:rechnung:Invoice-2.1\">1</Invoice>");
@@ -642,7 +649,6 @@ void TestCli::rootChoice_data()
     const QString hospital = QStringLiteral("%XGesund/metadata/hospital/hospital.xsd");
     const QString metadata = QStringLiteral("%XGesund/metadata/doc-metadata/metadata.xsd");
     const QString pha = QStringLiteral("%XGesund/metadata/pha/pha.xsd");
-    const QString token = QStringLiteral("%XGesund/metadata/requesttoken/requesttoken.xsd");
     const QString also = QStringLiteral("Nach dem Wurzelelement gewählt; passt auch zu: ");
     const QString nearest = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »Invoice« im "
                                            "Namensraum »urn:rechnung:Invoice-2.1«. Am nächsten kommt ein Schema, das "
@@ -654,7 +660,8 @@ void TestCli::rootChoice_data()
                                      + "\nDie XML-Datei ist technisch konform zum XML-Schema.\n",
                                  "keines.xml\nValidiere gegen XSD: " + metadata + '\n' + also + hospital
                                      + "\nDie Validierung von keines.xml ergab 1 Fehler.\n",
-                                 "apps.xml\nValidiere gegen XSD: " + pha + '\n' + also + token + '\n',
+                                 "apps.xml\nValidiere gegen XSD: " + pha
+                                     + "\nDie XML-Datei ist technisch konform zum XML-Schema.\n",
                                  "alt.xml\n" + nearest + "\n\n" }
                           << counts.toUtf8();
     QTest::newRow("gnu") << "gnu"
@@ -662,7 +669,6 @@ void TestCli::rootChoice_data()
                                     + '\n',
                                 "keines.xml: Hinweis: Geprüft gegen " + metadata + ". " + also + hospital
                                     + "\nkeines.xml:2:",
-                                "apps.xml: Hinweis: Geprüft gegen " + pha + ". " + also + token + '\n',
                                 "alt.xml: Fehler: " + nearest + '\n' }
                          << counts.toUtf8();
     QTest::newRow("junit")
@@ -718,8 +724,9 @@ void TestCli::rootChoiceJson()
     installation.Build();
     installation.CopyProgram();
     InstallShapes(installation);
-    const TRun run = RunCli({ "--format", format, "zweites.xml", "keines.xml", "apps.xml", "alt.xml", "gut.xml" },
-        installation.AppDir(), installation.Program());
+    const TRun run
+        = RunCli({ "--format", format, "zweites.xml", "keines.xml", "apps.xml", "alt.xml", "gut.xml", "teil.xml" },
+            installation.AppDir(), installation.Program());
     QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
     QList<QJsonObject> files;
     if (format == QLatin1String("json")) {
@@ -748,8 +755,11 @@ void TestCli::rootChoiceJson()
     QCOMPARE(got,
         (QStringList { "zweites.xml=conforming=hospital/hospital.xsd=doc-metadata/metadata.xsd",
             "keines.xml=findings=doc-metadata/metadata.xsd=hospital/hospital.xsd",
-            "apps.xml=conforming=pha/pha.xsd=requesttoken/requesttoken.xsd",
-            "alt.xml=noschema==", "gut.xml=conforming=" + installation.AppDir() + "XSD/gamma.xsd=" }));
+            // The entry point, not the schema that includes it.
+            "apps.xml=conforming=pha/pha.xsd=", "alt.xml=noschema==",
+            "gut.xml=conforming=" + installation.AppDir() + "XSD/gamma.xsd=",
+            // Only through its include: the including schema.
+            "teil.xml=conforming=" + installation.AppDir() + "XSD/Gesund/data/haupt.xsd=" }));
 }
 
 // A schema the root element chose that the validator cannot use is that

@@ -45,6 +45,9 @@ private slots:
     void rootElement();
     void candidates_data();
     void candidates();
+    void includedCandidates_data();
+    void includedCandidates();
+    void includedNearest();
     void choice_data();
     void choice();
     void namedEntry_data();
@@ -165,24 +168,24 @@ void TestSchemaSets::entryPoints()
 void TestSchemaSets::offered_data()
 {
     QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QStringList>("expected"); // "file|label|root root ..."
+    QTest::addColumn<QStringList>("expected"); // "file|label|own roots + roots through includes"
 
     QTest::newRow("an entry point included by another")
         << QStringList { "S/metadata/pha/pha.xsd=App Apps",
                "S/metadata/requesttoken/requesttoken.xsd=+../pha/pha.xsd RequestToken" }
         << QStringList { "S/metadata/pha/pha.xsd|S: pha.xsd|App Apps",
-               "S/metadata/requesttoken/requesttoken.xsd|S: requesttoken.xsd|RequestToken App Apps" };
+               "S/metadata/requesttoken/requesttoken.xsd|S: requesttoken.xsd|RequestToken + App Apps" };
     QTest::newRow("a part without a namespace takes its includer's")
         << QStringList { "S/main.xsd=ns:urn:m +teile/teil.xsd M", "S/teile/teil.xsd=T" }
-        << QStringList { "S/main.xsd|S: main.xsd|{urn:m}M {urn:m}T", "S/teile/teil.xsd|S: teil.xsd|T" };
+        << QStringList { "S/main.xsd|S: main.xsd|{urn:m}M + {urn:m}T", "S/teile/teil.xsd|S: teil.xsd|T" };
     QTest::newRow("a part whose elements its includer declares anyway")
         << QStringList { "S/main.xsd=+alt.xsd A B", "S/alt.xsd=A" } << QStringList { "S/main.xsd|S: main.xsd|A B" };
     QTest::newRow("a part whose elements another part brings") << QStringList { "S/main.xsd=+a.xsd +b.xsd M",
-        "S/a.xsd=A", "S/b.xsd=A B" } << QStringList { "S/b.xsd|S: b.xsd|A B", "S/main.xsd|S: main.xsd|M A B" };
+        "S/a.xsd=A", "S/b.xsd=A B" } << QStringList { "S/b.xsd|S: b.xsd|A B", "S/main.xsd|S: main.xsd|M + A B" };
     QTest::newRow("types only") << QStringList { "S/main.xsd=+typen.xsd M", "S/typen.xsd=" }
                                 << QStringList { "S/main.xsd|S: main.xsd|M" };
     QTest::newRow("includes in a circle") << QStringList { "S/a.xsd=+b.xsd A", "S/b.xsd=+a.xsd B" }
-                                          << QStringList { "S/a.xsd|S: a.xsd|A B", "S/b.xsd|S: b.xsd|B A" };
+                                          << QStringList { "S/a.xsd|S: a.xsd|A + B", "S/b.xsd|S: b.xsd|B + A" };
     QTest::newRow("two schemas of one set declare one root")
         << QStringList { "S/doc-metadata/metadata.xsd=Document", "S/hospital/hospital.xsd=Document" }
         << QStringList { "S/doc-metadata/metadata.xsd|S: metadata.xsd|Document",
@@ -221,7 +224,8 @@ void TestSchemaSets::offered()
     QCOMPARE(scan.Notes, QStringList());
     QStringList offered;
     for (const TSetEntry &entry : scan.Entries) {
-        offered.append(entry.File + u'|' + entry.Label + u'|' + entry.Roots.join(u' '));
+        offered.append(entry.File + u'|' + entry.Label + u'|' + entry.Roots.join(u' ')
+            + (entry.IncludedRoots.isEmpty() ? QString() : QStringLiteral(" + ") + entry.IncludedRoots.join(u' ')));
         QVERIFY(entry.Text.startsWith(entry.Label + QStringLiteral(" – ")));
     }
     QCOMPARE(offered, expected);
@@ -450,9 +454,42 @@ void TestSchemaSets::candidates()
     QFETCH(QString, name);
     QFETCH(QList<int>, expected);
     QFETCH(QString, message);
-    QCOMPARE(RootCandidates(roots, ns, name), expected);
+    QCOMPARE(RootCandidates(roots, {}, ns, name), expected);
     if (expected.isEmpty())
-        QCOMPARE(NoRootCandidateMessage(roots, ns, name), message);
+        QCOMPARE(NoRootCandidateMessage(roots, {}, ns, name), message);
+}
+
+// Elements a schema has through the schemas it includes: candidates only
+// where no schema declares the root element itself.
+void TestSchemaSets::includedCandidates_data()
+{
+    QTest::addColumn<QString>("ns");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("the entry point, not those that include it") << QString() << "Apps" << QList<int> { 0 };
+    QTest::newRow("a part's element in its includer's namespace") << "urn:m"
+                                                                  << "T" << QList<int> { 3, 4 };
+    QTest::newRow("the part's own, without a namespace") << QString() << "T" << QList<int> { 2 };
+}
+
+void TestSchemaSets::includedCandidates()
+{
+    QFETCH(QString, ns);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, expected);
+    // 0: pha.xsd, 1: requesttoken.xsd including it, 2: a part without a
+    // namespace, 3 and 4: documents of urn:m including that part.
+    const QList<QStringList> own { { "App", "Apps" }, { "RequestToken" }, { "T" }, { "{urn:m}M" }, { "{urn:m}N" } };
+    const QList<QStringList> through { {}, { "App", "Apps" }, {}, { "{urn:m}T" }, { "{urn:m}T" } };
+    QCOMPARE(RootCandidates(own, through, ns, name), expected);
+}
+
+// The nearest namespace is looked for among the elements schemas have through includes too.
+void TestSchemaSets::includedNearest()
+{
+    const QString message
+        = NoRootCandidateMessage({ { "{urn:m}M" } }, { { "{urn:m}T" } }, QStringLiteral("urn:n"), QStringLiteral("T"));
+    QVERIFY2(message.contains(QStringLiteral("Namensraum »urn:n« statt »urn:m«?")), qPrintable(message));
 }
 
 void TestSchemaSets::choice_data()
@@ -495,7 +532,7 @@ void TestSchemaSets::choice()
     const QList<QStringList> roots { { "Befund" }, { "{urn:inv}Invoice" },
         { "{urn:inv}Invoice", "{urn:cn}CreditNote", "{urn:x}Order" }, { "{urn:x}Order" } };
     const QStringList names { "befund.xsd", "UBL/a.xsd", "UBL/b.xsd", "CII/c.xsd" };
-    const TRootChoice choice = ChooseSchemaByRoot(roots, names, current, ns, name);
+    const TRootChoice choice = ChooseSchemaByRoot(roots, {}, names, current, ns, name);
     QCOMPARE(choice.Index, index);
     QCOMPARE(choice.Message, message);
 }
