@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
             QString ns, element;
             ReadRootElement(bytes, ns, element);
             const TRootChoice choice
-                = ChooseSchemaByRoot(catalogue.Roots, catalogue.Sets, catalogue.Files, -1, ElementKey(ns, element));
+                = ChooseSchemaByRoot(catalogue.Roots, catalogue.IncludedRoots, catalogue.Files, -1, ns, element);
             times.append(Seconds(timer));
             chosen = choice.Index >= 0 ? catalogue.Files.at(choice.Index) : choice.Message;
         }

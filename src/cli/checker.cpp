@@ -9,6 +9,7 @@
 #include "labdocument.h"
 #include "regularfile.h"
 #include "schemacatalogue.h"
+#include "schemasets.h"
 #include "tempcopy.h"
 #include "tempnames.h"
 #include "xmllines.h"
@@ -100,6 +101,29 @@ void ExpandFolder(const QString &folder, bool recursive, QSet<QPair<quint64, qui
         ExpandFolder(JoinPath(folder, name), recursive, visited, files, notes);
 }
 
+// Whether a folder below `folder` holds an XML file: where the user named a
+// folder without -r and it has none of its own, that is what -r is for.
+bool XmlFileBelow(const QString &folder, QSet<QPair<quint64, quint64>> &visited)
+{
+    const TPathInfo info = LookAtPath(folder);
+    if (info.Kind != TPathKind::Folder || visited.contains({ info.Device, info.Inode }))
+        return false;
+    visited.insert({ info.Device, info.Inode });
+    QList<TFolderEntry> entries;
+    int error = 0;
+    if (!ListFolder(folder, entries, error))
+        return false;
+    for (const TFolderEntry &entry : std::as_const(entries)) {
+        if (!entry.Folder && HasXmlExtension(entry.Name))
+            return true;
+    }
+    for (const TFolderEntry &entry : std::as_const(entries)) {
+        if (entry.Folder && XmlFileBelow(JoinPath(folder, entry.Name), visited))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString TimeLimitMessage(int seconds)
@@ -119,7 +143,12 @@ QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, 
             QSet<QPair<quint64, quint64>> visited;
             const qsizetype before = files.size();
             ExpandFolder(argument, recursive, visited, files, notes);
-            if (files.size() == before)
+            QSet<QPair<quint64, quint64>> below;
+            if (files.size() == before && !recursive && XmlFileBelow(argument, below))
+                notes.append(QStringLiteral("Im Ordner %1 gibt es keine XML-Dateien, aber in seinen Unterordnern: "
+                                            "prüfen Sie sie mit -r (--rekursiv).")
+                                 .arg(QDir::toNativeSeparators(argument)));
+            else if (files.size() == before)
                 notes.append(
                     QStringLiteral("Im Ordner %1 gibt es keine XML-Dateien.").arg(QDir::toNativeSeparators(argument)));
             break;
@@ -150,6 +179,16 @@ QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validato
     }
     return CheckResultLines(
         result.Status, result.Report, FileNamePart(ShownPath(result)), validatorPath, result.SchemaPath);
+}
+
+QString OtherSchemasNote(const TFileResult &result)
+{
+    if (result.OtherSchemas.isEmpty())
+        return QString();
+    QStringList shown;
+    for (const QString &schema : result.OtherSchemas)
+        shown.append(QDir::toNativeSeparators(DistinctFileName(schema)));
+    return QStringLiteral("Nach dem Wurzelelement gewählt; ") + AlsoMatchingNote(shown);
 }
 
 namespace {
@@ -213,10 +252,11 @@ struct TCopies
 // Reads the file once and writes the copy of the bytes read, by the
 // window's rules: what the validator judges is what was read, whatever
 // happens to the file meanwhile. Without a schema of the run's, the
-// document's root element chooses one. False when the file is done with
-// (rejected, unreadable, no schema for it, or no copy could be made).
-bool PrepareCopy(
-    const TCheckSetup &setup, const TInputFile &file, TFileResult &result, TCopies &copies, QByteArray &kept)
+// document's root element chooses the schemas to try, in `candidates`. False
+// when the file is done with (rejected, unreadable, no schema for it, or no
+// copy could be made).
+bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, TFileResult &result, TCopies &copies,
+    QByteArray &kept, QStringList &candidates)
 {
     result.Path = file.Path;
     result.Shown = file.Shown;
@@ -250,14 +290,25 @@ bool PrepareCopy(
         result.State = TFileState::Rejected;
         result.Message = LabVerdictMessage(check.verdict);
         result.Reason = LabRejectionReason(bytes, check);
+        if (RejectedBytePosition(bytes, check, result.RejectedLine, result.RejectedColumn) && setup.ByteColumns) {
+            qsizetype lineStart = check.invalidOffset;
+            while (lineStart > 0 && bytes.at(lineStart - 1) != '\n' && bytes.at(lineStart - 1) != '\r')
+                --lineStart;
+            result.RejectedColumn = check.invalidOffset - lineStart + 1;
+        }
         return false;
     }
     if (setup.SchemaFor) {
         QString message;
-        if (!setup.SchemaFor(bytes, result.SchemaPath, message)) {
-            result.State = TFileState::Schema;
+        if (!setup.SchemaFor(bytes, candidates, message)) {
+            result.State = TFileState::NoSchema;
             result.Message = message;
+            result.SchemaPath.clear();
             return false;
+        }
+        if (!candidates.isEmpty()) {
+            result.SchemaPath = candidates.first();
+            result.ChosenByRoot = true;
         }
     }
     // The bytes the validator reads are those just judged: a copy no writer can reach.
@@ -359,41 +410,107 @@ bool CheckGroup(const TCheckSetup &setup, const QString &schemaPath, const QList
     return true;
 }
 
+// The files of each schema, in the order the schemas first come.
+struct TSchemaGroups
+{
+    QStringList Schemas;
+    QList<QList<qsizetype>> Members;
+
+    void Add(const QString &schema, qsizetype file)
+    {
+        const qsizetype group = Schemas.indexOf(schema);
+        if (group >= 0) {
+            Members[group].append(file);
+        } else {
+            Schemas.append(schema);
+            Members.append(QList<qsizetype> { file });
+        }
+    }
+};
+
+bool CheckGroups(const TCheckSetup &setup, const TSchemaGroups &groups, QList<TFileResult> &results,
+    const QList<int> &handles, const TCancelFlag &cancel)
+{
+    for (qsizetype g = 0; g < groups.Schemas.size(); ++g) {
+        if (!CheckGroup(setup, groups.Schemas.at(g), groups.Members.at(g), results, handles, cancel))
+            return false;
+    }
+    return true;
+}
+
+// Whether a file checked against one of its root element's schemas goes on
+// to the next: only a verdict against it, or a schema the validator could
+// not use, leaves the next one to decide; a run without a verdict ends the
+// trial, its file not checked.
+bool TryNext(const TFileResult &result)
+{
+    return result.State == TFileState::Findings || result.State == TFileState::Schema;
+}
+
 } // namespace
 
 QList<TFileResult> CheckBatch(const TCheckSetup &setup, const QList<TInputFile> &files, const TCancelFlag &cancel)
 {
     QList<TFileResult> results(files.size());
     QList<QByteArray> kept(files.size());
+    QList<QStringList> candidates(files.size());
     TCopies copies(setup.CopyFolder);
-    // The files of each schema, in the order the schemas first come.
-    QStringList schemas;
-    QList<QList<qsizetype>> groups;
+    TSchemaGroups groups;
     for (qsizetype i = 0; i < files.size() && !cancel.Cancelled(); ++i) {
         try {
-            if (!PrepareCopy(setup, files.at(i), results[i], copies, kept[i]))
+            if (!PrepareCopy(setup, files.at(i), results[i], copies, kept[i], candidates[i]))
                 continue;
         } catch (const std::bad_alloc &) {
             results[i].State = TFileState::Failed;
             results[i].Message = QStringLiteral("Nicht genügend Arbeitsspeicher.");
             continue;
         }
-        const qsizetype group = schemas.indexOf(results.at(i).SchemaPath);
-        if (group >= 0) {
-            groups[group].append(i);
-        } else {
-            schemas.append(results.at(i).SchemaPath);
-            groups.append(QList<qsizetype> { i });
-        }
+        groups.Add(results.at(i).SchemaPath, i);
     }
     if (cancel.Cancelled())
         return {};
 
     // Each validator gets the handles of the copies in memory.
     const QList<int> handles = copies.Handles();
-    for (qsizetype g = 0; g < groups.size(); ++g) {
-        if (!CheckGroup(setup, schemas.at(g), groups.at(g), results, handles, cancel))
+    if (!CheckGroups(setup, groups, results, handles, cancel))
+        return {};
+
+    // Files whose root element chose several schemas: the next one checks the
+    // same copy while none has called the file valid. The first result stays
+    // for a file that none calls valid.
+    QList<TFileResult> first(files.size());
+    QList<qsizetype> tried(files.size(), 0);
+    for (;;) {
+        TSchemaGroups next;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (tried.at(i) + 1 >= candidates.at(i).size() || !TryNext(results.at(i)))
+                continue;
+            if (tried.at(i) == 0)
+                first[i] = results.at(i);
+            ++tried[i];
+            TFileResult again;
+            again.Path = results.at(i).Path;
+            again.Shown = results.at(i).Shown;
+            again.CopyPath = results.at(i).CopyPath;
+            again.ChosenByRoot = true;
+            again.SchemaPath = candidates.at(i).at(tried.at(i));
+            results[i] = std::move(again);
+            next.Add(results.at(i).SchemaPath, i);
+        }
+        if (next.Schemas.isEmpty())
+            break;
+        if (!CheckGroups(setup, next, results, handles, cancel))
             return {};
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (candidates.at(i).size() < 2)
+            continue;
+        if (tried.at(i) > 0 && TryNext(results.at(i)))
+            results[i] = std::move(first[i]);
+        for (const QString &schema : std::as_const(candidates.at(i))) {
+            if (schema != results.at(i).SchemaPath)
+                results[i].OtherSchemas.append(schema);
+        }
     }
     if (setup.ByteColumns) {
         for (qsizetype i = 0; i < results.size(); ++i) {

@@ -45,10 +45,11 @@ struct TInputFile
 QList<TInputFile> ExpandArguments(const QStringList &arguments, bool recursive, QStringList &notes);
 
 // Schema: the validator could not use the schema, so the file was not really
-// checked. Failed: the validator ran but gave no verdict (it crashed, was
-// stopped, or its copy could not be written). TimeLimit: the validator ran
-// beyond the time limit and was ended, so the file was not checked.
-enum class TFileState { Conforming, Findings, Rejected, Unreadable, Schema, Failed, TimeLimit };
+// checked. NoSchema: no schema declares the file's root element, so it has
+// none to be checked against. Failed: the validator ran but gave no verdict
+// (it crashed, was stopped, or its copy could not be written). TimeLimit: the
+// validator ran beyond the time limit and was ended, so the file was not checked.
+enum class TFileState { Conforming, Findings, Rejected, Unreadable, Schema, NoSchema, Failed, TimeLimit };
 
 // What checking one file gave.
 struct TFileResult
@@ -58,9 +59,15 @@ struct TFileResult
     TFileState State = TFileState::Unreadable;
     QString Message; // why a file was rejected, could not be read, or could not be copied
     QString Reason; // for a rejected file: what in it made the rule reject it
+    // For a file rejected as no UTF-8: where its first such byte stands (the
+    // column in characters, and in bytes where asked for); 0 where not known.
+    qint64 RejectedLine = 0;
+    qint64 RejectedColumn = 0;
     bool Validated = false; // the validator ran on its copy
     QString CopyPath; // the copy's name for this check, as the validator's lines name it
     QString SchemaPath; // the schema it was checked against
+    bool ChosenByRoot = false; // its root element chose SchemaPath
+    QStringList OtherSchemas; // the other schemas its root element chose, in catalogue order
     TChildStatus Status;
     TCheckReport Report; // what the validator said about it
     QList<qint64> ByteColumns; // with byte columns asked for: each of Report.Document's columns in bytes
@@ -78,15 +85,19 @@ QString TimeLimitMessage(int seconds);
 // The lines the window lists for a validated file after its note.
 QList<TCheckLine> ResultLines(const TFileResult &result, const QString &validatorPath);
 
+// The lasting note of a file whose root element chose other schemas too:
+// "Nach dem Wurzelelement gewählt; passt auch zu: A, B"; empty without such schemas.
+QString OtherSchemasNote(const TFileResult &result);
+
 struct TCheckSetup
 {
     QString ValidatorPath;
     QString SchemaPath; // the run's schema, or where SchemaFor finds none to choose
-    // Where set: the schema the root element of an accepted `document`
-    // chooses (left as it is where the root element cannot be read), or false
-    // with the German reason why no schema can be chosen. Called from the
-    // checking threads at once.
-    std::function<bool(QByteArrayView document, QString &schema, QString &message)> SchemaFor;
+    // Where set: the schemas the root element of an accepted `document`
+    // chooses, in the order they are tried (left empty where the root element
+    // cannot be read: SchemaPath then), or false with the German reason why
+    // no schema can be chosen. Called from the checking threads at once.
+    std::function<bool(QByteArrayView document, QStringList &schemas, QString &message)> SchemaFor;
     QString CopyFolder; // with a trailing "/": where the copies are written
     QString CatalogFiles; // the XML catalogs the validator resolves addresses through
     int TimeLimitSeconds = 0; // per file; 0: none
@@ -101,8 +112,10 @@ struct TCheckSetup
 // another file's message, nor change what is judged. The copies of one
 // schema go to one validator run; a run that cannot be split with certainty
 // is repeated file by file, and so is a run that goes beyond the time limit
-// (a file's own run gets the whole limit). Every copy is removed before it
-// returns. A cancel gives an empty list.
+// (a file's own run gets the whole limit). A file whose root element chose
+// several schemas is checked against the next while the one before did not
+// call it valid; where none does, its result is that of the first. Every
+// copy is removed before it returns. A cancel gives an empty list.
 QList<TFileResult> CheckBatch(const TCheckSetup &setup, const QList<TInputFile> &files, const TCancelFlag &cancel);
 
 // How many jobs (validator runs at once, each in a thread of its own) of

@@ -170,18 +170,32 @@ struct TSchemaChoice
     QString Error;
 };
 
-// -s: a catalogue entry's file name or set path (letter case ignored), else a
-// path as it stands. Without -s: the catalogue's preselection, for the files
-// whose root element cannot be read; the others choose by it (SchemaForFile).
-// The window's saved choice is never read: a pipeline's result must not
-// depend on what someone last picked in the window.
+// -s: a catalogue entry by its path within the schema folder, its label or a
+// file name no other entry bears (letter case ignored), else a path as it
+// stands. Without -s: the catalogue's preselection, for the files whose root
+// element cannot be read; the others choose by it (SchemaForDocument). The
+// window's saved choice is never read: a pipeline's result must not depend on
+// what someone last picked in the window.
 TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalogue, const QString &named)
 {
     TSchemaChoice choice;
     if (!named.isEmpty()) {
-        const int index = SchemaIndex(catalogue.Files, QDir::fromNativeSeparators(named));
-        if (index >= 0) {
-            choice.Path = SchemaDirectory(appDir) + catalogue.Files.at(index);
+        const TNamedEntry entry = FindNamedEntry(catalogue, QDir::fromNativeSeparators(named));
+        if (entry.Index >= 0) {
+            choice.Path = SchemaDirectory(appDir) + catalogue.Files.at(entry.Index);
+        } else if (!entry.Matches.isEmpty()) {
+            // Any one of them would be a guess.
+            QStringList shown;
+            for (const QString &match : entry.Matches)
+                shown.append(QDir::toNativeSeparators(match));
+            choice.Error = QStringLiteral("Den Dateinamen „%1“ tragen mehrere Schemas des Katalogs: %2. Nennen Sie "
+                                          "eines mit seinem Pfad im Ordner XSD, etwa -s „%3“%4.")
+                               .arg(named, shown.join(QStringLiteral(", ")), shown.first(),
+                                   LookAtPath(named).Kind == TPathKind::File
+                                       ? QStringLiteral(", oder die Datei im aktuellen Ordner als „.%1%2“")
+                                             .arg(QDir::separator())
+                                             .arg(named)
+                                       : QString());
         } else if (LookAtPath(named).Kind == TPathKind::File) {
             choice.Path = named;
         } else {
@@ -200,23 +214,23 @@ TSchemaChoice ChooseSchema(const QString &appDir, const TSchemaCatalogue &catalo
     return choice;
 }
 
-// The schema a document's root element chooses; false with the reason in
-// `message` when no entry, or entries of different sets, declare it. A
-// document whose root element cannot be read keeps `schema`: the check says why.
+// The schemas a document's root element chooses, in catalogue order; false
+// with the reason in `message` when no entry declares it. A document whose
+// root element cannot be read gets none: the run's schema checks it and says why.
 bool SchemaForDocument(const QString &appDir, const TSchemaCatalogue &catalogue, QByteArrayView document,
-    QString &schema, QString &message)
+    QStringList &schemas, QString &message)
 {
     QString ns;
     QString name;
     if (!ReadRootElement(document, ns, name))
         return true;
-    const TRootChoice choice
-        = ChooseSchemaByRoot(catalogue.Roots, catalogue.Sets, catalogue.Files, -1, ElementKey(ns, name));
-    if (choice.Index < 0) {
-        message = choice.Message;
+    const QList<int> candidates = RootCandidates(catalogue.Roots, catalogue.IncludedRoots, ns, name);
+    if (candidates.isEmpty()) {
+        message = NoRootCandidateMessage(catalogue.Roots, catalogue.IncludedRoots, ns, name);
         return false;
     }
-    schema = SchemaDirectory(appDir) + catalogue.Files.at(choice.Index);
+    for (const int index : candidates)
+        schemas.append(SchemaDirectory(appDir) + catalogue.Files.at(index));
     return true;
 }
 
@@ -379,19 +393,34 @@ int main(int argc, char *argv[])
     if (problem == TInstallationProblem::None) {
         // With -s only the named schema is read; the whole catalogue is for
         // the list, the choice by root element, and a name it does not hold
-        // (the message names the nearest).
+        // (the message names the nearest). A label or a bare file name needs
+        // the whole catalogue to tell which entry it is; that entry's set is
+        // then read alone, as for its path, so that only its notes are told.
+        const QString named = QDir::fromNativeSeparators(options.Schema);
         bool read = false;
-        if (!options.ListSchemas && !options.Schema.isEmpty()) {
-            catalogue
-                = ScanNamedSchema(SchemaDirectory(appDir), QDir::fromNativeSeparators(options.Schema), ListFolderNames);
-            read = !catalogue.Files.isEmpty() || LookAtPath(options.Schema).Kind == TPathKind::File;
+        if (!options.ListSchemas && !named.isEmpty()) {
+            catalogue = ScanNamedSchema(SchemaDirectory(appDir), named, ListFolderNames);
+            read = !catalogue.Files.isEmpty()
+                || (named.contains(u'/') && LookAtPath(options.Schema).Kind == TPathKind::File);
         }
         if (!read) {
             catalogue = ScanSchemaDirectory(SchemaDirectory(appDir), ListFolderNames);
             if (!catalogue.Error.isEmpty())
                 Error(catalogue.Error);
-            if (catalogue.Entries.isEmpty())
+            const bool namedFile = !named.isEmpty() && LookAtPath(options.Schema).Kind == TPathKind::File;
+            if (catalogue.Entries.isEmpty() && !namedFile)
                 problem = TInstallationProblem::NoSchemas;
+            const int found = named.isEmpty() || options.ListSchemas ? -1 : FindNamedEntry(catalogue, named).Index;
+            if (found >= 0) {
+                const QString file = catalogue.Files.at(found);
+                catalogue = ScanNamedSchema(SchemaDirectory(appDir), file, ListFolderNames);
+                if (catalogue.Files.isEmpty())
+                    problem = TInstallationProblem::NoSchemas; // gone since the first look
+                else
+                    options.Schema = file;
+            } else if (namedFile) {
+                catalogue.Notes.clear(); // a file of its own: nothing of the catalogue is used
+            }
         }
     }
     if (problem != TInstallationProblem::None) {
@@ -501,8 +530,8 @@ int main(int argc, char *argv[])
     setup.SchemaPath = schema.Path;
     setup.CopyFolder = folder->Path();
     if (options.Schema.isEmpty()) {
-        setup.SchemaFor = [&appDir, &catalogue](QByteArrayView document, QString &schema, QString &message) {
-            return SchemaForDocument(appDir, catalogue, document, schema, message);
+        setup.SchemaFor = [&appDir, &catalogue](QByteArrayView document, QStringList &schemas, QString &message) {
+            return SchemaForDocument(appDir, catalogue, document, schemas, message);
         };
     }
     setup.CatalogFiles = ValidatorCatalogFiles(appDir);
@@ -602,18 +631,21 @@ int main(int argc, char *argv[])
         Out.Write(stderr, SummaryLine(counts).toUtf8() + '\n');
         break;
     case TOutputFormat::Json:
-        Out.Write(stdout, JsonDocument(oneSchema ? reportedSchema : QString(), jsonFiles, counts));
+        Out.Write(stdout, JsonDocument(oneSchema ? reportedSchema : QString(), jsonFiles, counts, catalogue.Notes));
         break;
     case TOutputFormat::Junit:
-        Out.Write(
-            stdout, JunitDocument(oneSchema ? reportedSchema : QString(), junitResults, setup.ValidatorPath, counts));
+        Out.Write(stdout,
+            JunitDocument(
+                options.Schema.isEmpty() ? QString() : schema.Path, junitResults, setup.ValidatorPath, counts));
         break;
     case TOutputFormat::Sarif:
         Out.Write(stdout, sarif.Document(counts));
         break;
     }
-    // A schema the validator could not use checked nothing: that is no finding of the files.
-    if (counts.SchemaUnusable > 0) {
+    // The schema named with -s, which the validator could not use, checked
+    // nothing: that is no finding of the files. A schema a file's root element
+    // chose is that file's outcome.
+    if (counts.SchemaUnusable > 0 && !options.Schema.isEmpty()) {
         Error(QStringLiteral("Das Schema ist unbrauchbar, %1 %2 nicht geprüft. Beheben Sie die Meldungen zum Schema "
                              "oder wählen Sie mit -s ein anderes.")
                   .arg(counts.SchemaUnusable)

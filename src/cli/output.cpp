@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "checkrules.h"
 #include "displaytext.h"
 #include "explanations.h"
 #include "filenames.h"
@@ -31,6 +32,9 @@ void TCheckCounts::Add(const TFileResult &result)
     case TFileState::Schema:
         ++SchemaUnusable;
         break;
+    case TFileState::NoSchema:
+        ++NoSchema;
+        break;
     case TFileState::Failed:
         ++Failed;
         break;
@@ -51,6 +55,8 @@ QString SummaryLine(const TCheckCounts &counts)
               .arg(counts.Findings)
               .arg(counts.Rejected)
               .arg(counts.Unreadable);
+    if (counts.NoSchema > 0)
+        line += QStringLiteral(", ohne passendes Schema: %1").arg(counts.NoSchema);
     if (counts.SchemaUnusable > 0)
         line += QStringLiteral(", Schema unbrauchbar: %1").arg(counts.SchemaUnusable);
     if (counts.Failed > 0)
@@ -114,6 +120,8 @@ QString StateName(TFileState state)
         return QStringLiteral("unreadable");
     case TFileState::Schema:
         return QStringLiteral("schema");
+    case TFileState::NoSchema:
+        return QStringLiteral("noschema");
     case TFileState::Failed:
         return QStringLiteral("failed");
     case TFileState::TimeLimit:
@@ -161,12 +169,25 @@ QJsonObject JsonMessage(const TValidatorMessage &message, bool withFile)
     return object;
 }
 
+// What a file was checked against, as the window's list starts a check, and
+// the other schemas its root element chose.
+QList<QByteArray> SchemaLines(const TFileResult &result)
+{
+    QList<QByteArray> lines;
+    if (result.Validated)
+        lines.append(CheckNoteLine(DistinctFileName(result.SchemaPath)).toUtf8());
+    const QString note = OtherSchemasNote(result);
+    if (!note.isEmpty())
+        lines.append(note.toUtf8());
+    return lines;
+}
+
 } // namespace
 
 QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 {
     const QByteArray path = NativePath(ShownPath(result));
-    const QList<QByteArray> lines = WindowLines(result, validatorPath);
+    const QList<QByteArray> lines = SchemaLines(result) + WindowLines(result, validatorPath);
     qsizetype size = path.size() + 2;
     for (const QByteArray &line : lines)
         size += line.size() + 1;
@@ -186,9 +207,20 @@ QByteArray TextBlock(const TFileResult &result, const QString &validatorPath)
 QByteArray GnuLines(const TFileResult &result, const QString &validatorPath)
 {
     const QByteArray path = TerminalSafe(NativePath(ShownPath(result)));
+    // A file rejected for a byte that is no UTF-8 is placed at that byte, as a finding is.
+    const QByteArray where = result.RejectedLine > 0
+        ? path + ':' + QByteArray::number(result.RejectedLine) + ':' + QByteArray::number(result.RejectedColumn)
+        : path;
     QByteArray lines;
     for (const QString &message : Messages(result, validatorPath))
-        lines += path + ": Fehler: " + TerminalSafe(message.toUtf8()) + '\n';
+        lines += where + ": Fehler: " + TerminalSafe(message.toUtf8()) + '\n';
+    // A line of its own names the schema used where others were chosen too.
+    const QString note = OtherSchemasNote(result);
+    if (!note.isEmpty())
+        lines += path + ": Hinweis: "
+            + TerminalSafe(
+                (QStringLiteral("Geprüft gegen %1. ").arg(ShownNativePath(result.SchemaPath)) + note).toUtf8())
+            + '\n';
     const TCheckReport &report = result.Report;
     for (qsizetype i = 0; i < report.Document.size(); ++i) {
         const TValidatorMessage &message = report.Document.at(i);
@@ -219,6 +251,13 @@ QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
     file.insert(QStringLiteral("status"), StateName(result.State));
     if (!result.SchemaPath.isEmpty())
         file.insert(QStringLiteral("schema"), ShownNativePath(result.SchemaPath));
+    if (!result.OtherSchemas.isEmpty()) {
+        QJsonArray others;
+        for (const QString &schema : result.OtherSchemas)
+            others.append(ShownNativePath(schema));
+        file.insert(QStringLiteral("otherSchemas"), others);
+        file.insert(QStringLiteral("schemaNote"), OtherSchemasNote(result));
+    }
     QJsonArray messages;
     for (const QString &message : Messages(result, validatorPath)) {
         QJsonObject object;
@@ -239,12 +278,17 @@ QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath)
     return file;
 }
 
-QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &files, const TCheckCounts &counts)
+QByteArray JsonDocument(
+    const QString &schemaPath, const QList<QJsonObject> &files, const TCheckCounts &counts, const QStringList &notes)
 {
     QJsonObject root;
     // Without one schema for all files, each file names its own.
     root.insert(
         QStringLiteral("schema"), schemaPath.isEmpty() ? QJsonValue() : QJsonValue(ShownNativePath(schemaPath)));
+    QJsonArray catalogueNotes;
+    for (const QString &note : notes)
+        catalogueNotes.append(ShownFileName(note));
+    root.insert(QStringLiteral("notes"), catalogueNotes);
     QJsonArray list;
     for (const QJsonObject &file : files)
         list.append(file);
@@ -257,6 +301,7 @@ QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &fil
     summary.insert(QStringLiteral("rejected"), counts.Rejected);
     summary.insert(QStringLiteral("unreadable"), counts.Unreadable);
     summary.insert(QStringLiteral("schema"), counts.SchemaUnusable);
+    summary.insert(QStringLiteral("noSchema"), counts.NoSchema);
     summary.insert(QStringLiteral("failed"), counts.Failed);
     summary.insert(QStringLiteral("zeitlimit"), counts.TimedOut);
     root.insert(QStringLiteral("summary"), summary);
@@ -270,7 +315,7 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
-    const QString failures = QString::number(counts.WithFindings + counts.Rejected);
+    const QString failures = QString::number(counts.WithFindings + counts.Rejected + counts.NoSchema);
     const QString errors = QString::number(counts.Unreadable + counts.SchemaUnusable + counts.Failed + counts.TimedOut);
     const QString tests = QString::number(counts.Files);
     xml.writeStartElement(QStringLiteral("testsuites"));
@@ -279,7 +324,8 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     xml.writeAttribute(QStringLiteral("failures"), failures);
     xml.writeAttribute(QStringLiteral("errors"), errors);
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), ShownNativePath(schemaPath));
+    xml.writeAttribute(
+        QStringLiteral("name"), schemaPath.isEmpty() ? QStringLiteral("Wurzelelement") : ShownNativePath(schemaPath));
     xml.writeAttribute(QStringLiteral("tests"), tests);
     xml.writeAttribute(QStringLiteral("failures"), failures);
     xml.writeAttribute(QStringLiteral("errors"), errors);
@@ -289,7 +335,8 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
         const QByteArray path = TerminalSafe(NativePath(ShownPath(result)));
         xml.writeAttribute(QStringLiteral("name"), QString::fromUtf8(path));
         if (result.State != TFileState::Conforming) {
-            const bool error = result.State != TFileState::Findings && result.State != TFileState::Rejected;
+            const bool error = result.State != TFileState::Findings && result.State != TFileState::Rejected
+                && result.State != TFileState::NoSchema;
             // One line per finding as compilers write them, FILE:LINE:COLUMN: MESSAGE, its
             // explanation indented below; the file's other messages after its name.
             QList<QByteArray> lines;
@@ -320,6 +367,12 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
             xml.writeCharacters(XmlText(text));
             xml.writeEndElement();
         }
+        // The schema used and the others the root element chose, however the file ended.
+        QByteArray schemaText;
+        for (const QByteArray &line : SchemaLines(result))
+            schemaText += TerminalSafe(line) + '\n';
+        if (!schemaText.isEmpty())
+            xml.writeTextElement(QStringLiteral("system-out"), XmlText(schemaText));
         xml.writeEndElement();
     }
     xml.writeEndElement();

@@ -18,6 +18,7 @@ struct TCheckCounts
     int Rejected = 0;
     int Unreadable = 0;
     int SchemaUnusable = 0; // the validator could not use the schema
+    int NoSchema = 0; // no schema declares the root element
     int Failed = 0; // the validator gave no verdict
     int TimedOut = 0; // the validator ran beyond the time limit
 
@@ -26,7 +27,7 @@ struct TCheckCounts
 };
 
 // "Geprüft: 3 Dateien, konform: 1, mit Fehlern: 1 (4 Fehler), abgelehnt: 1, nicht lesbar: 0", and
-// ", Schema unbrauchbar: N" and ", nicht geprüft: N" where there are such files.
+// ", ohne passendes Schema: N", ", Schema unbrauchbar: N" and ", nicht geprüft: N" where there are such files.
 QString SummaryLine(const TCheckCounts &counts);
 
 // The formats: each gives the UTF-8 bytes for one file, in argument order.
@@ -34,10 +35,14 @@ QByteArray TextBlock(const TFileResult &result, const QString &validatorPath);
 QByteArray GnuLines(const TFileResult &result, const QString &validatorPath);
 QJsonObject JsonFile(const TFileResult &result, const QString &validatorPath);
 
-// The whole JSON document; `files` from JsonFile.
-QByteArray JsonDocument(const QString &schemaPath, const QList<QJsonObject> &files, const TCheckCounts &counts);
+// The whole JSON document; `files` from JsonFile, `notes` what the schema
+// catalogue could not offer, once for the run.
+QByteArray JsonDocument(
+    const QString &schemaPath, const QList<QJsonObject> &files, const TCheckCounts &counts, const QStringList &notes);
 
-// A JUnit report: one test case per file, a failure for findings or a
-// rejected file, an error for a file that could not be read.
+// A JUnit report: one test case per file, a failure for findings, a rejected
+// file or one without a schema for its root element, an error for a file
+// that could not be read or checked. The suite is named after `schemaPath`,
+// or "Wurzelelement" where it is empty: each file's root element chose.
 QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &results, const QString &validatorPath,
     const TCheckCounts &counts);

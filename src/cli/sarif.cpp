@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "validatoroutput.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,6 +13,7 @@ namespace {
 // The rule of the validator's messages whose shape is not known.
 const QString UnknownShape = QStringLiteral("validator-message");
 const QString RejectedRule = QStringLiteral("lab-file-rejected");
+const QString NoSchemaRule = QStringLiteral("root-element-without-schema");
 
 QJsonObject Text(const QString &text)
 {
@@ -48,6 +50,21 @@ QString MessageWithExplanation(const TValidatorMessage &message)
 
 } // namespace
 
+QString RuleName(const QString &id)
+{
+    QString name;
+    bool upper = true;
+    for (const QChar c : id) {
+        if (!c.isLetterOrNumber()) {
+            upper = true;
+            continue;
+        }
+        name += upper ? c.toUpper() : c;
+        upper = false;
+    }
+    return name;
+}
+
 QString ArtifactUri(const QString &path)
 {
     const QByteArray bytes = FileNameBytes(path);
@@ -75,7 +92,7 @@ int TSarifLog::Rule(const QString &id)
         return *found;
     QJsonObject rule;
     rule.insert(QStringLiteral("id"), id);
-    rule.insert(QStringLiteral("name"), id);
+    rule.insert(QStringLiteral("name"), RuleName(id));
     FRules.append(rule);
     FRuleIndex.insert(id, int(FRules.size() - 1));
     return int(FRules.size() - 1);
@@ -96,13 +113,46 @@ void TSarifLog::AddResult(
 void TSarifLog::Add(const TFileResult &result, const QString &validatorPath)
 {
     const QString uri = ArtifactUri(ShownPath(result));
+    const qsizetype before = FResults.size();
+    AddFile(result, validatorPath, uri);
+    // Each result of a checked file names the schema it was checked against, as a place that belongs to it.
+    if (!result.SchemaPath.isEmpty() && result.Validated) {
+        QJsonObject schema = Location(ArtifactUri(result.SchemaPath), 0, 0);
+        schema.insert(QStringLiteral("id"), 0);
+        schema.insert(QStringLiteral("message"),
+            Text(QStringLiteral("Geprüft gegen %1").arg(ShownFileName(QDir::toNativeSeparators(result.SchemaPath)))));
+        for (qsizetype k = before; k < FResults.size(); ++k) {
+            QJsonObject added = FResults.at(k).toObject();
+            added.insert(QStringLiteral("relatedLocations"), QJsonArray { schema });
+            FResults.replace(k, added);
+        }
+    }
+    // The other schemas the root element chose: a note of the tool, not a fault of the file.
+    const QString note = OtherSchemasNote(result);
+    if (!note.isEmpty()) {
+        QJsonObject notification;
+        notification.insert(QStringLiteral("level"), QStringLiteral("note"));
+        notification.insert(QStringLiteral("message"),
+            Text(ShownFileName(QDir::toNativeSeparators(result.SchemaPath)) + QStringLiteral(": ") + note));
+        notification.insert(QStringLiteral("locations"), QJsonArray { Location(uri, 0, 0) });
+        FNotifications.append(notification);
+    }
+}
+
+void TSarifLog::AddFile(const TFileResult &result, const QString &validatorPath, const QString &uri)
+{
     switch (result.State) {
     case TFileState::Conforming:
     case TFileState::Findings:
         break;
     case TFileState::Rejected:
         AddResult(RejectedRule, QStringLiteral("error"),
-            ShownFileName(result.Reason.isEmpty() ? result.Message : result.Message + u' ' + result.Reason), uri, 0, 0);
+            ShownFileName(result.Reason.isEmpty() ? result.Message : result.Message + u' ' + result.Reason), uri,
+            result.RejectedLine, result.RejectedColumn);
+        return;
+    case TFileState::NoSchema:
+        // The file names a root element no schema has: its own fault, as a rejection is.
+        AddResult(NoSchemaRule, QStringLiteral("error"), ShownFileName(result.Message), uri, 0, 0);
         return;
     case TFileState::Unreadable:
     case TFileState::Schema:
@@ -152,6 +202,7 @@ QByteArray TSarifLog::Document(const TCheckCounts &counts) const
     QJsonObject driver;
     driver.insert(QStringLiteral("name"), QStringLiteral("dududozid-check"));
     driver.insert(QStringLiteral("fullName"), QStringLiteral("dududozid-check (KELB-XML-Dududozid)"));
+    driver.insert(QStringLiteral("informationUri"), QStringLiteral(DUDUDOZID_WEBSITE));
     driver.insert(QStringLiteral("version"), FVersion);
     driver.insert(QStringLiteral("semanticVersion"), FVersion.section(u'.', 0, 2));
     driver.insert(QStringLiteral("language"), QStringLiteral("de-DE"));

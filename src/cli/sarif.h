@@ -22,6 +22,7 @@ public:
     QByteArray Document(const TCheckCounts &counts) const;
 
 private:
+    void AddFile(const TFileResult &result, const QString &validatorPath, const QString &uri);
     int Rule(const QString &id);
     void AddResult(const QString &ruleId, const QString &level, const QString &text, const QString &uri, qint64 line,
         qint64 column);
@@ -33,6 +34,10 @@ private:
     QJsonArray FNotifications;
     QSet<QString> FSchemaMessages; // each schema message once, though every file's check repeats it
 };
+
+// A rule's name as SARIF readers want it beside its id: the id's words
+// joined, each begun in capitals ("facet-pattern" is "FacetPattern").
+QString RuleName(const QString &id);
 
 // A file's name as a SARIF artifact location: a relative URI reference for a
 // relative path, a "file:" URI for an absolute one, every byte but the

@@ -1,6 +1,7 @@
 #include "checkrules.h"
 
 #include "explanations.h"
+#include "longlines.h"
 #include "offlinecatalog.h"
 
 #include <QDir>
@@ -55,6 +56,23 @@ QByteArrayView CopyBytesInPlace(QByteArrayView fileBytes, qsizetype textStart)
         break;
     }
     return QByteArrayView();
+}
+
+bool RejectedBytePosition(QByteArrayView bytes, const TLabCheck &check, qint64 &line, qint64 &column)
+{
+    if (check.verdict != TLabVerdict::NotUtf8 || check.invalidOffset < 0 || check.invalidOffset > bytes.size())
+        return false;
+    const QByteArrayView before = bytes.first(check.invalidOffset);
+    line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = CountCharacters(before.sliced(lineStart)) + 1;
+    return true;
 }
 
 QString CheckNoteLine(const QString &schemaPath)

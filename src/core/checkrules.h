@@ -1,6 +1,7 @@
 #pragma once
 
 #include "childstatus.h"
+#include "labdocument.h"
 #include "reportkind.h"
 #include "validatoroutput.h"
 #include "xmllines.h"
@@ -36,6 +37,12 @@ TOriginalFit OriginalFit(QByteArrayView fileBytes, qsizetype textStart);
 // already the copy's but for a last line break; else a null view, and the
 // copy is made from the lines (CopyBytes).
 QByteArrayView CopyBytesInPlace(QByteArrayView fileBytes, qsizetype textStart);
+
+// Where the first byte stands that makes `bytes` no UTF-8, for a file the
+// loading rules rejected for it (`check`): line and column counted as the
+// rejection's reason counts them (lines broken at LF, CR LF or CR alone,
+// columns in characters from 1). False for any other rejection.
+bool RejectedBytePosition(QByteArrayView bytes, const TLabCheck &check, qint64 &line, qint64 &column);
 
 // The note a check starts with: "Validiere gegen XSD: " and the schema's path.
 QString CheckNoteLine(const QString &schemaPath);

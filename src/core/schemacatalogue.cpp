@@ -74,11 +74,13 @@ void AppendFileEntry(
 {
     catalogue.Files.append(file);
     catalogue.Entries.append(entry.Text());
+    catalogue.Labels.append(file);
     QStringList roots;
     const TSchemaFacts facts = ReadSchemaFacts(bytes);
     for (const QString &element : facts.Elements)
         roots.append(ElementKey(facts.TargetNamespace, element));
     catalogue.Roots.append(roots);
+    catalogue.IncludedRoots.append(QStringList());
     catalogue.Sets.append(QString());
 }
 
@@ -87,7 +89,9 @@ void AppendSetEntry(TSchemaCatalogue &catalogue, const TSetEntry &entry)
 {
     catalogue.Files.append(entry.File);
     catalogue.Entries.append(entry.Text.toUtf8());
+    catalogue.Labels.append(entry.Label);
     catalogue.Roots.append(entry.Roots);
+    catalogue.IncludedRoots.append(entry.IncludedRoots);
     catalogue.Sets.append(entry.Set);
 }
 
@@ -169,26 +173,27 @@ int SchemaIndex(const QStringList &files, const QString &name)
     return -1;
 }
 
-namespace {
-
-qsizetype EditDistance(QStringView a, QStringView b)
+TNamedEntry FindNamedEntry(const TSchemaCatalogue &catalogue, const QString &name)
 {
-    QList<qsizetype> row(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        qsizetype diagonal = row[0];
-        row[0] = i;
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const qsizetype above = row[j];
-            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            diagonal = above;
-        }
+    TNamedEntry found;
+    found.Index = SchemaIndex(catalogue.Files, name);
+    if (found.Index < 0)
+        found.Index = SchemaIndex(catalogue.Labels, name);
+    if (found.Index >= 0 || name.contains(u'/'))
+        return found;
+    QList<int> bearers;
+    for (qsizetype i = 0; i < catalogue.Files.size(); ++i) {
+        const QString &file = catalogue.Files.at(i);
+        if (QStringView(file).sliced(file.lastIndexOf(u'/') + 1).compare(name, Qt::CaseInsensitive) == 0)
+            bearers.append(int(i));
     }
-    return row[b.size()];
+    if (bearers.size() == 1)
+        found.Index = bearers.first();
+    else
+        for (const int i : std::as_const(bearers))
+            found.Matches.append(catalogue.Files.at(i));
+    return found;
 }
-
-} // namespace
 
 QStringList NearestSchemaNames(const QStringList &files, const QString &name, int count)
 {

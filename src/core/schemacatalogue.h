@@ -41,7 +41,11 @@ struct TSchemaCatalogue
     // relative to it (with "/") for the schemas sets offer; parallel to Entries.
     QStringList Files;
     QList<QByteArray> Entries; // entry texts, bytes of the schema files
-    QList<QStringList> Roots; // each entry's global elements as ElementKey gives them
+    // What the list calls each entry: its file name for a file directly in the
+    // schema folder, TSetEntry::Label for a set's ("UBL-2.5: UBL-Invoice-2.5.xsd").
+    QStringList Labels;
+    QList<QStringList> Roots; // each entry's own global elements as ElementKey gives them
+    QList<QStringList> IncludedRoots; // each entry's global elements through the schemas it includes
     QStringList Sets; // each entry's set; empty for a file directly in the schema folder
     int Selected = -1; // the entry with the greatest documentation, among the files directly in the folder
     QString Error; // a file that could not be read ends the scan with this message
@@ -65,6 +69,17 @@ TSchemaCatalogue ScanNamedSchema(const QString &schemaDir, const QString &name, 
 // The index of `name` in `files`, letter case ignored, the first equal entry
 // counting; -1 when it is not catalogued.
 int SchemaIndex(const QStringList &files, const QString &name);
+
+// The entry a user's `name` (with "/" between folders) means, letter case
+// ignored: its path within the schema folder, else its label, else (for a
+// name without "/") the one entry whose file bears that name. Where several
+// do, Index is -1 and Matches holds their paths, in catalogue order.
+struct TNamedEntry
+{
+    int Index = -1;
+    QStringList Matches;
+};
+TNamedEntry FindNamedEntry(const TSchemaCatalogue &catalogue, const QString &name);
 
 // The (at most `count`) catalogued names nearest to a `name` that is not
 // catalogued, nearest first: by the number of characters to add, remove or

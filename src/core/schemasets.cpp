@@ -83,6 +83,86 @@ std::vector<TSchemaFacts> ReadAllSchemaFacts(const QString &schemaDir, const QSt
     return facts;
 }
 
+// The namespace and the local name of an element key.
+std::pair<QString, QString> SplitElementKey(const QString &key)
+{
+    if (!key.startsWith(u'{'))
+        return { QString(), key };
+    const qsizetype close = key.indexOf(u'}');
+    return { key.mid(1, close - 1), key.mid(close + 1) };
+}
+
+// A schema a set offers, with what its text shows.
+struct TFound
+{
+    TSetEntry Entry;
+    QStringList Elements;
+    QString Documentation;
+};
+
+// The readable schemas of one set, and which of them include which.
+struct TSetFiles
+{
+    QHash<QString, TSchemaFacts> Facts; // by path
+    QHash<QString, QStringList> Includes; // the schemas each includes, redefines or overrides
+    QHash<QString, int> Declaring; // how many schemas declare an element of each local name
+
+    // The element keys of `file` and of the schemas it includes, at any depth,
+    // leaving `skip` out: a schema without a target namespace takes that of
+    // the schema including it, `ns` for `file` itself.
+    void Collect(const QString &file, const QString &ns, const QString &skip, QSet<QString> &visited, QStringList &keys,
+        QSet<QString> &seen) const
+    {
+        if (file == skip || visited.contains(file))
+            return;
+        visited.insert(file);
+        const TSchemaFacts facts = Facts.value(file);
+        const QString own = facts.TargetNamespace.isEmpty() ? ns : facts.TargetNamespace;
+        for (const QString &element : facts.Elements) {
+            const QString key = ElementKey(own, element);
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                keys.append(key);
+            }
+        }
+        for (const QString &target : Includes.value(file))
+            Collect(target, own, skip, visited, keys, seen);
+    }
+
+    QStringList Roots(const QString &file, const QString &skip = QString()) const
+    {
+        QSet<QString> visited;
+        QSet<QString> seen;
+        QStringList keys;
+        Collect(file, Facts.value(file).TargetNamespace, skip, visited, keys, seen);
+        return keys;
+    }
+
+    // True when a schema including `file` declares every element of it (in
+    // the includer's namespace where it has none) without it: offered, it
+    // would only repeat an entry.
+    bool AddsNothing(const QString &file) const
+    {
+        const TSchemaFacts facts = Facts.value(file);
+        // An element no other schema names is this one's to offer: no includer needs to be looked through.
+        for (const QString &element : facts.Elements) {
+            if (Declaring.value(element) < 2)
+                return false;
+        }
+        for (auto it = Includes.cbegin(); it != Includes.cend(); ++it) {
+            if (!it->contains(file) || it.key() == file)
+                continue;
+            const QString ns = Facts.value(it.key()).TargetNamespace;
+            const QStringList without = Roots(it.key(), file);
+            const QString own = facts.TargetNamespace.isEmpty() ? ns : facts.TargetNamespace;
+            if (std::all_of(facts.Elements.cbegin(), facts.Elements.cend(),
+                    [&](const QString &element) { return without.contains(ElementKey(own, element)); }))
+                return true;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 TSchemaFacts ReadSchemaFacts(const QByteArray &bytes)
@@ -118,8 +198,11 @@ TSchemaFacts ReadSchemaFacts(const QByteArray &bytes)
                 --depth;
             } else if (name == u"include" || name == u"import" || name == u"redefine" || name == u"override") {
                 const QString location = xml.attributes().value(QStringLiteral("schemaLocation")).toString();
-                if (!location.isEmpty())
+                if (!location.isEmpty()) {
                     facts.Locations.append(location);
+                    if (name != u"import")
+                        facts.Included.append(location);
+                }
             } else if (name != u"annotation") {
                 xml.skipCurrentElement(); // types, groups, attributes: nothing the catalogue needs
                 --depth;
@@ -204,6 +287,7 @@ TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, c
     if (!onlySet.isNull())
         sets.removeIf([&onlySet](const QString &set) { return set.compare(onlySet, Qt::CaseInsensitive) != 0; });
     SortNames(sets);
+    QList<TFound> entries;
     for (const QString &set : sets) {
         const QString setDir = schemaDir + set;
         if (!inside(setDir)) {
@@ -246,8 +330,8 @@ TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, c
         SortNames(files);
 
         const std::vector<TSchemaFacts> allFacts = ReadAllSchemaFacts(schemaDir, files);
-        QHash<QString, TSchemaFacts> facts;
-        QSet<QString> referenced;
+        TSetFiles schemas;
+        QList<std::pair<QString, QString>> included; // includer, included file
         for (qsizetype k = 0; k < files.size(); ++k) {
             const QString &file = files.at(k);
             const TSchemaFacts &read = allFacts[size_t(k)];
@@ -260,32 +344,58 @@ TSetScan ScanSchemaSets(const QString &schemaDir, const TListNames &listNames, c
                 if (IsRemote(location))
                     continue; // mapped by a catalog or named when the validator cannot load it
                 const QString target = QDir::cleanPath(folder + u'/' + location);
-                referenced.insert(target);
                 if (!QFileInfo(schemaDir + target).isFile())
                     scan.Notes.append(QStringLiteral("%1 bindet %2 ein, die es nicht gibt.").arg(file, target));
+                else if (read.Included.contains(location))
+                    included.append({ file, target });
             }
-            facts.insert(file, read);
+            for (const QString &element : QSet<QString>(read.Elements.cbegin(), read.Elements.cend()))
+                ++schemas.Declaring[element];
+            schemas.Facts.insert(file, read);
+        }
+        for (const auto &[file, target] : std::as_const(included)) {
+            if (schemas.Facts.contains(target))
+                schemas.Includes[file].append(target);
         }
 
         qsizetype offered = 0;
         for (const QString &file : files) {
-            const auto found = facts.constFind(file);
-            if (found == facts.cend() || found->Elements.isEmpty() || referenced.contains(file))
+            const auto found = schemas.Facts.constFind(file);
+            if (found == schemas.Facts.cend() || found->Elements.isEmpty() || schemas.AddsNothing(file))
                 continue;
-            TSetEntry entry;
-            entry.File = file;
-            entry.Set = set;
-            for (const QString &element : found->Elements)
-                entry.Roots.append(ElementKey(found->TargetNamespace, element));
-            entry.Text = SetEntryText(set, QFileInfo(file).fileName(), found->Elements, found->Documentation);
-            scan.Entries.append(entry);
+            TFound entry;
+            entry.Entry.File = file;
+            entry.Entry.Set = set;
+            const QString ownNs = found->TargetNamespace;
+            for (const QString &key : schemas.Roots(file)) {
+                const auto [ns, name] = SplitElementKey(key);
+                (ns == ownNs && found->Elements.contains(name) ? entry.Entry.Roots : entry.Entry.IncludedRoots)
+                    .append(key);
+            }
+            entry.Elements = found->Elements;
+            entry.Documentation = found->Documentation;
+            entries.append(entry);
             ++offered;
         }
         if (offered == 0)
             scan.Notes.append(QStringLiteral("Der Schemasatz »%1« bietet kein Schema an: keine seiner Dateien "
-                                             "deklariert ein globales Element, ohne von einer anderen eingebunden "
-                                             "zu werden.")
+                                             "deklariert ein globales Element.")
                                   .arg(set));
+    }
+
+    // A label names its file by its name alone while no other entry bears
+    // that name; else by its path within the set, which no other entry of
+    // that set has.
+    QHash<QString, int> named;
+    for (const TFound &found : std::as_const(entries))
+        ++named[QFileInfo(found.Entry.File).fileName().toCaseFolded()];
+    for (TFound &found : entries) {
+        TSetEntry &entry = found.Entry;
+        const QString name = QFileInfo(entry.File).fileName();
+        const QString shown = named.value(name.toCaseFolded()) > 1 ? entry.File.mid(entry.Set.size() + 1) : name;
+        entry.Label = entry.Set + QStringLiteral(": ") + shown;
+        entry.Text = SetEntryText(entry.Set, shown, found.Elements, found.Documentation);
+        scan.Entries.append(std::move(entry));
     }
     return scan;
 }
@@ -315,39 +425,125 @@ bool ReadRootElement(QByteArrayView document, QString &ns, QString &name)
     }
 }
 
-TRootChoice ChooseSchemaByRoot(const QList<QStringList> &roots, const QStringList &sets, const QStringList &names,
-    int current, const QString &rootKey)
+qsizetype EditDistance(QStringView a, QStringView b)
 {
-    TRootChoice choice;
-    if (current >= 0 && current < roots.size() && roots.at(current).contains(rootKey))
-        return choice;
+    QList<qsizetype> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype above = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+namespace {
+
+QString NamespaceWords(const QString &ns)
+{
+    return ns.isEmpty() ? QStringLiteral("ohne Namensraum") : QStringLiteral("im Namensraum »%1«").arg(ns);
+}
+
+// "…Invoice-2.1 statt …Invoice-2": the two namespaces from the part where
+// they differ, back to the separator before it, so that the eye finds the
+// difference in a long name.
+QString NamespaceContrast(const QString &document, const QString &schema)
+{
+    if (document.isEmpty())
+        return QStringLiteral("Namensraum fehlt statt »%1«?").arg(schema);
+    if (schema.isEmpty())
+        return QStringLiteral("Namensraum »%1« statt keinem?").arg(document);
+    qsizetype common = 0;
+    while (common < document.size() && common < schema.size() && document.at(common) == schema.at(common))
+        ++common;
+    qsizetype cut = common;
+    while (cut > 0 && !QStringView(u":/#").contains(document.at(cut - 1)))
+        --cut;
+    // A short name is easier to read whole.
+    constexpr qsizetype ShortPrefix = 12;
+    if (cut < ShortPrefix)
+        return QStringLiteral("Namensraum »%1« statt »%2«?").arg(document, schema);
+    return QStringLiteral("Namensraum …%1 statt …%2?").arg(document.mid(cut), schema.mid(cut));
+}
+
+} // namespace
+
+QList<int> RootCandidates(
+    const QList<QStringList> &roots, const QList<QStringList> &includedRoots, const QString &ns, const QString &name)
+{
+    const QString key = ElementKey(ns, name);
     QList<int> candidates;
     for (qsizetype i = 0; i < roots.size(); ++i) {
-        if (roots.at(i).contains(rootKey))
+        if (roots.at(i).contains(key))
             candidates.append(int(i));
     }
+    if (!candidates.isEmpty())
+        return candidates;
+    for (qsizetype i = 0; i < includedRoots.size(); ++i) {
+        if (includedRoots.at(i).contains(key))
+            candidates.append(int(i));
+    }
+    return candidates;
+}
+
+QString NoRootCandidateMessage(
+    const QList<QStringList> &roots, const QList<QStringList> &includedRoots, const QString &ns, const QString &name)
+{
+    QString message = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »%1« %2.")
+                          .arg(name, NamespaceWords(ns));
+    // The namespaces the schemas declare an element of this name in, nearest first, the first equally near one.
+    QString nearest;
+    qsizetype best = -1;
+    for (const QStringList &keys : roots + includedRoots) {
+        for (const QString &key : keys) {
+            const auto [otherNs, otherName] = SplitElementKey(key);
+            if (otherName != name || otherNs == ns)
+                continue;
+            const qsizetype distance = EditDistance(ns, otherNs);
+            if (best < 0 || distance < best) {
+                best = distance;
+                nearest = otherNs;
+            }
+        }
+    }
+    if (best < 0)
+        return message
+            + QStringLiteral(" Auch in keinem anderen Namensraum ist ein Element »%1« deklariert: wählen Sie das "
+                             "Schema selbst oder installieren Sie es im Ordner XSD.")
+                  .arg(name);
+    return message
+        + QStringLiteral(" Am nächsten kommt ein Schema, das »%1« %2 deklariert: %3 Prüfen Sie den Namensraum "
+                         "(xmlns) in der Datei.")
+              .arg(name, NamespaceWords(nearest), NamespaceContrast(ns, nearest));
+}
+
+QString AlsoMatchingNote(const QStringList &others)
+{
+    return QStringLiteral("passt auch zu: %1").arg(others.join(QStringLiteral(", ")));
+}
+
+TRootChoice ChooseSchemaByRoot(const QList<QStringList> &roots, const QList<QStringList> &includedRoots,
+    const QStringList &names, int current, const QString &ns, const QString &name)
+{
+    TRootChoice choice;
+    const QList<int> candidates = RootCandidates(roots, includedRoots, ns, name);
+    if (candidates.contains(current))
+        return choice;
     if (candidates.isEmpty()) {
-        choice.Message
-            = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »%1« der Datei.").arg(rootKey);
+        choice.Message = NoRootCandidateMessage(roots, includedRoots, ns, name);
         return choice;
     }
-    const QString set = sets.value(candidates.first());
-    const bool oneSet = !set.isEmpty()
-        && std::all_of(candidates.cbegin(), candidates.cend(), [&](int i) { return sets.value(i) == set; });
+    choice.Index = candidates.first();
+    choice.Message = QStringLiteral("Schema nach dem Wurzelelement gewählt: %1").arg(names.value(choice.Index));
     QStringList others;
     for (qsizetype k = 1; k < candidates.size(); ++k)
         others.append(names.value(candidates.at(k)));
-    if (candidates.size() == 1 || oneSet) {
-        choice.Index = candidates.first();
-        choice.Message = QStringLiteral("Schema nach dem Wurzelelement gewählt: %1").arg(names.value(choice.Index));
-        if (!others.isEmpty())
-            choice.Message += QStringLiteral(" (ebenso passend: %1)").arg(others.join(QStringLiteral(", ")));
-        return choice;
-    }
-    QStringList all { names.value(candidates.first()) };
-    all += others;
-    choice.Message = QStringLiteral("Das Wurzelelement »%1« deklarieren mehrere Schemas: %2. Die Auswahl bleibt; "
-                                    "bitte wählen Sie selbst.")
-                         .arg(rootKey, all.join(QStringLiteral(", ")));
+    if (!others.isEmpty())
+        choice.Message += QStringLiteral(" (%1)").arg(AlsoMatchingNote(others));
     return choice;
 }

@@ -164,6 +164,12 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     FStatusPanel1->setMinimumWidth(50);
     ui->statusBar->addWidget(FStatusPanel0);
     ui->statusBar->addWidget(FStatusPanel1, 1);
+    FSchemaPanel = new TElidedLabel(this);
+    FSchemaPanel->setObjectName(QStringLiteral("statusBarSchema"));
+    FSchemaPanel->setMinimumWidth(50);
+    FSchemaPanel->setAccessibleName(QStringLiteral("Schema nach dem Wurzelelement"));
+    FSchemaPanel->hide();
+    ui->statusBar->addWidget(FSchemaPanel, 1);
     FVerdictPanel = new QLabel(this);
     FVerdictPanel->setObjectName(QStringLiteral("statusBarVerdict"));
     FVerdictPanel->setAccessibleName(QStringLiteral("Prüfergebnis"));
@@ -494,6 +500,7 @@ bool TformMain::ScanSchemas()
         FSchemaFiles.append(catalogue.Files.at(i));
     }
     FSchemaRoots = catalogue.Roots;
+    FSchemaIncludedRoots = catalogue.IncludedRoots;
     FSchemaSets = catalogue.Sets;
     ui->comboBoxXSDList->setCurrentIndex(catalogue.Selected);
     // What a schema set could not offer is said once, in the list.
@@ -785,6 +792,8 @@ bool TformMain::LoadDocument(const QString &path)
         ui->synEditXML->SetDocumentText(FLines.LfText());
         ChooseSchemaForRoot();
     } else {
+        FRootCandidates.clear();
+        ShowSchemaNote(QString());
         const QString reason = LabRejectionReason(bytes, check);
         bytes.clear();
         Report(LabVerdictMessage(check.verdict), rkError);
@@ -803,16 +812,32 @@ bool TformMain::LoadDocument(const QString &path)
 // list. The user's own choice afterwards stands until the next load.
 void TformMain::ChooseSchemaForRoot()
 {
+    FRootCandidates.clear();
+    ShowSchemaNote(QString());
     QString ns;
     QString name;
     if (FSchemaFiles.isEmpty() || !ReadRootElement(FLines.LfText(), ns, name))
         return; // the check names what is wrong with the file
+    FRootCandidates = RootCandidates(FSchemaRoots, FSchemaIncludedRoots, ns, name);
     const TRootChoice choice = ChooseSchemaByRoot(
-        FSchemaRoots, FSchemaSets, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ElementKey(ns, name));
+        FSchemaRoots, FSchemaIncludedRoots, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ns, name);
     if (choice.Index >= 0)
         ui->comboBoxXSDList->setCurrentIndex(choice.Index);
     if (!choice.Message.isEmpty())
         Report(choice.Message, rkNote);
+}
+
+void TformMain::ShowSchemaNote(const QString &note)
+{
+    // Cut where the bar is short; the whole note is the tool tip.
+    ShowPanelText(FSchemaPanel, note);
+    FSchemaPanel->setToolTip(note);
+    FSchemaPanel->setVisible(!note.isEmpty());
+}
+
+QString TformMain::SchemaNote() const
+{
+    return FSchemaPanel->text();
 }
 
 void TformMain::ShowGlance(TGlance glance, qsizetype errors)

@@ -64,6 +64,10 @@ public:
     bool LoadDocument(const QString &path);
     // Selects the schema the loaded file's root element asks for (see ChooseSchemaByRoot).
     void ChooseSchemaForRoot();
+    // The status bar's note on a check whose schema the root element chose
+    // among several; empty: none, and the panel is hidden.
+    void ShowSchemaNote(const QString &note);
+    QString SchemaNote() const;
     // The verdict beside the status bar's texts, in words, sign and colour,
     // and told to screen readers.
     void ShowGlance(TGlance glance, qsizetype errors = 0);
@@ -170,6 +174,7 @@ private:
     QLabel *FStatusPanel0 = nullptr;
     QLabel *FStatusPanel1 = nullptr;
     QLabel *FVerdictPanel = nullptr; // the last check's verdict at a glance
+    QLabel *FSchemaPanel = nullptr; // the schema the root element chose, and the others it would
     TFindBar *FFindBar = nullptr;
     QList<QPixmap> FImageList;
     int FXmlPanelHeight = 268; // the splitter's top edge within panelMain
@@ -192,7 +197,12 @@ private:
     QString FDocumentPath;
     bool FSplitterMoved = false;
     QStringList FSchemaFiles;
-    QList<QStringList> FSchemaRoots; // each entry's global elements
+    QList<QStringList> FSchemaRoots; // each entry's own global elements
+    QList<QStringList> FSchemaIncludedRoots; // each entry's global elements through the schemas it includes
+    // The entries whose elements hold the loaded file's root element, in
+    // catalogue order: a check with one of them selected tries the others
+    // while none calls the file valid.
+    QList<int> FRootCandidates;
     QStringList FSchemaSets; // each entry's set, empty for a file directly in the schema folder
     TAppConf FConf;
     QList<QByteArray> FSettings;

@@ -13,6 +13,7 @@
 #include "findings.h"
 #include "installationlayout.h"
 #include "messagebox.h"
+#include "schemasets.h"
 #include "tempcopy.h"
 #include "tempnames.h"
 #include "validatoroutput.h"
@@ -106,20 +107,71 @@ void TformMain::RunCheck(const QString &schema, const QString &note)
     }
 }
 
+namespace {
+
+// Whether a check against one of the root element's schemas leaves the next
+// to decide: a verdict against it, or a schema the validator could not use.
+bool TryNextSchema(const TChildStatus &status, const TCheckReport &report)
+{
+    return !status.Cancelled && (report.Verdict == TVerdict::Invalid || report.SchemaUnusable());
+}
+
+} // namespace
+
 void TformMain::RunCheckSteps(const QString &schema)
 {
+    // With one of the schemas the root element chose selected, the others
+    // follow in catalogue order while none calls the file valid.
+    const int selected = ui->comboBoxXSDList->currentIndex();
+    QList<int> order;
+    if (FRootCandidates.size() > 1 && FRootCandidates.contains(selected)) {
+        order.append(selected);
+        for (const int candidate : std::as_const(FRootCandidates)) {
+            if (candidate != selected)
+                order.append(candidate);
+        }
+    }
+    ShowSchemaNote(QString());
     TChildStatus status;
     TCheckReport report;
     if (!RunValidator(schema, status, report)) {
         ShowGlance(TGlance::NotChecked); // stopped, or no copy could be made
         return;
     }
+    QString used = schema;
+    int usedIndex = selected;
+    for (qsizetype k = 1; k < order.size() && TryNextSchema(status, report); ++k) {
+        const QString next = SchemaDirectory(FAppDir) + FSchemaFiles.at(order.at(k));
+        TChildStatus nextStatus;
+        TCheckReport nextReport;
+        if (!RunValidator(next, nextStatus, nextReport))
+            break; // no copy could be made: the first verdict stands
+        if (nextStatus.Cancelled || nextReport.Verdict == TVerdict::Valid) {
+            status = nextStatus;
+            report = std::move(nextReport);
+            used = next;
+            usedIndex = order.at(k);
+            break;
+        }
+    }
+    if (usedIndex != selected && !status.Cancelled)
+        ui->comboBoxXSDList->setCurrentIndex(usedIndex); // the next check starts with it
+    if (!order.isEmpty() && !status.Cancelled) {
+        QStringList others;
+        for (const int candidate : std::as_const(order)) {
+            if (candidate != usedIndex)
+                others.append(FSchemaFiles.at(candidate));
+        }
+        const QString note = QStringLiteral("Nach dem Wurzelelement gewählt: %1; %2")
+                                 .arg(FSchemaFiles.at(usedIndex), AlsoMatchingNote(others));
+        ShowSchemaNote(note);
+        Report(note, rkNote);
+    }
     ShowGlance(GlanceOf(report), report.Errors());
     // The copy is gone and the check has ended before a line is reported: an
     // error box of the result takes its keys, and no copy waits for its answer.
     ReportCheckLines(
-        CheckResultLines(status, report, ShownFileName(FileNamePart(FDocumentPath)), ValidatorExePath(), schema),
-        report);
+        CheckResultLines(status, report, ShownFileName(FileNamePart(FDocumentPath)), ValidatorExePath(), used), report);
 }
 
 bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report)

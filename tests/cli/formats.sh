@@ -111,6 +111,45 @@ grep -qx './abgelehnt.xml:0:0:error:lab-file-rejected' "$work/read" || fail "sar
 grep -qx 'notification:fehlt.xml:error' "$work/read" || fail "sarif: the file not checked is no notification"
 [[ $(grep -c ':error:' "$work/read") == $((findings + 1)) ]] || fail "sarif: $(grep -c ':error:' "$work/read") results, json had $findings findings"
 
+echo "== schemas chosen by the root element: junit and sarif with the other schemas and a root no schema declares"
+# An installation of its own, with a set whose two schemas declare one root element.
+mkdir -p "$work/inst" "$work/root"
+cp -a "$(dirname "$cli")/." "$work/inst/"
+for child in A B; do
+  mkdir -p "$work/inst/XSD/Satz/$child"
+  printf '<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema"><xs:element name="Document"><xs:complexType>'\
+'<xs:sequence><xs:element name="%s"/></xs:sequence></xs:complexType></xs:element></xs:schema>\n' "$child" \
+    >"$work/inst/XSD/Satz/$child/dokument.xsd"
+done
+cd "$work/root"
+printf '<?xml version="1.0" encoding="utf-8"?>\n<Document><B/></Document>\n' >zweites.xml
+printf '<?xml version="1.0" encoding="utf-8"?>\n<Document><C/></Document>\n' >keines.xml
+printf '<?xml version="1.0" encoding="utf-8"?>\n<Document xmlns="urn:fremd"><B/></Document>\n' >fremd.xml
+checker=$cli
+cli=$work/inst/dududozid-check
+expect_status 1 --format junit zweites.xml keines.xml fremd.xml
+xmlstarlet val -e --xsd "$schemas/junit-10.xsd" "$work/out" >/dev/null || fail "junit by root: not valid against junit-10.xsd"
+/usr/bin/python3 - "$work/out" <<'PY' || fail "junit by root: content"
+import sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+assert root.find("testsuite").get("name") == "Wurzelelement", root.find("testsuite").get("name")
+cases = {case.get("name"): case for case in root.iter("testcase")}
+assert cases["zweites.xml"].find("failure") is None
+assert "Satz/B/dokument.xsd" in cases["zweites.xml"].find("system-out").text
+assert "passt auch zu: " in cases["zweites.xml"].find("system-out").text
+assert cases["keines.xml"].find("failure").get("type") == "findings"
+assert cases["fremd.xml"].find("failure").get("type") == "noschema"
+PY
+expect_status 1 --format sarif zweites.xml keines.xml fremd.xml
+/usr/bin/python3 - "$schemas/sarif-schema-2.1.0.json" "$work/out" <<'PY' || fail "sarif by root: not valid against the SARIF 2.1.0 schema"
+import json, sys, jsonschema
+jsonschema.Draft4Validator(json.load(open(sys.argv[1]))).validate(json.load(open(sys.argv[2])))
+PY
+"$work/sarifreader" <"$work/out" >"$work/read" || fail "sarif by root: the object model does not read it"
+grep -qx 'notification:zweites.xml:note' "$work/read" || fail "sarif by root: no note on the other schema"
+grep -qx 'fremd.xml:0:0:error:root-element-without-schema' "$work/read" || fail "sarif by root: the root no schema declares"
+cli=$checker
+
 echo "== many files over parallel checkers"
 mkdir "$work/many"
 for i in $(seq 1 60); do

@@ -102,7 +102,7 @@ QByteArray ExpectedText(const QString &path, int exitCode, const QList<QByteArra
     status.Started = true;
     status.Code = exitCode;
     const TCheckReport report = CorpusReport(path, exitCode, lines);
-    QByteArray block = QDir::toNativeSeparators(path).toUtf8() + '\n';
+    QByteArray block = QDir::toNativeSeparators(path).toUtf8() + '\n' + CheckNoteLine(schema).toUtf8() + '\n';
     for (const TCheckLine &line : CheckResultLines(status, report, FileNamePart(path), QString(), schema)) {
         if (line.Findings) {
             for (const TValidatorMessage &message : report.Document) {
@@ -209,6 +209,58 @@ QByteArray GammaFile(const QByteArray &content = "x")
     return Declaration + "\n<Gamma>" + content + "</Gamma>";
 }
 
+QByteArray SetSchema(const QByteArray &body, const QByteArray &attributes = QByteArray())
+{
+    return Declaration + "\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"" + attributes + ">\n" + body
+        + "\n</xs:schema>\n";
+}
+
+// Sets of the shapes published sets have, small: two schemas of one set that
+// declare one root element (a document valid against the second only), an
+// entry point that another schema includes, file names that repeat, a schema
+// the validator cannot use, missing includes; and documents for them.
+void InstallShapes(const TTestInstallation &installation)
+{
+    const auto document = [](const QByteArray &child) {
+        return SetSchema("<xs:element name=\"Document\"><xs:complexType><xs:sequence><xs:element name=\"" + child
+            + "\" type=\"xs:string\"/></xs:sequence></xs:complexType></xs:element>");
+    };
+    installation.WriteFile(QStringLiteral("XSD/Gesund/metadata/doc-metadata/metadata.xsd"), document("A"));
+    installation.WriteFile(QStringLiteral("XSD/Gesund/metadata/hospital/hospital.xsd"), document("B"));
+    installation.WriteFile(QStringLiteral("XSD/Gesund/metadata/pha/pha.xsd"),
+        SetSchema("<xs:complexType name=\"App\"><xs:sequence><xs:element name=\"name\" type=\"xs:string\"/>"
+                  "</xs:sequence></xs:complexType><xs:element name=\"App\" type=\"App\"/>"
+                  "<xs:element name=\"Apps\"><xs:complexType><xs:sequence><xs:element name=\"App\" type=\"App\" "
+                  "maxOccurs=\"unbounded\"/></xs:sequence></xs:complexType></xs:element>"));
+    installation.WriteFile(QStringLiteral("XSD/Gesund/metadata/requesttoken/requesttoken.xsd"),
+        SetSchema("<xs:include schemaLocation=\"../pha/pha.xsd\"/><xs:element name=\"RequestToken\" "
+                  "type=\"xs:string\"/>"));
+    installation.WriteFile(
+        QStringLiteral("XSD/Gesund/core/a/schema.xsd"), SetSchema("<xs:element name=\"X\" type=\"xs:string\"/>"));
+    installation.WriteFile(
+        QStringLiteral("XSD/Gesund/core/b/schema.xsd"), SetSchema("<xs:element name=\"Y\" type=\"xs:string\"/>"));
+    installation.WriteFile(QStringLiteral("XSD/Gesund/common/documents.xsd"),
+        SetSchema("<xs:include schemaLocation=\"fehlt1.xsd\"/><xs:include schemaLocation=\"fehlt2.xsd\"/>"));
+    installation.WriteFile(
+        QStringLiteral("XSD/Kaputt/kaputt.xsd"), SetSchema("<xs:element name=\"Kaputt\" type=\"Unbekannt\"/>"));
+    installation.WriteFile(QStringLiteral("XSD/Rechnung/maindoc/Invoice-2.xsd"),
+        SetSchema("<xs:element name=\"Invoice\" type=\"xs:string\"/>", " targetNamespace=\"urn:rechnung:Invoice-2\""));
+    installation.WriteFile(QStringLiteral("zweites.xml"), Declaration + "\n<Document><B>b</B></Document>");
+    installation.WriteFile(QStringLiteral("keines.xml"), Declaration + "\n<Document><C>c</C></Document>");
+    // A part without a namespace of its own, whose element the including schema has in its namespace.
+    installation.WriteFile(
+        QStringLiteral("XSD/Gesund/data/teil.xsd"), SetSchema("<xs:element name=\"Teil\" type=\"xs:string\"/>"));
+    installation.WriteFile(QStringLiteral("XSD/Gesund/data/haupt.xsd"),
+        SetSchema("<xs:include schemaLocation=\"teil.xsd\"/><xs:element name=\"Haupt\" type=\"xs:string\"/>",
+            " targetNamespace=\"urn:gesund\""));
+    installation.WriteFile(QStringLiteral("teil.xml"), Declaration + "\n<Teil xmlns=\"urn:gesund\">t</Teil>");
+    installation.WriteFile(QStringLiteral("apps.xml"), Declaration + "\n<Apps><App><name>Kalender</name></App></Apps>");
+    installation.WriteFile(
+        QStringLiteral("alt.xml"), Declaration + "\n<Invoice xmlns=\"urn:rechnung:Invoice-2.1\">1</Invoice>");
+    installation.WriteFile(QStringLiteral("kaputt.xml"), Declaration + "\n<Kaputt>k</Kaputt>");
+    installation.WriteFile(QStringLiteral("gut.xml"), GammaFile());
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -226,6 +278,17 @@ private slots:
     void installationProblems_data();
     void installationProblems();
     void schemaChoice();
+    void rootChoice_data();
+    void rootChoice();
+    void rootChoiceJson_data();
+    void rootChoiceJson();
+    void rootChoiceUnusableSchema();
+    void schemaNames_data();
+    void schemaNames();
+    void catalogueNotesOnce();
+    void rejectedAtItsByte_data();
+    void rejectedAtItsByte();
+    void sarifDetails();
     void schemaList();
     void schemaListNames();
     void folderExpansion();
@@ -298,6 +361,7 @@ void TestCli::initTestCase()
     const QByteArray valid = ReadFile(samples + "Laborbefund_gueltig.xml");
     const QByteArray invalid = ReadFile(samples + "Laborbefund_fehlerhaft.xml");
     WriteFile(FPipes + "/gut.xml", valid);
+    WriteFile(FPipes + "/tief/unten/gut.xml", valid);
     WriteFile(FPipes + "/schlecht.xml", invalid);
     WriteFile(FPipes + "/-datei.xml", valid);
     const int fd = ::open(
@@ -528,25 +592,27 @@ void TestCli::schemaChoice()
         schemaDir + "gamma.xsd");
     QFile::remove(settings);
 
-    // Files of different roots each get their schema; a root no schema declares is not checked.
+    // Files of different roots each get their schema; a root no schema
+    // declares is that file's outcome, not the run's: exit 1.
     const QString beta = installation.AppDir() + QStringLiteral("beta.xml");
     WriteFile(beta, Declaration + "\n<Beta>b</Beta>");
     const QString delta = installation.AppDir() + QStringLiteral("delta.xml");
     WriteFile(delta, Declaration + "\n<Delta>d</Delta>");
     const TRun mixed = RunCli({ "--format=json", lab, delta, beta }, QString(), installation.Program());
-    QCOMPARE(mixed.Exit, 2);
+    QCOMPARE(mixed.Exit, 1);
     const QJsonObject report = QJsonDocument::fromJson(mixed.Out).object();
     QVERIFY(report.value("schema").isNull());
     const QJsonArray checked = report.value("files").toArray();
     QCOMPARE(checked.size(), 3);
     QCOMPARE(checked.at(0).toObject().value("schema").toString(), schemaDir + "gamma.xsd");
     QCOMPARE(checked.at(0).toObject().value("status").toString(), QStringLiteral("conforming"));
-    QCOMPARE(checked.at(1).toObject().value("status").toString(), QStringLiteral("schema"));
+    QCOMPARE(checked.at(1).toObject().value("status").toString(), QStringLiteral("noschema"));
+    QVERIFY(!checked.at(1).toObject().contains("schema"));
     QVERIFY2(
         QJsonDocument(checked.at(1).toObject())
             .toJson()
-            .contains(
-                QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »Delta« der Datei.").toUtf8()),
+            .contains(QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »Delta« ohne Namensraum.")
+                          .toUtf8()),
         qPrintable(Describe(mixed)));
     QCOMPARE(checked.at(2).toObject().value("schema").toString(), schemaDir + "beta.xsd");
     QCOMPARE(checked.at(2).toObject().value("status").toString(), QStringLiteral("conforming"));
@@ -569,6 +635,282 @@ void TestCli::schemaChoice()
     QCOMPARE(mistyped.Exit, 2);
     QVERIFY2(mistyped.Err.contains("Am nächsten kommen: gamma.xsd"), qPrintable(Describe(mistyped)));
     QVERIFY(QFile::remove(schemaDir + QStringLiteral("kaputt.xsd")));
+}
+
+// Without -s each file's root element chooses: among several schemas the
+// first that calls the file valid, else the first; no schema at all is the
+// file's own outcome. Every format names the schema used and the others.
+void TestCli::rootChoice_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("expected"); // in standard output; %X stands for the schema folder
+    QTest::addColumn<QByteArray>("summary"); // on standard error
+
+    const QString counts = QStringLiteral("Geprüft: 4 Dateien, konform: 2, mit Fehlern: 1 (1 Fehler), abgelehnt: 0, "
+                                          "nicht lesbar: 0, ohne passendes Schema: 1");
+    const QString hospital = QStringLiteral("%XGesund/metadata/hospital/hospital.xsd");
+    const QString metadata = QStringLiteral("%XGesund/metadata/doc-metadata/metadata.xsd");
+    const QString pha = QStringLiteral("%XGesund/metadata/pha/pha.xsd");
+    const QString also = QStringLiteral("Nach dem Wurzelelement gewählt; passt auch zu: ");
+    const QString nearest = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »Invoice« im "
+                                           "Namensraum »urn:rechnung:Invoice-2.1«. Am nächsten kommt ein Schema, das "
+                                           "»Invoice« im Namensraum »urn:rechnung:Invoice-2« deklariert: Namensraum "
+                                           "…Invoice-2.1 statt …Invoice-2? Prüfen Sie den Namensraum (xmlns) in der "
+                                           "Datei.");
+    QTest::newRow("text") << "text"
+                          << QStringList { "zweites.xml\nValidiere gegen XSD: " + hospital + '\n' + also + metadata
+                                     + "\nDie XML-Datei ist technisch konform zum XML-Schema.\n",
+                                 "keines.xml\nValidiere gegen XSD: " + metadata + '\n' + also + hospital
+                                     + "\nDie Validierung von keines.xml ergab 1 Fehler.\n",
+                                 "apps.xml\nValidiere gegen XSD: " + pha
+                                     + "\nDie XML-Datei ist technisch konform zum XML-Schema.\n",
+                                 "alt.xml\n" + nearest + "\n\n" }
+                          << counts.toUtf8();
+    QTest::newRow("gnu") << "gnu"
+                         << QStringList { "zweites.xml: Hinweis: Geprüft gegen " + hospital + ". " + also + metadata
+                                    + '\n',
+                                "keines.xml: Hinweis: Geprüft gegen " + metadata + ". " + also + hospital
+                                    + "\nkeines.xml:2:",
+                                "alt.xml: Fehler: " + nearest + '\n' }
+                         << counts.toUtf8();
+    QTest::newRow("junit")
+        << "junit"
+        << QStringList { "<testsuite name=\"Wurzelelement\" tests=\"4\" failures=\"2\" errors=\"0\">",
+               "<system-out>Validiere gegen XSD: " + hospital + '\n' + also + metadata + "\n</system-out>",
+               "<failure message=\"Die Validierung von keines.xml ergab 1 Fehler.\" "
+               "type=\"findings\">",
+               "<system-out>Validiere gegen XSD: " + metadata + '\n' + also + hospital + "\n</system-out>",
+               "<failure message=\"" + nearest + "\" type=\"noschema\">" }
+        << QByteArray();
+    QTest::newRow("sarif") << "sarif"
+                           << QStringList { "\"ruleId\": \"root-element-without-schema\"", nearest,
+                                  "\"text\": \"" + hospital + ": " + also + metadata + '"',
+                                  "\"text\": \"" + metadata + ": " + also + hospital + '"',
+                                  "\"text\": \"Geprüft gegen " + metadata + '"' }
+                           << QByteArray();
+}
+
+void TestCli::rootChoice()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, expected);
+    QFETCH(QByteArray, summary);
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    InstallShapes(installation);
+    const TRun run = RunCli({ "--format", format, "-j", "2", "zweites.xml", "keines.xml", "apps.xml", "alt.xml" },
+        installation.AppDir(), installation.Program());
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    for (QString text : expected) {
+        text.replace(QStringLiteral("%X"), installation.AppDir() + QStringLiteral("XSD/"));
+        QVERIFY2(run.Out.contains(text.toUtf8()), qPrintable(text + u'\n' + Describe(run)));
+    }
+    QVERIFY2(run.Err.contains(summary), qPrintable(Describe(run)));
+    QVERIFY2(!run.Err.contains("unbrauchbar"), qPrintable(Describe(run)));
+}
+
+// json and jsonl: each file's schema, the others its root element chose,
+// the file without a schema with a status of its own, counted apart.
+void TestCli::rootChoiceJson_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("json") << "json";
+    QTest::newRow("jsonl") << "jsonl";
+}
+
+void TestCli::rootChoiceJson()
+{
+    QFETCH(QString, format);
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    InstallShapes(installation);
+    const TRun run
+        = RunCli({ "--format", format, "zweites.xml", "keines.xml", "apps.xml", "alt.xml", "gut.xml", "teil.xml" },
+            installation.AppDir(), installation.Program());
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
+    QList<QJsonObject> files;
+    if (format == QLatin1String("json")) {
+        const QJsonObject root = QJsonDocument::fromJson(run.Out).object();
+        for (const QJsonValue &file : root.value("files").toArray())
+            files.append(file.toObject());
+        QCOMPARE(root.value("summary").toObject().value("noSchema").toInt(), 1);
+        QCOMPARE(root.value("summary").toObject().value("schema").toInt(), 0);
+    } else {
+        for (const QByteArray &line : run.Out.split('\n')) {
+            if (!line.isEmpty())
+                files.append(QJsonDocument::fromJson(line).object());
+        }
+        QVERIFY2(run.Err.contains("ohne passendes Schema: 1"), qPrintable(Describe(run)));
+    }
+    const QString xsd = installation.AppDir() + QStringLiteral("XSD/Gesund/metadata/");
+    QStringList got;
+    for (const QJsonObject &file : std::as_const(files)) {
+        QStringList others;
+        for (const QJsonValue &other : file.value("otherSchemas").toArray())
+            others.append(other.toString().remove(xsd));
+        got.append(file.value("path").toString() + u'=' + file.value("status").toString() + u'='
+            + file.value("schema").toString().remove(xsd) + u'=' + others.join(u','));
+        QCOMPARE(file.value("schemaNote").toString().isEmpty(), others.isEmpty());
+    }
+    QCOMPARE(got,
+        (QStringList { "zweites.xml=conforming=hospital/hospital.xsd=doc-metadata/metadata.xsd",
+            "keines.xml=findings=doc-metadata/metadata.xsd=hospital/hospital.xsd",
+            // The entry point, not the schema that includes it.
+            "apps.xml=conforming=pha/pha.xsd=", "alt.xml=noschema==",
+            "gut.xml=conforming=" + installation.AppDir() + "XSD/gamma.xsd=",
+            // Only through its include: the including schema.
+            "teil.xml=conforming=" + installation.AppDir() + "XSD/Gesund/data/haupt.xsd=" }));
+}
+
+// A schema the root element chose that the validator cannot use is that
+// file's outcome; named with -s it stops the run with 2.
+void TestCli::rootChoiceUnusableSchema()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    InstallShapes(installation);
+    const TRun chosen
+        = RunCli({ "--format=json", "kaputt.xml", "gut.xml" }, installation.AppDir(), installation.Program());
+    QVERIFY2(chosen.Exit == 1, qPrintable(Describe(chosen)));
+    QVERIFY2(!chosen.Err.contains("Das Schema ist unbrauchbar"), qPrintable(Describe(chosen)));
+    const QJsonArray files = QJsonDocument::fromJson(chosen.Out).object().value("files").toArray();
+    QCOMPARE(files.at(0).toObject().value("status").toString(), QStringLiteral("schema"));
+    QCOMPARE(files.at(1).toObject().value("status").toString(), QStringLiteral("conforming"));
+
+    const TRun named
+        = RunCli({ "-s", "Kaputt/kaputt.xsd", "kaputt.xml" }, installation.AppDir(), installation.Program());
+    QVERIFY2(named.Exit == 2, qPrintable(Describe(named)));
+    QVERIFY2(named.Err.contains("Das Schema ist unbrauchbar, 1 Datei ist nicht geprüft."), qPrintable(Describe(named)));
+}
+
+// -s takes what the user sees: the list's label, the path within XSD, a file
+// name no other entry bears, or a path to a file.
+void TestCli::schemaNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("schema"); // within XSD, or the message on standard error
+    QTest::newRow("label") << "Gesund: pha.xsd" << 0 << "Gesund/metadata/pha/pha.xsd";
+    QTest::newRow("path within XSD") << "Gesund/metadata/pha/pha.xsd" << 0 << "Gesund/metadata/pha/pha.xsd";
+    QTest::newRow("file name borne once") << "PHA.xsd" << 0 << "Gesund/metadata/pha/pha.xsd";
+    QTest::newRow("label with its folder") << "Gesund: core/a/schema.xsd" << 1 << "Gesund/core/a/schema.xsd";
+    QTest::newRow("file name borne twice")
+        << "schema.xsd" << 2
+        << "Den Dateinamen „schema.xsd“ tragen mehrere Schemas des Katalogs: Gesund/core/a/schema.xsd, "
+           "Gesund/core/b/schema.xsd. Nennen Sie eines mit seinem Pfad im Ordner XSD, etwa -s "
+           "„Gesund/core/a/schema.xsd“.";
+    QTest::newRow("path to a file") << "XSD/Gesund/metadata/requesttoken/requesttoken.xsd" << 0
+                                    << "XSD/Gesund/metadata/requesttoken/requesttoken.xsd";
+}
+
+void TestCli::schemaNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, exit);
+    QFETCH(QString, schema);
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    InstallShapes(installation);
+    const TRun run = RunCli({ "--format=json", "-s", name, "apps.xml" }, installation.AppDir(), installation.Program());
+    QVERIFY2(run.Exit == exit, qPrintable(Describe(run)));
+    if (exit == 2) {
+        QVERIFY2(run.Err.contains(schema.toUtf8()), qPrintable(Describe(run)));
+        return;
+    }
+    const QString used = QJsonDocument::fromJson(run.Out).object().value("schema").toString();
+    QCOMPARE(used, schema.startsWith(QLatin1String("XSD/")) ? schema : installation.AppDir() + "XSD/" + schema);
+    // The other schemas the root element would choose are no matter when the user named one.
+    QVERIFY2(!run.Out.contains("otherSchemas"), qPrintable(Describe(run)));
+}
+
+// What the catalogue cannot offer is said once per run, however many files
+// and jobs, and in the json document once.
+void TestCli::catalogueNotesOnce()
+{
+    TCliInstallation installation;
+    installation.Build();
+    installation.CopyProgram();
+    InstallShapes(installation);
+    const QByteArray note = "Gesund/common/documents.xsd bindet Gesund/common/fehlt1.xsd ein, die es nicht gibt.";
+    const TRun text = RunCli({ "-j", "3", "zweites.xml", "keines.xml", "apps.xml", "gut.xml" }, installation.AppDir(),
+        installation.Program());
+    QCOMPARE(text.Err.count(note), 1);
+    const TRun json = RunCli({ "--format=json", "-j", "3", "zweites.xml", "keines.xml", "apps.xml", "gut.xml" },
+        installation.AppDir(), installation.Program());
+    QCOMPARE(json.Err.count(note), 1);
+    const QJsonArray notes = QJsonDocument::fromJson(json.Out).object().value("notes").toArray();
+    QCOMPARE(notes.size(), 2);
+    QCOMPARE(notes.at(0).toString().toUtf8(), note);
+    QCOMPARE(json.Out.count(note), 1);
+}
+
+// A file rejected for a byte that is no UTF-8 is placed at that byte in gnu,
+// in characters or in bytes as asked.
+void TestCli::rejectedAtItsByte_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("place");
+    QTest::newRow("characters") << QStringList { "--format=gnu" } << QByteArray(":2:5: Fehler: ");
+    QTest::newRow("bytes") << QStringList { "--format=gnu", "--spalten=bytes" } << QByteArray(":2:6: Fehler: ");
+}
+
+void TestCli::rejectedAtItsByte()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, place);
+    const QString path = FFixtures.filePath(QStringLiteral("ae.xml"));
+    WriteFile(path, Declaration + "\n<a>\xc3\xa4\xe4</a>\n");
+    const TRun run = RunCli(arguments + QStringList { "-s", "Laborbefund.xsd", path, FRejected });
+    QCOMPARE(run.Exit, 1);
+    const QByteArray reason = "Zeile 2, Spalte 5: Byte 0xE4 ist kein gültiges UTF-8";
+    QVERIFY2(
+        run.Out.startsWith(path.toUtf8() + place
+            + "XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.\n" + path.toUtf8() + place + reason),
+        qPrintable(Describe(run)));
+    // A rejection without such a byte has no place.
+    QVERIFY2(run.Out.contains('\n' + FRejected.toUtf8() + ": Fehler: XML muss UTF-8 codiert sein.\n"),
+        qPrintable(Describe(run)));
+}
+
+// What SARIF readers ask of a log beside its schema: the tool's address, rule
+// names that are not their ids, and a rejected file's place where it is known.
+void TestCli::sarifDetails()
+{
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString path = FFixtures.filePath(QStringLiteral("ae.xml"));
+    WriteFile(path, Declaration + "\n<a>\xc3\xa4\xe4</a>\n");
+    const TRun run = RunCli({ "--format=sarif", samples + "Laborbefund_fehlerhaft.xml", path });
+    QCOMPARE(run.Exit, 1);
+    const QJsonObject sarif = QJsonDocument::fromJson(run.Out).object().value("runs").toArray().at(0).toObject();
+    const QJsonObject driver = sarif.value("tool").toObject().value("driver").toObject();
+    QVERIFY(driver.value("informationUri").toString().startsWith(QLatin1String("https://")));
+    const QJsonArray rules = driver.value("rules").toArray();
+    QVERIFY(rules.size() > 2);
+    for (const QJsonValue &rule : rules) {
+        const QString id = rule.toObject().value("id").toString();
+        const QString name = rule.toObject().value("name").toString();
+        QVERIFY2(!name.isEmpty() && name != id && !name.contains(u'-') && name.at(0).isUpper(), qPrintable(name));
+    }
+    bool placed = false;
+    for (const QJsonValue &result : sarif.value("results").toArray()) {
+        if (result.toObject().value("ruleId").toString() != QLatin1String("lab-file-rejected"))
+            continue;
+        const QJsonObject region = result.toObject()
+                                       .value("locations")
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value("physicalLocation")
+                                       .toObject()
+                                       .value("region")
+                                       .toObject();
+        placed = region.value("startLine").toInt() == 2 && region.value("startColumn").toInt() == 5;
+    }
+    QVERIFY2(placed, run.Out.constData());
 }
 
 void TestCli::schemaList()
@@ -1072,19 +1414,39 @@ void TestCli::publishedSets()
     installation.InstallPublishedSets();
     const QString examples = QStringLiteral(DUDUDOZID_TEST_DATA "/sets/examples/");
     const QString xsd = installation.AppDir() + QStringLiteral("XSD/");
+    // An invoice of an older version's namespace, beside good files in one run.
+    const QString ubl = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+    const QString old = installation.AppDir() + QStringLiteral("alte-version.xml");
+    WriteFile(
+        old, ReadFile(examples + "UBL-Invoice-2.1-Example.xml").replace(ubl.toUtf8() + '"', ubl.toUtf8() + ".1\""));
     const TRun run = RunCli({ "--format=json", examples + "UBL-Invoice-2.1-Example.xml",
-                                examples + "CII_business_example_01.xml", examples + "EDIFACT_EXAMPLE7.xml" },
+                                examples + "CII_business_example_01.xml", old, examples + "EDIFACT_EXAMPLE7.xml" },
         QString(), installation.Program());
-    QVERIFY2(run.Exit == 0, qPrintable(Describe(run)));
+    QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
     const QJsonArray files = QJsonDocument::fromJson(run.Out).object().value("files").toArray();
-    const QStringList expected { "UBL-2.5/maindoc/UBL-Invoice-2.5.xsd",
-        "CII-D16B/D16B SCRDM (Subset)/coupled clm/CII/uncefact/data/standard/CrossIndustryInvoice_100pD16B.xsd",
+    const QString cii = QStringLiteral("CII-D16B/D16B SCRDM (Subset)/%1 clm/CII/uncefact/data/standard/"
+                                       "CrossIndustryInvoice_100pD16B.xsd");
+    const QStringList expected { "UBL-2.5/maindoc/UBL-Invoice-2.5.xsd", cii.arg("coupled"), QString(),
         "EDIFACT-D14B/INVOIC_D14B_ISO20625.xsd" };
     QCOMPARE(files.size(), expected.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
+        if (expected.at(i).isEmpty())
+            continue;
         QCOMPARE(files.at(i).toObject().value("schema").toString(), xsd + expected.at(i));
         QCOMPARE(files.at(i).toObject().value("status").toString(), QStringLiteral("conforming"));
     }
+    // The set ships the invoice twice, with code lists coupled and uncoupled: the second is named.
+    QCOMPARE(files.at(1).toObject().value("otherSchemas").toArray(), QJsonArray { xsd + cii.arg("uncoupled") });
+    const QJsonObject wrong = files.at(2).toObject();
+    QCOMPARE(wrong.value("status").toString(), QStringLiteral("noschema"));
+    QVERIFY2(wrong.value("messages")
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value("message")
+                 .toString()
+                 .contains(QStringLiteral("Namensraum …Invoice-2.1 statt …Invoice-2?")),
+        qPrintable(Describe(run)));
     // The list offers the sets' entry points with their root elements; the files directly in XSD keep "*".
     const TRun list = RunCli({ "--schemas" }, QString(), installation.Program());
     QCOMPARE(list.Exit, 0);
@@ -1092,7 +1454,14 @@ void TestCli::publishedSets()
     QVERIFY2(list.Out.contains("  UBL-2.5/maindoc/UBL-Invoice-2.5.xsd: UBL-2.5: UBL-Invoice-2.5.xsd – Invoice "
                                "[Wurzelelemente: {urn:oasis:names:specification:ubl:schema:xsd:Invoice-2}Invoice]"),
         list.Out.constData());
-    QVERIFY(!list.Out.contains("UBL-CommonAggregateComponents"));
+    // A component that every document imports is an entry point for its own elements too.
+    QVERIFY2(list.Out.contains("  UBL-2.5/common/UBL-CommonAggregateComponents-2.5.xsd: UBL-2.5: "
+                               "UBL-CommonAggregateComponents-2.5.xsd – "),
+        list.Out.constData());
+    // The two invoices of one name in one set: labels by their folders.
+    QVERIFY2(list.Out.contains(": CII-D16B: D16B SCRDM (Subset)/uncoupled clm/CII/uncefact/data/standard/"
+                               "CrossIndustryInvoice_100pD16B.xsd – CrossIndustryInvoice"),
+        list.Out.constData());
 
     // A set's schema named with -s, letter case ignored, as the list writes it.
     const TRun named = RunCli(
@@ -1219,7 +1588,8 @@ void TestCli::validatorCannotStart()
     const TRun run = RunCli(
         { installation.AppDir() + "a.xml", installation.AppDir() + "b.xml" }, QString(), installation.Program());
     QVERIFY2(run.Exit == 1, qPrintable(Describe(run)));
-    const QByteArray message = "Der Validator " + installation.AppDir().toUtf8()
+    const QByteArray message = "Validiere gegen XSD: " + installation.AppDir().toUtf8()
+        + "XSD/gamma.xsd\nDer Validator " + installation.AppDir().toUtf8()
         + "TOOLS/XML.EXE konnte nicht gestartet werden.\nValidierung beendet\n\n\n";
     QCOMPARE(run.Out,
         installation.AppDir().toUtf8() + "a.xml\n" + message + installation.AppDir().toUtf8() + "b.xml\n" + message);
@@ -1292,8 +1662,10 @@ void TestCli::validatorCrashes()
     WriteFile(b, GammaFile("crash"));
     const TRun run = RunCli({ "-j", "1", a, b }, QString(), installation.Program());
     QCOMPARE(run.Exit, 1);
+    const QByteArray schema = "\nValidiere gegen XSD: " + installation.AppDir().toUtf8() + "XSD/gamma.xsd";
     QCOMPARE(run.Out,
-        a.toUtf8() + "\nDie XML-Datei ist technisch konform zum XML-Schema.\nValidierung beendet\n\n\n" + b.toUtf8()
+        a.toUtf8() + schema + "\nDie XML-Datei ist technisch konform zum XML-Schema.\nValidierung beendet\n\n\n"
+            + b.toUtf8() + schema
             + "\nDer Validator wurde unerwartet beendet (Signal 11, SIGSEGV: Speicherzugriffsfehler).\n"
               "Validierung beendet\n\n\n");
     QVERIFY2(run.Err.contains(", nicht geprüft: 1"), qPrintable(Describe(run)));
@@ -1446,6 +1818,12 @@ void TestCli::invocations_data()
     QTest::newRow("empty folder") << "\"$CLI\" --format json leer" << 2 << none
                                   << QByteArray("Keine XML-Datei gefunden.");
     QTest::newRow("empty folder allowed") << "\"$CLI\" --format json --leer-ok leer" << 0 << none << QByteArray();
+    QTest::newRow("XML files in subfolders only")
+        << "\"$CLI\" --format json tief" << 2 << none
+        << QByteArray("Im Ordner tief gibt es keine XML-Dateien, aber in seinen Unterordnern: prüfen Sie sie mit -r "
+                      "(--rekursiv).");
+    QTest::newRow("XML files in subfolders, with -r")
+        << "\"$CLI\" --format json -r tief" << 0 << QStringList { "tief/unten/gut.xml=conforming" } << QByteArray();
     QTest::newRow("glob without match, shell leaves it")
         << "\"$CLI\" --format json leer/*.xml" << 1 << QStringList { "leer/*.xml=unreadable" } << QByteArray();
     QTest::newRow("glob without match, shell drops it")

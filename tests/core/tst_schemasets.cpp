@@ -35,14 +35,23 @@ private slots:
     void facts_data();
     void facts();
     void entryPoints();
+    void offered_data();
+    void offered();
     void badSets();
     void catalogueKeepsItsRules();
     void namesNotUtf8_data();
     void namesNotUtf8();
     void rootElement_data();
     void rootElement();
+    void candidates_data();
+    void candidates();
+    void includedCandidates_data();
+    void includedCandidates();
+    void includedNearest();
     void choice_data();
     void choice();
+    void namedEntry_data();
+    void namedEntry();
 };
 
 // A schema read as XML, whatever prefix or namespace form its publisher uses.
@@ -103,8 +112,8 @@ void TestSchemaSets::facts()
     QCOMPARE(facts.Documentation, documentation);
 }
 
-// A set offers the schemas that declare global elements and that no other
-// schema of the set includes or imports; component files stay out.
+// A set offers every schema that declares a global element, those that others
+// import included; files with types only stay out.
 void TestSchemaSets::entryPoints()
 {
     QTemporaryDir dir;
@@ -121,7 +130,7 @@ void TestSchemaSets::entryPoints()
             + "targetNamespace=\"urn:cn\"><xsd:import namespace=\"urn:common\" "
               "schemaLocation=\"../common/Common.xsd\"/>"
               "<xsd:element name=\"CreditNote\"/></xsd:schema>");
-    // Declares elements, but is imported: a component.
+    // Declares elements and is imported: still an entry point for them.
     Write(xsd + "Rechnung/common/Common.xsd",
         open
             + "targetNamespace=\"urn:common\"><xsd:include schemaLocation=\"Codes.xsd\"/>"
@@ -138,15 +147,88 @@ void TestSchemaSets::entryPoints()
 
     const TSetScan scan = ScanSchemaSets(xsd, ListFolderNames);
     QCOMPARE(scan.Notes, QStringList());
-    QCOMPARE(scan.Entries.size(), 3);
+    QCOMPARE(scan.Entries.size(), 4);
     QCOMPARE(scan.Entries.at(0).File, QStringLiteral("Labor/befund.xsd"));
+    QCOMPARE(scan.Entries.at(0).Label, QStringLiteral("Labor: befund.xsd"));
     QCOMPARE(scan.Entries.at(0).Text, QStringLiteral("Labor: befund.xsd – A, B, C, …"));
     QCOMPARE(scan.Entries.at(0).Roots, (QStringList { "A", "B", "C", "D" }));
-    QCOMPARE(scan.Entries.at(1).File, QStringLiteral("Rechnung/maindoc/CreditNote.xsd"));
-    QCOMPARE(scan.Entries.at(2).File, QStringLiteral("Rechnung/maindoc/Invoice.xsd"));
-    QCOMPARE(scan.Entries.at(2).Set, QStringLiteral("Rechnung"));
-    QCOMPARE(scan.Entries.at(2).Roots, QStringList { "{urn:inv}Invoice" });
-    QCOMPARE(scan.Entries.at(2).Text, QStringLiteral("Rechnung: Invoice.xsd – Invoice – Rechnung nach Norm"));
+    QCOMPARE(scan.Entries.at(1).File, QStringLiteral("Rechnung/common/Common.xsd"));
+    QCOMPARE(scan.Entries.at(1).Roots, (QStringList { "{urn:common}Party", "{urn:common}Amount" }));
+    QCOMPARE(scan.Entries.at(2).File, QStringLiteral("Rechnung/maindoc/CreditNote.xsd"));
+    QCOMPARE(scan.Entries.at(3).File, QStringLiteral("Rechnung/maindoc/Invoice.xsd"));
+    QCOMPARE(scan.Entries.at(3).Set, QStringLiteral("Rechnung"));
+    // What it imports is another schema's: the entry keeps its own elements.
+    QCOMPARE(scan.Entries.at(3).Roots, QStringList { "{urn:inv}Invoice" });
+    QCOMPARE(scan.Entries.at(3).Text, QStringLiteral("Rechnung: Invoice.xsd – Invoice – Rechnung nach Norm"));
+}
+
+// Which schemas of a set are offered, under which label, for which root
+// elements: "path=content" writes a schema of the content's elements
+// ("E1 E2"), includes ("+file") and target namespace ("ns:urn").
+void TestSchemaSets::offered_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expected"); // "file|label|own roots + roots through includes"
+
+    QTest::newRow("an entry point included by another")
+        << QStringList { "S/metadata/pha/pha.xsd=App Apps",
+               "S/metadata/requesttoken/requesttoken.xsd=+../pha/pha.xsd RequestToken" }
+        << QStringList { "S/metadata/pha/pha.xsd|S: pha.xsd|App Apps",
+               "S/metadata/requesttoken/requesttoken.xsd|S: requesttoken.xsd|RequestToken + App Apps" };
+    QTest::newRow("a part without a namespace takes its includer's")
+        << QStringList { "S/main.xsd=ns:urn:m +teile/teil.xsd M", "S/teile/teil.xsd=T" }
+        << QStringList { "S/main.xsd|S: main.xsd|{urn:m}M + {urn:m}T", "S/teile/teil.xsd|S: teil.xsd|T" };
+    QTest::newRow("a part whose elements its includer declares anyway")
+        << QStringList { "S/main.xsd=+alt.xsd A B", "S/alt.xsd=A" } << QStringList { "S/main.xsd|S: main.xsd|A B" };
+    QTest::newRow("a part whose elements another part brings") << QStringList { "S/main.xsd=+a.xsd +b.xsd M",
+        "S/a.xsd=A", "S/b.xsd=A B" } << QStringList { "S/b.xsd|S: b.xsd|A B", "S/main.xsd|S: main.xsd|M + A B" };
+    QTest::newRow("types only") << QStringList { "S/main.xsd=+typen.xsd M", "S/typen.xsd=" }
+                                << QStringList { "S/main.xsd|S: main.xsd|M" };
+    QTest::newRow("includes in a circle") << QStringList { "S/a.xsd=+b.xsd A", "S/b.xsd=+a.xsd B" }
+                                          << QStringList { "S/a.xsd|S: a.xsd|A + B", "S/b.xsd|S: b.xsd|B + A" };
+    QTest::newRow("two schemas of one set declare one root")
+        << QStringList { "S/doc-metadata/metadata.xsd=Document", "S/hospital/hospital.xsd=Document" }
+        << QStringList { "S/doc-metadata/metadata.xsd|S: metadata.xsd|Document",
+               "S/hospital/hospital.xsd|S: hospital.xsd|Document" };
+    QTest::newRow("file names repeated in a set and across sets")
+        << QStringList { "H/core/demographics/schema.xsd=Demographics", "H/core/sdmx/schema.xsd=Models",
+               "H/metadata/sdmx/Schema.XSD=Models", "H/pha.xsd=App", "K/schema.xsd=K", "K/sub/eigen.xsd=E" }
+        << QStringList { "H/core/demographics/schema.xsd|H: core/demographics/schema.xsd|Demographics",
+               "H/core/sdmx/schema.xsd|H: core/sdmx/schema.xsd|Models",
+               "H/metadata/sdmx/Schema.XSD|H: metadata/sdmx/Schema.XSD|Models", "H/pha.xsd|H: pha.xsd|App",
+               "K/schema.xsd|K: schema.xsd|K", "K/sub/eigen.xsd|K: eigen.xsd|E" };
+}
+
+void TestSchemaSets::offered()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    for (const QString &file : files) {
+        QByteArray body;
+        QByteArray ns;
+        for (const QString &word : file.section(u'=', 1).split(u' ', Qt::SkipEmptyParts)) {
+            if (word.startsWith(u'+'))
+                body += "<include schemaLocation=\"" + word.mid(1).toUtf8() + "\"/>";
+            else if (word.startsWith(QStringLiteral("ns:")))
+                ns = " targetNamespace=\"" + word.mid(3).toUtf8() + '"';
+            else
+                body += "<element name=\"" + word.toUtf8() + "\"/>";
+        }
+        Write(xsd + file.section(u'=', 0, 0),
+            Head + "<schema xmlns=\"http://www.w3.org/2001/XMLSchema\"" + ns + "><simpleType name=\"T\">"
+                + "<restriction base=\"string\"/></simpleType>" + body + "</schema>");
+    }
+    const TSetScan scan = ScanSchemaSets(xsd, ListFolderNames);
+    QCOMPARE(scan.Notes, QStringList());
+    QStringList offered;
+    for (const TSetEntry &entry : scan.Entries) {
+        offered.append(entry.File + u'|' + entry.Label + u'|' + entry.Roots.join(u' ')
+            + (entry.IncludedRoots.isEmpty() ? QString() : QStringLiteral(" + ") + entry.IncludedRoots.join(u' ')));
+        QVERIFY(entry.Text.startsWith(entry.Label + QStringLiteral(" – ")));
+    }
+    QCOMPARE(offered, expected);
 }
 
 // What a set cannot offer is said, naming the file or the set; nothing ends the scan.
@@ -155,8 +237,8 @@ void TestSchemaSets::badSets()
     QTemporaryDir dir;
     const QString xsd = dir.path() + QStringLiteral("/XSD/");
     const QByteArray open = Head + "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">";
-    Write(xsd + "Kreis/a.xsd", open + "<xs:include schemaLocation=\"b.xsd\"/><xs:element name=\"A\"/></xs:schema>");
-    Write(xsd + "Kreis/b.xsd", open + "<xs:include schemaLocation=\"a.xsd\"/><xs:element name=\"B\"/></xs:schema>");
+    Write(xsd + "Typen/a.xsd", open + "<xs:include schemaLocation=\"b.xsd\"/><xs:simpleType name=\"A\"/></xs:schema>");
+    Write(xsd + "Typen/b.xsd", open + "<xs:include schemaLocation=\"a.xsd\"/></xs:schema>");
     Write(xsd + "Kaputt/main.xsd",
         open + "<xs:include schemaLocation=\"fehlt.xsd\"/><xs:element name=\"M\"/></xs:schema>");
     Write(xsd + "Kaputt/kein-xml.xsd", "<xs:schema <<");
@@ -174,7 +256,8 @@ void TestSchemaSets::badSets()
             QStringLiteral("Kaputt/fremd.xsd führt aus dem Ordner XSD hinaus"),
             QStringLiteral("Kaputt/kein-xml.xsd: Die Datei ist kein lesbares XML"),
             QStringLiteral("Kaputt/main.xsd bindet Kaputt/fehlt.xsd ein, die es nicht gibt."),
-            QStringLiteral("Der Schemasatz »Kreis« bietet kein Schema an") })
+            QStringLiteral("Der Schemasatz »Typen« bietet kein Schema an: keine seiner Dateien deklariert ein "
+                           "globales Element.") })
         QVERIFY2(notes.contains(expected), qPrintable(notes));
 }
 
@@ -199,6 +282,7 @@ void TestSchemaSets::catalogueKeepsItsRules()
     QCOMPARE(catalogue.Selected, 0);
     QCOMPARE(catalogue.Roots, (QList<QStringList> { { "Befund" }, { "Z" } }));
     QCOMPARE(catalogue.Sets, (QStringList { QString(), "Satz" }));
+    QCOMPARE(catalogue.Labels, (QStringList { "befund.xsd", "Satz: z.xsd" }));
     QCOMPARE(SchemaIndex(catalogue.Files, QStringLiteral("satz/Z.xsd")), 1);
 }
 
@@ -306,43 +390,202 @@ void TestSchemaSets::rootElement()
         QCOMPARE(ElementKey(ns, name), key);
 }
 
+namespace {
+
+const QString Ubl = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:");
+
+} // namespace
+
+// The candidates of a root element, in catalogue order, or why there are none.
+void TestSchemaSets::candidates_data()
+{
+    QTest::addColumn<QList<QStringList>>("roots");
+    QTest::addColumn<QString>("ns");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<QString>("message"); // when there is no candidate
+
+    const QString none = QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement ");
+    const QList<QStringList> invoices { { "Befund" }, { "{" + Ubl + "Invoice-2}Invoice" },
+        { "{urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100}Invoice" },
+        { "{" + Ubl + "CreditNote-2}CreditNote" } };
+    QTest::newRow("two schemas of one set declare one root")
+        << QList<QStringList> { { "Befund" }, { "Document" }, { "RequestToken", "Document" } } << QString()
+        << "Document" << QList<int> { 1, 2 } << QString();
+    QTest::newRow("namespace and name must both match") << invoices << Ubl + "Invoice-2"
+                                                        << "Invoice" << QList<int> { 1 } << QString();
+    QTest::newRow("wrong root namespace: a version number too many") << invoices << Ubl + "Invoice-2.1"
+                                                                     << "Invoice" << QList<int>()
+                                                                     << none + "»Invoice« im Namensraum »" + Ubl
+            + "Invoice-2.1«. Am nächsten kommt ein Schema, das »Invoice« im Namensraum »" + Ubl
+            + "Invoice-2« deklariert: Namensraum …Invoice-2.1 statt …Invoice-2? Prüfen Sie den Namensraum (xmlns) "
+              "in der Datei.";
+    QTest::newRow("wrong root namespace: nearest of several") << invoices << Ubl + "Invoice-3"
+                                                              << "Invoice" << QList<int>()
+                                                              << none + "»Invoice« im Namensraum »" + Ubl
+            + "Invoice-3«. Am nächsten kommt ein Schema, das »Invoice« im Namensraum »" + Ubl
+            + "Invoice-2« deklariert: Namensraum …Invoice-3 statt …Invoice-2? Prüfen Sie den Namensraum (xmlns) in "
+              "der Datei.";
+    QTest::newRow("root without its namespace")
+        << invoices << QString() << "CreditNote" << QList<int>()
+        << none + "»CreditNote« ohne Namensraum. Am nächsten kommt ein Schema, das »CreditNote« im Namensraum »" + Ubl
+            + "CreditNote-2« deklariert: Namensraum fehlt statt »" + Ubl
+            + "CreditNote-2«? Prüfen Sie den Namensraum (xmlns) in der Datei.";
+    QTest::newRow("root in a namespace the schema has not") << invoices << "urn:labor"
+                                                            << "Befund" << QList<int>()
+                                                            << none
+            + "»Befund« im Namensraum »urn:labor«. Am nächsten kommt ein Schema, das »Befund« ohne Namensraum "
+              "deklariert: Namensraum »urn:labor« statt keinem? Prüfen Sie den Namensraum (xmlns) in der Datei.";
+    QTest::newRow("namespaces without a common part") << QList<QStringList> { { "{urn:a}R" } } << "http://b"
+                                                      << "R" << QList<int>()
+                                                      << none
+            + "»R« im Namensraum »http://b«. Am nächsten kommt ein Schema, das »R« im Namensraum »urn:a« "
+              "deklariert: Namensraum »http://b« statt »urn:a«? Prüfen Sie den Namensraum (xmlns) in der Datei.";
+    QTest::newRow("no element of that name, letter case counting") << invoices << QString() << "befund" << QList<int>()
+                                                                   << none
+            + "»befund« ohne Namensraum. Auch in keinem anderen Namensraum ist ein Element »befund« deklariert: "
+              "wählen Sie das Schema selbst oder installieren Sie es im Ordner XSD.";
+}
+
+void TestSchemaSets::candidates()
+{
+    QFETCH(QList<QStringList>, roots);
+    QFETCH(QString, ns);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, expected);
+    QFETCH(QString, message);
+    QCOMPARE(RootCandidates(roots, {}, ns, name), expected);
+    if (expected.isEmpty())
+        QCOMPARE(NoRootCandidateMessage(roots, {}, ns, name), message);
+}
+
+// Elements a schema has through the schemas it includes: candidates only
+// where no schema declares the root element itself.
+void TestSchemaSets::includedCandidates_data()
+{
+    QTest::addColumn<QString>("ns");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("the entry point, not those that include it") << QString() << "Apps" << QList<int> { 0 };
+    QTest::newRow("a part's element in its includer's namespace") << "urn:m"
+                                                                  << "T" << QList<int> { 3, 4 };
+    QTest::newRow("the part's own, without a namespace") << QString() << "T" << QList<int> { 2 };
+}
+
+void TestSchemaSets::includedCandidates()
+{
+    QFETCH(QString, ns);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, expected);
+    // 0: pha.xsd, 1: requesttoken.xsd including it, 2: a part without a
+    // namespace, 3 and 4: documents of urn:m including that part.
+    const QList<QStringList> own { { "App", "Apps" }, { "RequestToken" }, { "T" }, { "{urn:m}M" }, { "{urn:m}N" } };
+    const QList<QStringList> through { {}, { "App", "Apps" }, {}, { "{urn:m}T" }, { "{urn:m}T" } };
+    QCOMPARE(RootCandidates(own, through, ns, name), expected);
+}
+
+// The nearest namespace is looked for among the elements schemas have through includes too.
+void TestSchemaSets::includedNearest()
+{
+    const QString message
+        = NoRootCandidateMessage({ { "{urn:m}M" } }, { { "{urn:m}T" } }, QStringLiteral("urn:n"), QStringLiteral("T"));
+    QVERIFY2(message.contains(QStringLiteral("Namensraum »urn:n« statt »urn:m«?")), qPrintable(message));
+}
+
 void TestSchemaSets::choice_data()
 {
     QTest::addColumn<int>("current");
-    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("ns");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("message");
-    // 0: befund.xsd (top level), 1 and 2: one set shipping Invoice twice, 3: another set with Invoice too.
-    QTest::newRow("the selected one declares it") << 0 << "Befund" << -1 << QString();
+    // 0: befund.xsd (top level), 1 and 2: one set shipping Invoice twice, 3: another set with Order too.
+    QTest::newRow("the selected one declares it") << 0 << QString() << "Befund" << -1 << QString();
     QTest::newRow("exactly one declares it")
-        << 0 << "{urn:cn}CreditNote" << 2 << QStringLiteral("Schema nach dem Wurzelelement gewählt: UBL/b.xsd");
-    QTest::newRow("several of one set") << 0 << "{urn:inv}Invoice" << 1
-                                        << QStringLiteral("Schema nach dem Wurzelelement gewählt: UBL/a.xsd (ebenso "
-                                                          "passend: UBL/b.xsd)");
-    QTest::newRow("several of different sets")
-        << 0 << "{urn:x}Order" << -1
-        << QStringLiteral("Das Wurzelelement »{urn:x}Order« deklarieren mehrere Schemas: UBL/b.xsd, CII/c.xsd. Die "
-                          "Auswahl bleibt; bitte wählen Sie selbst.");
-    QTest::newRow("none declares it")
-        << 0 << "{urn:y}Fremd" << -1
-        << QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement »{urn:y}Fremd« der Datei.");
+        << 0 << "urn:cn"
+        << "CreditNote" << 2 << QStringLiteral("Schema nach dem Wurzelelement gewählt: UBL/b.xsd");
+    QTest::newRow("several of one set")
+        << 0 << "urn:inv"
+        << "Invoice" << 1
+        << QStringLiteral("Schema nach dem Wurzelelement gewählt: UBL/a.xsd (passt auch zu: UBL/b.xsd)");
+    QTest::newRow("several of different sets: the first, never the selection kept")
+        << 0 << "urn:x"
+        << "Order" << 2
+        << QStringLiteral("Schema nach dem Wurzelelement gewählt: UBL/b.xsd (passt auch zu: CII/c.xsd)");
+    QTest::newRow("none declares it") << 0 << "urn:y"
+                                      << "Fremd" << -1
+                                      << QStringLiteral("Kein installiertes Schema deklariert das Wurzelelement "
+                                                        "»Fremd« im Namensraum »urn:y«. Auch in keinem anderen "
+                                                        "Namensraum ist ein Element »Fremd« deklariert: wählen Sie "
+                                                        "das Schema selbst oder installieren Sie es im Ordner XSD.");
     QTest::newRow("nothing selected yet")
-        << -1 << "Befund" << 0 << QStringLiteral("Schema nach dem Wurzelelement gewählt: befund.xsd");
+        << -1 << QString() << "Befund" << 0 << QStringLiteral("Schema nach dem Wurzelelement gewählt: befund.xsd");
 }
 
 void TestSchemaSets::choice()
 {
     QFETCH(int, current);
-    QFETCH(QString, root);
+    QFETCH(QString, ns);
+    QFETCH(QString, name);
     QFETCH(int, index);
     QFETCH(QString, message);
     const QList<QStringList> roots { { "Befund" }, { "{urn:inv}Invoice" },
         { "{urn:inv}Invoice", "{urn:cn}CreditNote", "{urn:x}Order" }, { "{urn:x}Order" } };
-    const QStringList sets { QString(), "UBL", "UBL", "CII" };
     const QStringList names { "befund.xsd", "UBL/a.xsd", "UBL/b.xsd", "CII/c.xsd" };
-    const TRootChoice choice = ChooseSchemaByRoot(roots, sets, names, current, root);
+    const TRootChoice choice = ChooseSchemaByRoot(roots, {}, names, current, ns, name);
     QCOMPARE(choice.Index, index);
     QCOMPARE(choice.Message, message);
+}
+
+// What a user types to name a schema: its path within XSD, its label, or its
+// file name where no other entry bears it.
+void TestSchemaSets::namedEntry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected"); // the entry's path; empty: none
+    QTest::addColumn<QStringList>("matches");
+
+    QTest::newRow("path within XSD") << "U/maindoc/UBL-Invoice-2.1.xsd"
+                                     << "U/maindoc/UBL-Invoice-2.1.xsd" << QStringList();
+    QTest::newRow("label as the list shows it") << "U: UBL-Invoice-2.1.xsd"
+                                                << "U/maindoc/UBL-Invoice-2.1.xsd" << QStringList();
+    QTest::newRow("label, letter case ignored") << "u: ubl-invoice-2.1.XSD"
+                                                << "U/maindoc/UBL-Invoice-2.1.xsd" << QStringList();
+    QTest::newRow("file name borne by one entry") << "UBL-Invoice-2.1.xsd"
+                                                  << "U/maindoc/UBL-Invoice-2.1.xsd" << QStringList();
+    QTest::newRow("label carrying its folder") << "H: core/schema.xsd"
+                                               << "H/core/schema.xsd" << QStringList();
+    QTest::newRow("file name borne by several")
+        << "schema.xsd" << QString() << QStringList { "H/core/schema.xsd", "H/meta/schema.xsd" };
+    QTest::newRow("file directly in XSD before a set's of that name") << "gamma.xsd"
+                                                                      << "gamma.xsd" << QStringList();
+    QTest::newRow("path within the set without the set") << "core/schema.xsd" << QString() << QStringList();
+    QTest::newRow("not there") << "fehlt.xsd" << QString() << QStringList();
+}
+
+void TestSchemaSets::namedEntry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, matches);
+    QTemporaryDir dir;
+    const QString xsd = dir.path() + QStringLiteral("/XSD/");
+    const QByteArray open = Head + "<schema xmlns=\"http://www.w3.org/2001/XMLSchema\">";
+    Write(xsd + "gamma.xsd",
+        Head
+            + "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:annotation><xs:documentation>G"
+              "</xs:documentation></xs:annotation><xs:element name=\"Gamma\"/></xs:schema>");
+    Write(xsd + "H/core/schema.xsd", open + "<element name=\"C\"/></schema>");
+    Write(xsd + "H/meta/schema.xsd", open + "<element name=\"M\"/></schema>");
+    Write(xsd + "H/gamma.xsd", open + "<element name=\"G\"/></schema>");
+    Write(xsd + "U/maindoc/UBL-Invoice-2.1.xsd", open + "<element name=\"Invoice\"/></schema>");
+    const TSchemaCatalogue catalogue = ScanSchemaDirectory(xsd, ListFolderNames);
+    QCOMPARE(catalogue.Labels,
+        (QStringList {
+            "gamma.xsd", "H: core/schema.xsd", "H: gamma.xsd", "H: meta/schema.xsd", "U: UBL-Invoice-2.1.xsd" }));
+    const TNamedEntry found = FindNamedEntry(catalogue, name);
+    QCOMPARE(found.Index >= 0 ? catalogue.Files.at(found.Index) : QString(), expected);
+    QCOMPARE(found.Matches, matches);
 }
 
 QTEST_APPLESS_MAIN(TestSchemaSets)

@@ -55,6 +55,8 @@ private slots:
 
     void checkResultLines_data();
     void checkResultLines();
+    void rejectedBytePosition_data();
+    void rejectedBytePosition();
     void checkFolder();
     void staleCheckFoldersRemoved();
     void foldersOfKilledMakersRemoved_data();
@@ -847,6 +849,42 @@ void TestValidationRules::foldersOfKilledMakersRemoved()
 #else
     QSKIP("check folders are locked on Unix only");
 #endif
+}
+
+// Where a file rejected as no UTF-8 has its first such byte: the place its
+// reason names, for the checker's formats to put the rejection at.
+void TestValidationRules::rejectedBytePosition_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    QTest::newRow("after a character of two bytes")
+        << declaration + "\n<a>\xc3\xa4\xe4</a>" << true << qint64(2) << qint64(5);
+    QTest::newRow("lines broken by CR alone and CR LF")
+        << declaration + "\r<a>\r\n<b>\xff</b></a>" << true << qint64(3) << qint64(4);
+    QTest::newRow("on the declaration's line") << declaration + "\xe4" << true << qint64(1) << qint64(39);
+    QTest::newRow("declared otherwise: no byte to place")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xe4</a>") << false << qint64(0)
+        << qint64(0);
+}
+
+void TestValidationRules::rejectedBytePosition()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, placed);
+    const TLabCheck check = CheckLabFile(bytes);
+    QVERIFY(check.verdict != TLabVerdict::Accepted);
+    qint64 line = 0;
+    qint64 column = 0;
+    QCOMPARE(RejectedBytePosition(bytes, check, line, column), placed);
+    if (!placed)
+        return;
+    QTEST(line, "line");
+    QTEST(column, "column");
+    QVERIFY2(LabRejectionReason(bytes, check).startsWith(QStringLiteral("Zeile %1, Spalte %2:").arg(line).arg(column)),
+        qPrintable(LabRejectionReason(bytes, check)));
 }
 
 QTEST_GUILESS_MAIN(TestValidationRules)

@@ -10,6 +10,7 @@
 #include "validatoroutput.h"
 #include "xmlview.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -75,6 +76,8 @@ private slots:
     void missingTempDirectory();
     void noNetwork();
     void publishedSets();
+    void rootChoiceNote_data();
+    void rootChoiceNote();
 };
 
 void TestValidation::initTestCase()
@@ -739,6 +742,67 @@ void TestValidation::publishedSets()
         QVERIFY2(Items(window).contains(QStringLiteral("Die XML-Datei ist technisch konform zum XML-Schema.")),
             qPrintable(Items(window).join(u'\n')));
     }
+    QCOMPARE(boxes.Texts, QStringList());
+}
+
+// Two schemas of one set declare the loaded file's root element: a check
+// tries the second where the first does not call the file valid, and the
+// note naming the other stays in the list and the status bar, F5 after F5.
+void TestValidation::rootChoiceNote_data()
+{
+    QTest::addColumn<QByteArray>("child");
+    QTest::addColumn<QString>("used"); // the schema the verdict is for
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("valid against the second only") << QByteArray("B") << "Satz/b/dokument.xsd"
+                                                   << "Satz/a/dokument.xsd"
+                                                   << "Die XML-Datei ist technisch konform zum XML-Schema.";
+    QTest::newRow("valid against none: the first one's findings") << QByteArray("C") << "Satz/a/dokument.xsd"
+                                                                  << "Satz/b/dokument.xsd"
+                                                                  << "Die Validierung von dokument.xml ergab 1 Fehler.";
+}
+
+void TestValidation::rootChoiceNote()
+{
+    QFETCH(QByteArray, child);
+    QFETCH(QString, used);
+    QFETCH(QString, other);
+    QFETCH(QString, verdict);
+    TTestInstallation inst;
+    inst.Build();
+    for (const char *name : { "a", "b" })
+        inst.WriteFile(QStringLiteral("XSD/Satz/%1/dokument.xsd").arg(QLatin1String(name)),
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"Document\">"
+            "<xs:complexType><xs:sequence><xs:element name=\""
+                + QByteArray(name).toUpper() + "\"/></xs:sequence></xs:complexType></xs:element></xs:schema>\n");
+    inst.WriteFile(QStringLiteral("dokument.xml"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Document><" + child + "/></Document>\n");
+    TBoxes boxes;
+    TformMain window(inst.AppDir());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("dokument.xml")));
+    QCOMPARE(Items(window).value(0),
+        QStringLiteral("Schema nach dem Wurzelelement gewählt: Satz/a/dokument.xsd (passt auch zu: "
+                       "Satz/b/dokument.xsd)"));
+    const QString note = QStringLiteral("Nach dem Wurzelelement gewählt: %1; passt auch zu: %2").arg(used, other);
+    for (int check = 0; check < 2; ++check) {
+        QTest::keyClick(&window, Qt::Key_F5);
+        const QStringList items = Items(window);
+        QVERIFY2(items.contains(note), qPrintable(items.join(u'\n')));
+        QVERIFY2(items.indexOf(note) + 1 == items.indexOf(verdict), qPrintable(items.join(u'\n')));
+        QCOMPARE(window.SchemaFilePath(), inst.AppDir() + QStringLiteral("XSD/") + used);
+        auto *panel = window.findChild<QLabel *>(QStringLiteral("statusBarSchema"));
+        QCOMPARE(panel->text(), note);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->toolTip(), note);
+    }
+    // A schema the user picked that the root element did not choose is checked alone, without the note.
+    auto *list = window.findChild<QComboBox *>(QStringLiteral("comboBoxXSDList"));
+    list->setCurrentIndex(0);
+    QTest::keyClick(&window, Qt::Key_F5);
+    QVERIFY(!Items(window).join(u'\n').contains(QStringLiteral("passt auch zu")));
+    QVERIFY(!window.findChild<QLabel *>(QStringLiteral("statusBarSchema"))->isVisible());
     QCOMPARE(boxes.Texts, QStringList());
 }
 
