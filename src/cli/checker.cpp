@@ -342,18 +342,26 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, TFileResult &
     return true;
 }
 
-TFileOutcome RunAlone(const TCheckSetup &setup, const QString &schemaPath, const QString &copyPath,
-    const QList<int> &handles, const TCancelFlag &cancel)
+// How each validator of a batch runs: with the copies' handles, the
+// catalogs, and a file's time limit (a shared run beyond it is repeated file
+// by file, each with the whole limit).
+TRunOptions ValidatorOptions(const TCheckSetup &setup, const QList<int> &handles, const TCancelFlag &cancel)
 {
-    TFileOutcome outcome;
     TRunOptions options;
     options.Cancel = &cancel;
     options.Limits = setup.Limits;
     options.Inherited = handles;
     options.CatalogFiles = setup.CatalogFiles;
     options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
+    return options;
+}
+
+TFileOutcome RunAlone(const TCheckSetup &setup, const QString &schemaPath, const QString &copyPath,
+    const QList<int> &handles, const TCancelFlag &cancel)
+{
+    TFileOutcome outcome;
     RunAndCapture(setup.ValidatorPath, ValidatorArguments(schemaPath, copyPath), outcome.OutputLines,
-        outcome.ErrorLines, &outcome.Status, options);
+        outcome.ErrorLines, &outcome.Status, ValidatorOptions(setup, handles, cancel));
     return outcome;
 }
 
@@ -373,15 +381,8 @@ bool CheckGroup(const TCheckSetup &setup, const QString &schemaPath, const QList
         QList<QByteArray> output;
         QList<QByteArray> errors;
         TChildStatus status;
-        TRunOptions options;
-        options.Cancel = &cancel;
-        options.Limits = setup.Limits;
-        options.Inherited = handles;
-        options.CatalogFiles = setup.CatalogFiles;
-        // Beyond a file's limit, the run is repeated file by file below, each with the whole limit.
-        options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
-        RunAndCapture(
-            setup.ValidatorPath, BatchValidatorArguments(schemaPath, copies), output, errors, &status, options);
+        RunAndCapture(setup.ValidatorPath, BatchValidatorArguments(schemaPath, copies), output, errors, &status,
+            ValidatorOptions(setup, handles, cancel));
         if (cancel.Cancelled())
             return false;
         QList<TFileOutcome> outcomes;
