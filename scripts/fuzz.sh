@@ -40,7 +40,7 @@ cmake --build "$dir" --target "${targets[@]}" -j"$(nproc)"
 # Seeds: the small hand-made ones in tests/fuzz/seeds/, and real files from the
 # shared corpus and dist/, gathered afresh for every run so that the
 # repository stays lean.
-corpus=${DUDUDOZID_CORPUS_DIR:-../shared/corpus}
+corpus=${DUDUDOZID_CORPUS_DIR:-tests/data/corpus}
 seeds=$dir/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"/{settings,schemaentry,labcheck,xmllines,findings,tokens,integers,colouring}

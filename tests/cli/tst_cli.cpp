@@ -1415,7 +1415,11 @@ void TestCli::publishedSets()
     const QString examples = QStringLiteral(DUDUDOZID_TEST_DATA "/sets/examples/");
     const QString xsd = installation.AppDir() + QStringLiteral("XSD/");
     // An invoice of an older version's namespace, beside good files in one run.
-    const QString ubl = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2");
+    // The namespace as the published example declares it.
+    QXmlStreamReader example(ReadFile(examples + "UBL-Invoice-2.1-Example.xml"));
+    while (!example.atEnd() && example.readNext() != QXmlStreamReader::StartElement) { }
+    const QString ubl = example.namespaceUri().toString();
+    QVERIFY(ubl.endsWith(QStringLiteral(":Invoice-2")));
     const QString old = installation.AppDir() + QStringLiteral("alte-version.xml");
     WriteFile(
         old, ReadFile(examples + "UBL-Invoice-2.1-Example.xml").replace(ubl.toUtf8() + '"', ubl.toUtf8() + ".1\""));
@@ -1452,7 +1456,8 @@ void TestCli::publishedSets()
     QCOMPARE(list.Exit, 0);
     QVERIFY(list.Out.contains("* gamma.xsd: Gamma - Gamma-Schema"));
     QVERIFY2(list.Out.contains("  UBL-2.5/maindoc/UBL-Invoice-2.5.xsd: UBL-2.5: UBL-Invoice-2.5.xsd – Invoice "
-                               "[Wurzelelemente: {urn:oasis:names:specification:ubl:schema:xsd:Invoice-2}Invoice]"),
+                               "[Wurzelelemente: {"
+                 + ubl.toUtf8() + "}Invoice]"),
         list.Out.constData());
     // A component that every document imports is an entry point for its own elements too.
     QVERIFY2(list.Out.contains("  UBL-2.5/common/UBL-CommonAggregateComponents-2.5.xsd: UBL-2.5: "

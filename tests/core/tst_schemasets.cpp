@@ -392,7 +392,7 @@ void TestSchemaSets::rootElement()
 
 namespace {
 
-const QString Ubl = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:");
+const QString Ubl = QStringLiteral("urn:example:names:ubl:schema:xsd:");
 
 } // namespace
 
