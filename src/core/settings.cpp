@@ -18,6 +18,31 @@ namespace {
 // the settings text, which is all the entries of a file of ours need.
 
 const QByteArray FolderKey = QByteArrayLiteral("default.dir=");
+const QByteArray RecentKey = QByteArrayLiteral("recent.file=");
+
+// The value of a line that begins with `key` (in any letters) up to its ";".
+bool KeyedValue(const QByteArray &line, const QByteArray &key, QByteArray &value)
+{
+    if (line.size() < key.size() || line.first(key.size()).toLower() != key)
+        return false;
+    const qsizetype end = line.indexOf(';');
+    if (end < 0)
+        return false;
+    value = QByteArray::fromPercentEncoding(line.mid(key.size(), end - key.size()));
+    return true;
+}
+
+// Printable ASCII stays readable, but for the bytes that would end the value
+// or start an entry.
+QByteArray EncodedValue(const QByteArray &value)
+{
+    QByteArray readable;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        if (c != '%' && c != ';' && c != '=')
+            readable += c;
+    }
+    return value.toPercentEncoding(readable);
+}
 
 TWritableCheck &WritableCheck()
 {
@@ -169,33 +194,39 @@ TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
     else
         conf.SchemaFile = schemaFallback;
 
-    // The folder has a line of its own, which must begin with its key.
+    // The folder and the recent files have lines of their own, which must begin with their key.
+    bool folderRead = false;
     for (const QByteArray &line : SplitLines(text)) {
-        if (line.size() < FolderKey.size() || line.first(FolderKey.size()).toLower() != FolderKey)
-            continue;
-        const qsizetype end = line.indexOf(';');
-        if (end < 0)
-            continue;
-        conf.LastFolder = QByteArray::fromPercentEncoding(line.mid(FolderKey.size(), end - FolderKey.size()));
-        break;
+        QByteArray value;
+        if (!folderRead && KeyedValue(line, FolderKey, value)) {
+            conf.LastFolder = value;
+            folderRead = true;
+        } else if (KeyedValue(line, RecentKey, value) && !value.isEmpty() && !conf.RecentFiles.contains(value)
+            && conf.RecentFiles.size() < RecentFileCount) {
+            conf.RecentFiles.append(value);
+        }
     }
     return conf;
 }
 
-QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder)
+QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder,
+    const QList<QByteArray> &recentFiles)
 {
     QList<QByteArray> lines { "default.rect=" + RectToSetting(bounds) + ';' };
     if (schemaFile)
         lines.append("default.xsd=" + *schemaFile + ';');
-    if (!lastFolder.isEmpty()) {
-        // Printable ASCII stays readable, but for the bytes that would end
-        // the value or start an entry.
-        QByteArray readable;
-        for (char c = 0x20; c < 0x7F; ++c) {
-            if (c != '%' && c != ';' && c != '=')
-                readable += c;
-        }
-        lines.append(FolderKey + lastFolder.toPercentEncoding(readable) + ';');
-    }
+    if (!lastFolder.isEmpty())
+        lines.append(FolderKey + EncodedValue(lastFolder) + ';');
+    for (const QByteArray &file : recentFiles.first(std::min(recentFiles.size(), RecentFileCount)))
+        lines.append(RecentKey + EncodedValue(file) + ';');
     return JoinLinesCrLf(lines);
+}
+
+QList<QByteArray> RememberRecentFile(QList<QByteArray> list, const QByteArray &path)
+{
+    list.removeAll(path);
+    list.prepend(path);
+    if (list.size() > RecentFileCount)
+        list.resize(RecentFileCount);
+    return list;
 }

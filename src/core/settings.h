@@ -24,7 +24,16 @@ struct TAppConf
     // The folder of the last lab file loaded, in the file name's bytes, where
     // the file dialog opens next time; empty until a file has been loaded.
     QByteArray LastFolder;
+    // The lab files opened last, newest first, in the file names' bytes.
+    QList<QByteArray> RecentFiles;
 };
+
+// How many recently opened files the window remembers.
+constexpr qsizetype RecentFileCount = 10;
+
+// The list after `path` was opened: the path first, no path twice, at most
+// RecentFileCount entries.
+QList<QByteArray> RememberRecentFile(QList<QByteArray> list, const QByteArray &path);
 
 // The settings file in `dir` (with its trailing "/"): beside the executable,
 // or in the user's own settings folder.
@@ -101,10 +110,11 @@ QByteArray RectToSetting(const TBounds &bounds);
 TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback);
 
 // The file's content: the rectangle line, then the schema line when a schema
-// is chosen, then the folder line "default.dir=…;" when a folder is known;
-// every line ended by CR LF. In the folder line "%", ";", "=" and every byte
-// outside printable ASCII are written as "%" and two hex digits, so that the
-// line holds no line break and no text a reader of the other two entries
+// is chosen, then the folder line "default.dir=…;" when a folder is known,
+// then a line "recent.file=…;" for each recently opened file, newest first;
+// every line ended by CR LF. In the folder and file lines "%", ";", "=" and
+// every byte outside printable ASCII are written as "%" and two hex digits, so
+// that the line holds no line break and no text a reader of the other entries
 // could take for one of them (readers that know only those pass it over).
-QByteArray FormatSettings(
-    const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder = QByteArray());
+QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile,
+    const QByteArray &lastFolder = QByteArray(), const QList<QByteArray> &recentFiles = {});

@@ -190,6 +190,7 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     connect(FFindBar, &TFindBar::MatchSelected, this, &TformMain::xmlShowStatus);
 
     CreateShortcuts();
+    CreateRecentFilesMenu();
 
     FAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : appDir;
     // Design bounds: client area 880 x 450 at the screen's origin.
@@ -623,7 +624,7 @@ void TformMain::FormDestroy()
     QByteArray schema;
     if (index >= 0 && index < FSchemaFiles.size())
         schema = QFile::encodeName(FSchemaFiles.at(index));
-    const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema, FConf.LastFolder);
+    const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema, FConf.LastFolder, FConf.RecentFiles);
     FSettings = SplitLines(content);
     QString error;
     if (!FSettingsUnreadable && !SaveSettingsFile(SettingsFilePath(), content, &error))
@@ -781,6 +782,7 @@ bool TformMain::LoadDocument(const QString &path)
     FDocumentStamp = StampDocument(identity, bytes);
     // The file dialog opens here next time, also after the next start.
     FConf.LastFolder = QFile::encodeName(QFileInfo(path).absolutePath());
+    FConf.RecentFiles = RememberRecentFile(FConf.RecentFiles, FileNameBytes(QFileInfo(path).absoluteFilePath()));
 
     ShowPanelText(FStatusPanel0, QStringLiteral("ANSI"));
     FFindBar->ClearState();

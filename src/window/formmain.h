@@ -61,6 +61,7 @@ public:
 
     // Loading a lab file. LoadDocument answers false when the file could not be read.
     void OpenDocumentDialog();
+    void OpenRecentFile(const QString &path);
     bool LoadDocument(const QString &path);
     // Selects the schema the loaded file's root element asks for (see ChooseSchemaByRoot).
     void ChooseSchemaForRoot();
@@ -165,6 +166,7 @@ private:
     };
     static const QList<TButtonKey> &ButtonKeys();
     void CreateShortcuts();
+    void CreateRecentFilesMenu();
     void ShowKeysInHints();
     void CopySelectedResultLine();
     bool FilterInputDuringCheck(QObject *watched, QEvent *event);

@@ -21,6 +21,9 @@ private slots:
     void formatRoundTrip();
     void lastFolder_data();
     void lastFolder();
+    void recentFiles_data();
+    void recentFiles();
+    void rememberRecentFile();
     void placeOnScreen_data();
     void placeOnScreen();
     void badFiles_data();
@@ -144,6 +147,58 @@ void TestSettings::lastFolder()
     QCOMPARE(ParseSettings("DEFAULT.DIR=" + written + ";\r\n", "").LastFolder, folder);
     // A line that only holds the key further on is no folder entry.
     QVERIFY(ParseSettings("x default.dir=" + written + ";\r\n", "").LastFolder.isEmpty());
+}
+
+void TestSettings::recentFiles_data()
+{
+    lastFolder_data();
+}
+
+void TestSettings::recentFiles()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, written);
+    const TBounds bounds { 100, 80, 900, 620 };
+    const QByteArray schema("a.xsd");
+    const QByteArray file = folder + "/Befund.xml";
+    const QList<QByteArray> recent { file, "/daten/zweite.xml" };
+    const QByteArray content = FormatSettings(bounds, &schema, "/daten", recent);
+    QCOMPARE(content,
+        FormatSettings(bounds, &schema, "/daten") + "recent.file=" + written
+            + "/Befund.xml;\r\nrecent.file=/daten/zweite.xml;\r\n");
+    const TAppConf read = ParseSettings(content, "FALLBACK");
+    QCOMPARE(read.RecentFiles, recent);
+    // No name makes another entry: the schema, the folder and the bounds stay as written.
+    QCOMPARE(read.SchemaFile, schema);
+    QCOMPARE(read.LastFolder, QByteArray("/daten"));
+    QCOMPARE(RectToSetting(read.Bounds), RectToSetting(bounds));
+}
+
+void TestSettings::rememberRecentFile()
+{
+    QList<QByteArray> list;
+    for (int i = 0; i < 12; ++i)
+        list = RememberRecentFile(list, QByteArray::number(i) + ".xml");
+    QCOMPARE(list.size(), RecentFileCount);
+    QCOMPARE(list.first(), QByteArray("11.xml"));
+    QCOMPARE(list.last(), QByteArray("2.xml"));
+    // Opened again: first, and only once.
+    list = RememberRecentFile(list, "5.xml");
+    QCOMPARE(list.size(), RecentFileCount);
+    QCOMPARE(list.first(), QByteArray("5.xml"));
+    QCOMPARE(list.count("5.xml"), 1);
+    QCOMPARE(list.at(1), QByteArray("11.xml"));
+
+    // A file written by hand: twelve lines, one twice, one empty, keys in other letters.
+    QByteArray text = "default.rect=1:2:3:4;\r\nRECENT.FILE=/a.xml;\r\nrecent.file=;\r\nrecent.file=/a.xml;\r\n";
+    for (int i = 0; i < 12; ++i)
+        text += "recent.file=/" + QByteArray::number(i) + ".xml;\r\n";
+    const TAppConf read = ParseSettings(text, "");
+    QCOMPARE(read.RecentFiles.size(), RecentFileCount);
+    QCOMPARE(read.RecentFiles.first(), QByteArray("/a.xml"));
+    QCOMPARE(read.RecentFiles.last(), QByteArray("/8.xml"));
+    // Written back, no more than the window keeps.
+    QCOMPARE(FormatSettings({}, nullptr, {}, list + list).count("recent.file="), RecentFileCount);
 }
 
 namespace {

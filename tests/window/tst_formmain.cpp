@@ -3,6 +3,7 @@
 #include "errorboxes.h"
 #include "formmain.h"
 #include "installation.h"
+#include "recentfiles.h"
 #include "resultitems.h"
 #include "windowtitles.h"
 
@@ -77,6 +78,7 @@ private slots:
     void splitterKeepsUserSplit();
     void settingsSurviveRestart();
     void dialogOpensInLastFolder();
+    void recentFilesMenu();
     void boundsOffEveryScreen_data();
     void boundsOffEveryScreen();
     void unreadableSettingsFile_data();
@@ -691,6 +693,67 @@ void TestFormMain::dialogOpensInLastFolder()
     window.OpenDocumentDialog();
     QVERIFY(!opened.isEmpty());
     QVERIFY(opened != folder);
+}
+
+void TestFormMain::recentFilesMenu()
+{
+    TTestInstallation inst;
+    inst.Build();
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Gamma/>\n";
+    for (const char *name : { "Befunde/a&b.xml", "Befunde/weg.xml", "Befunde/c.xml" })
+        inst.WriteFile(QString::fromUtf8(name), text);
+    const QString folder = inst.AppDir() + QStringLiteral("Befunde/");
+    const auto entries = [](TRecentFilesMenu *menu) {
+        menu->Rebuild();
+        QList<QAction *> files;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->text() != QStringLiteral("Liste leeren"))
+                files.append(action);
+        }
+        return files;
+    };
+    {
+        TformMain window(inst.AppDir());
+        auto *menu = window.findChild<TRecentFilesMenu *>(QStringLiteral("menuRECENTFILES"));
+        QVERIFY(menu);
+        QCOMPARE(Control<QToolButton>(window, "speedButtonLOAD")->menu(), menu);
+        QList<QAction *> none = entries(menu);
+        QCOMPARE(none.size(), 1);
+        QVERIFY(!none.first()->isEnabled());
+        for (const char *name : { "c.xml", "weg.xml", "a&b.xml", "c.xml" })
+            QVERIFY(window.LoadDocument(folder + QString::fromUtf8(name)));
+    }
+    QVERIFY(QFile::remove(folder + QStringLiteral("weg.xml")));
+
+    // After a restart: newest first, each once, the missing one shown as gone.
+    TformMain window(inst.AppDir());
+    auto *menu = window.findChild<TRecentFilesMenu *>(QStringLiteral("menuRECENTFILES"));
+    QList<QAction *> files = entries(menu);
+    QCOMPARE(files.size(), 3);
+    QVERIFY(files.at(0)->text().startsWith(QStringLiteral("&1  c.xml")));
+    QVERIFY(files.at(1)->text().startsWith(QStringLiteral("&2  a&&b.xml")));
+    QVERIFY(files.at(2)->text().contains(QStringLiteral("weg.xml")));
+    QVERIFY(files.at(2)->text().endsWith(QStringLiteral("(nicht mehr vorhanden)")));
+    QCOMPARE(files.at(2)->isEnabled(), false);
+    QVERIFY(files.at(0)->isEnabled() && files.at(1)->isEnabled());
+    QCOMPARE(files.at(1)->toolTip(), QDir::toNativeSeparators(folder + QStringLiteral("a&b.xml")));
+
+    // Chosen: the file is loaded and moves to the top.
+    files.at(1)->trigger();
+    QCOMPARE(window.DocumentPath(), folder + QStringLiteral("a&b.xml"));
+    QVERIFY(window.Lines().Count() > 0);
+    QVERIFY(Control<QToolButton>(window, "speedButtonVALIDATE")->isEnabled());
+    files = entries(menu);
+    QVERIFY(files.at(0)->text().startsWith(QStringLiteral("&1  a&&b.xml")));
+
+    // Emptied on request.
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QStringLiteral("Liste leeren"))
+            action->trigger();
+    }
+    files = entries(menu);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(!files.first()->isEnabled());
 }
 
 void TestFormMain::boundsOffEveryScreen_data()
