@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The manual page names every option the checker's --help names, and no option
-# the checker no longer has.
-#   manpage.sh CHECKER MANPAGE.scd
+# the checker no longer has; the help page names every one of them too.
+#   manpage.sh CHECKER MANPAGE.scd HELPPAGE.html
 set -euo pipefail
 checker=$1
 page=$2
+helppage=$3
 
 # Options as --help lists them: the lines that start with an option, up to the
 # two blanks before its description.
@@ -26,5 +27,10 @@ stale=$(comm -13 <(echo "$help_options") <(echo "$page_options"))
 if [[ -n $stale ]]; then
   echo "Options in $page that --help does not know:"; echo "$stale"; status=1
 fi
-[[ $status == 0 ]] && echo "$(echo "$help_options" | wc -l) options, all in the manual page"
+for option in $help_options; do
+  if ! grep -qF -- "<code>$option" "$helppage" && ! grep -qF -- "<code>$option<" "$helppage"; then
+    echo "Option $option of --help missing from $helppage"; status=1
+  fi
+done
+[[ $status == 0 ]] && echo "$(echo "$help_options" | wc -l) options, all in the manual page and the help page"
 exit $status
