@@ -190,6 +190,7 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
     connect(FFindBar, &TFindBar::MatchSelected, this, &TformMain::xmlShowStatus);
 
     CreateShortcuts();
+    CreateReportActions();
 
     FAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : appDir;
     // Design bounds: client area 880 x 450 at the screen's origin.
@@ -779,6 +780,7 @@ bool TformMain::LoadDocument(const QString &path)
         return false;
     }
     FDocumentStamp = StampDocument(identity, bytes);
+    NoteLoadedBytes(bytes);
     // The file dialog opens here next time, also after the next start.
     FConf.LastFolder = QFile::encodeName(QFileInfo(path).absolutePath());
 
