@@ -25,6 +25,7 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QTimer;
+class QToolButton;
 class QUrl;
 class TFindBar;
 
@@ -184,6 +185,7 @@ private:
     bool FilterInputDuringCheck(QObject *watched, QEvent *event);
     void ShowCheckProgress();
     void CreateReportActions();
+    void EnableReport(bool enabled);
     void NoteLoadedBytes(QByteArrayView bytes);
     void KeepCheckReport(const TCheckReport &report, const QList<TCheckLine> &lines, const QString &schema);
 
@@ -236,4 +238,5 @@ private:
     std::optional<TReportData> FCheckReport;
     QAction *FSaveReportAction = nullptr;
     QAction *FPrintReportAction = nullptr;
+    QToolButton *FReportButton = nullptr;
 };

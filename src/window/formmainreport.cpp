@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -39,18 +40,6 @@ bool IsHtmlName(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     return suffix == u"html" || suffix == u"htm";
-}
-
-QToolButton *ReportButton(QWidget *parent, QAction *action, const char *name)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setDefaultAction(action);
-    button->setFixedSize(41, 40);
-    button->setIconSize(QSize(32, 32));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 } // namespace
@@ -77,22 +66,42 @@ void TformMain::CreateReportActions()
     FPrintReportAction->setToolTip(QStringLiteral("Prüfbericht der letzten Prüfung drucken (Strg+P)."));
     for (QAction *action : { FSaveReportAction, FPrintReportAction }) {
         action->setShortcutContext(Qt::WindowShortcut);
-        action->setEnabled(false);
         addAction(action);
     }
     connect(FSaveReportAction, &QAction::triggered, this, &TformMain::SaveReportClick);
     connect(FPrintReportAction, &QAction::triggered, this, &TformMain::PrintReportClick);
-    // Under the copy button: the other ways to take the result along.
-    const int at = ui->layoutCtrl->indexOf(ui->speedButtonCOPYTOCLIPBOARD) + 1;
-    ui->layoutCtrl->insertWidget(at, ReportButton(ui->panelCtrl, FSaveReportAction, "speedButtonSAVEREPORT"));
-    ui->layoutCtrl->insertWidget(at + 1, ReportButton(ui->panelCtrl, FPrintReportAction, "speedButtonPRINTREPORT"));
+    // One button for both, under the copy button: the other ways to take the
+    // result along. The button column keeps its height for small screens.
+    FReportButton = new QToolButton(ui->panelCtrl);
+    FReportButton->setObjectName(QStringLiteral("speedButtonREPORT"));
+    FReportButton->setIcon(FPrintReportAction->icon());
+    FReportButton->setToolTip(QStringLiteral("Prüfbericht speichern (Strg+S) oder drucken (Strg+P)."));
+    FReportButton->setAccessibleName(QStringLiteral("Prüfbericht"));
+    FReportButton->setFixedSize(41, 40);
+    FReportButton->setIconSize(QSize(32, 32));
+    FReportButton->setAutoRaise(true);
+    FReportButton->setFocusPolicy(Qt::NoFocus);
+    FReportButton->setPopupMode(QToolButton::InstantPopup);
+    FReportButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto *menu = new QMenu(FReportButton);
+    menu->addAction(FSaveReportAction);
+    menu->addAction(FPrintReportAction);
+    FReportButton->setMenu(menu);
+    ui->layoutCtrl->insertWidget(ui->layoutCtrl->indexOf(ui->speedButtonCOPYTOCLIPBOARD) + 1, FReportButton);
+    EnableReport(false);
     // The report belongs to the lines of its check: when they go (a new
     // check, another file), the report goes with them.
     connect(&FResultList, &QAbstractItemModel::modelReset, this, [this] {
         FCheckReport.reset();
-        FSaveReportAction->setEnabled(false);
-        FPrintReportAction->setEnabled(false);
+        EnableReport(false);
     });
+}
+
+void TformMain::EnableReport(bool enabled)
+{
+    FSaveReportAction->setEnabled(enabled);
+    FPrintReportAction->setEnabled(enabled);
+    FReportButton->setEnabled(enabled);
 }
 
 void TformMain::NoteLoadedBytes(QByteArrayView bytes)
@@ -122,8 +131,7 @@ void TformMain::KeepCheckReport(const TCheckReport &report, const QList<TCheckLi
     data.Checked = QDateTime::currentDateTime();
     data.Files.append(std::move(file));
     FCheckReport = std::move(data);
-    FSaveReportAction->setEnabled(true);
-    FPrintReportAction->setEnabled(true);
+    EnableReport(true);
 }
 
 QString TformMain::CheckReportHtmlText() const

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -136,9 +137,11 @@ void TestReport::savedReport()
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("Größe & <Probe>.xml")));
     window.ValidateDocument();
     QVERIFY(window.HasCheckReport());
-    auto *button = window.findChild<QToolButton *>(QStringLiteral("speedButtonSAVEREPORT"));
-    QVERIFY(button && button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
+    auto *button = window.findChild<QToolButton *>(QStringLiteral("speedButtonREPORT"));
+    QVERIFY(button && button->isEnabled() && button->menu());
+    QCOMPARE(button->menu()->actions(), (QList<QAction *> { SaveAction(window), PrintAction(window) }));
+    // The button's menu entry, as a click on it chooses it.
+    button->menu()->actions().first()->trigger();
     QVERIFY2(boxes.Texts.isEmpty(), qPrintable(boxes.Texts.join(u'\n')));
     // The dialog offers a name after the lab file, in its folder.
     QCOMPARE(QDir(shownFolder).canonicalPath(), QDir(inst.AppDir()).canonicalPath());
@@ -206,16 +209,18 @@ void TestReport::onlyAfterAFinishedCheck()
     TBoxes boxes;
     TformMain window(inst.AppDir());
     QVERIFY(SaveAction(window) && PrintAction(window));
-    QVERIFY(!SaveAction(window)->isEnabled() && !PrintAction(window)->isEnabled());
+    auto *button = window.findChild<QToolButton *>(QStringLiteral("speedButtonREPORT"));
+    QVERIFY(!SaveAction(window)->isEnabled() && !PrintAction(window)->isEnabled() && !button->isEnabled());
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("gut.xml")));
     QVERIFY(!SaveAction(window)->isEnabled() && !window.HasCheckReport());
     window.ValidateDocument();
-    QVERIFY(SaveAction(window)->isEnabled() && PrintAction(window)->isEnabled());
+    QVERIFY(SaveAction(window)->isEnabled() && PrintAction(window)->isEnabled() && button->isEnabled());
     QVERIFY(window.CheckReportHtmlText().contains(QStringLiteral(">Konform<")));
     QVERIFY(window.CheckReportHtmlText().contains(QStringLiteral("Keine Befunde.")));
 
     QVERIFY(window.LoadDocument(inst.AppDir() + QStringLiteral("schlecht.xml")));
-    QVERIFY(!SaveAction(window)->isEnabled() && !PrintAction(window)->isEnabled() && !window.HasCheckReport());
+    QVERIFY(!SaveAction(window)->isEnabled() && !PrintAction(window)->isEnabled() && !button->isEnabled()
+        && !window.HasCheckReport());
     // Without a report the button does nothing, even when asked directly.
     QVERIFY(!window.SaveReport(inst.AppDir() + QStringLiteral("leer.html")));
     QVERIFY(!QFile::exists(inst.AppDir() + QStringLiteral("leer.html")));
