@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh xvfb openbox xdotool x11-utils nodejs dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 # The readers the checker's output formats are read back with, and GNU parallel for the recipe of many checkers.
 bash scripts/setup.sh jq python3-jsonschema parallel golang-go golang-github-haya14busa-go-sarif-dev
+# pdftotext reads the check report's PDF back.
+bash scripts/setup.sh poppler-utils
 
 dir=build-test
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

@@ -1,6 +1,7 @@
 #include "checker.h"
 
 #include "batch.h"
+#include "checkreport.h"
 #include "displaytext.h"
 #include "drops.h"
 #include "filemessages.h"
@@ -284,6 +285,10 @@ bool PrepareCopy(const TCheckSetup &setup, const TInputFile &file, TFileResult &
             result.Message = message;
             return false;
         }
+    }
+    if (setup.Digests) {
+        result.Size = bytes.size();
+        result.Sha256 = Sha256Hex(bytes);
     }
     const TLabCheck check = CheckLabFile(bytes);
     if (check.verdict != TLabVerdict::Accepted) {

@@ -71,6 +71,9 @@ struct TFileResult
     TChildStatus Status;
     TCheckReport Report; // what the validator said about it
     QList<qint64> ByteColumns; // with byte columns asked for: each of Report.Document's columns in bytes
+    // With digests asked for: the size and SHA-256 (hexadecimal) of the bytes read and judged.
+    qint64 Size = -1;
+    QByteArray Sha256;
 };
 
 // The name the output gives the file: its path, or what stands for it.
@@ -102,6 +105,7 @@ struct TCheckSetup
     QString CatalogFiles; // the XML catalogs the validator resolves addresses through
     int TimeLimitSeconds = 0; // per file; 0: none
     bool ByteColumns = false; // give each finding's column in bytes too (TFileResult::ByteColumns)
+    bool Digests = false; // give each file's size and SHA-256 (TFileResult::Size, Sha256)
     TCaptureLimits Limits;
 };
 

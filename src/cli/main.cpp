@@ -4,6 +4,7 @@
 #include "checker.h"
 #include "checkfolder.h"
 #include "displaytext.h"
+#include "drops.h"
 #include "filemessages.h"
 #include "filenames.h"
 #include "folderlisting.h"
@@ -353,6 +354,17 @@ int ListSchemas(const TSchemaCatalogue &catalogue)
     return Finish(ExitConform);
 }
 
+// What the schema list calls the schema at `path`: its catalogue entry, or
+// the file's name for a schema from outside the catalogue.
+QString SchemaLabel(const QString &appDir, const TSchemaCatalogue &catalogue, const QString &path)
+{
+    const QString folder = SchemaDirectory(appDir);
+    const qsizetype index = path.startsWith(folder) ? catalogue.Files.indexOf(path.mid(folder.size())) : -1;
+    if (index >= 0 && index < catalogue.Entries.size())
+        return OneLine(QString::fromUtf8(catalogue.Entries.at(index)));
+    return FileNamePart(path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -537,6 +549,7 @@ int main(int argc, char *argv[])
     setup.CatalogFiles = ValidatorCatalogFiles(appDir);
     setup.TimeLimitSeconds = options.TimeLimitSeconds;
     setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
+    setup.Digests = options.Format == TOutputFormat::Html;
     const int filesPerRun = FilesPerRun(jobs, openFileLimit, MaxBatchFiles);
     // Room for the handles the runs hold, made while this program is alone.
     ReserveHandles(HandlesAtOnce(checkable.size(), jobs, filesPerRun, openFileLimit));
@@ -546,6 +559,7 @@ int main(int argc, char *argv[])
     TCheckCounts counts;
     QList<QJsonObject> jsonFiles;
     QList<TFileResult> junitResults;
+    QList<TReportFile> reportFiles;
     TSarifLog sarif(GetFileVersionString(RunningExecutablePath()));
     TProgress progress { int(total) };
     int done = int(total - checkable.size());
@@ -590,6 +604,9 @@ int main(int argc, char *argv[])
                 break;
             case TOutputFormat::Sarif:
                 sarif.Add(result, setup.ValidatorPath);
+                break;
+            case TOutputFormat::Html:
+                reportFiles.append(ReportFile(result, setup.ValidatorPath));
                 break;
             }
         }
@@ -640,6 +657,11 @@ int main(int argc, char *argv[])
         break;
     case TOutputFormat::Sarif:
         Out.Write(stdout, sarif.Document(counts));
+        break;
+    case TOutputFormat::Html:
+        Out.Write(stdout, HtmlReport(std::move(reportFiles), counts, catalogue.Notes, [&](const QString &path) {
+            return SchemaLabel(appDir, catalogue, path);
+        }));
         break;
     }
     // The schema named with -s, which the validator could not use, checked

@@ -29,8 +29,11 @@ bool ReadFormat(const QString &text, TOutputFormat &format, QString &error)
         format = TOutputFormat::Junit;
     else if (text == QLatin1String("sarif"))
         format = TOutputFormat::Sarif;
+    else if (text == QLatin1String("html"))
+        format = TOutputFormat::Html;
     else {
-        error = QStringLiteral("Unbekanntes Ausgabeformat „%1“: erlaubt sind text, gnu, json, jsonl, junit und sarif.")
+        error = QStringLiteral(
+            "Unbekanntes Ausgabeformat „%1“: erlaubt sind text, gnu, json, jsonl, junit, sarif und html.")
                     .arg(text);
         return false;
     }
@@ -198,7 +201,8 @@ QString HelpText()
         "      --zeitlimit SEK     höchstens SEK Sekunden je Datei (Vorgabe: 300, 0 = keine Grenze);\n"
         "                          länger dauernde Prüfungen werden beendet (Status zeitlimit)\n"
         "      --format FORMAT     text (Vorgabe), gnu (PFAD:ZEILE:SPALTE: Fehler: ERKLÄRUNG — MELDUNG),\n"
-        "                          json, jsonl (ein JSON-Objekt je Datei und Zeile), junit oder sarif\n"
+        "                          json, jsonl (ein JSON-Objekt je Datei und Zeile), junit, sarif oder\n"
+        "                          html (ein Prüfbericht für alle Dateien, druckbar auf A4)\n"
         "      --spalten ART       zeichen (Vorgabe) oder bytes: wie gnu die Spalte zählt (vim: bytes)\n"
         "  -h, --help, --hilfe     diese Hilfe zeigen\n"
         "  -V, --version           die Programmversion zeigen\n"
@@ -209,6 +213,6 @@ QString HelpText()
         "lesbar, ohne passendes Schema, nicht geprüft oder über dem Zeitlimit, 2 Aufruffehler, unvollständige\n"
         "Installation, ein unbekanntes oder mit -s genanntes unbrauchbares Schema, keine XML-Datei gefunden,\n"
         "eine unlesbare Namensliste oder ein Schreibfehler der Ausgabe, 130 abgebrochen (Strg+C).\n"
-        "Steuerzeichen in Dateinamen und Meldungen erscheinen in text, gnu und junit als \\n, \\r, \\xHH;\n"
+        "Steuerzeichen in Dateinamen und Meldungen erscheinen in text, gnu, junit und html als \\n, \\r, \\xHH;\n"
         "Bytes eines Dateinamens, die kein gültiges UTF-8 sind, erscheinen in allen Formaten als \\xHH.\n");
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class TOutputFormat { Text, Gnu, Json, Jsonl, Junit, Sarif };
+enum class TOutputFormat { Text, Gnu, Json, Jsonl, Junit, Sarif, Html };
 
 // How the gnu format counts columns: in characters (Unicode code points, a
 // tab counting one, as the validator does) or in bytes (as vim's %c does).

@@ -2,12 +2,17 @@
 
 #include "checkrules.h"
 #include "displaytext.h"
+#include "drops.h"
 #include "explanations.h"
 #include "filenames.h"
+#include "regularfile.h"
 #include "validatoroutput.h"
+#include "version.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QXmlStreamWriter>
@@ -380,4 +385,48 @@ QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &re
     xml.writeEndDocument();
     bytes += '\n';
     return bytes;
+}
+
+TReportFile ReportFile(const TFileResult &result, const QString &validatorPath)
+{
+    TReportFile file;
+    file.Name = FileNamePart(ShownPath(result));
+    file.Path = ShownNativePath(ShownPath(result));
+    file.Size = result.Size;
+    file.Sha256 = result.Sha256;
+    if (result.Validated)
+        file.SchemaPath = result.SchemaPath; // named and read by HtmlReport
+    const TGlance verdict = result.State == TFileState::Conforming ? TGlance::Conforming
+        : result.State == TFileState::Findings                     ? TGlance::Faulty
+                                                                   : TGlance::NotChecked;
+    SetReportOutcome(file, verdict, result.Report, ResultLines(result, validatorPath));
+    if (!OtherSchemasNote(result).isEmpty())
+        file.Notes.prepend(OtherSchemasNote(result));
+    return file;
+}
+
+QByteArray HtmlReport(QList<TReportFile> files, const TCheckCounts &counts, const QStringList &notes,
+    const std::function<QString(const QString &schemaPath)> &schemaLabel)
+{
+    QHash<QString, QByteArray> digests;
+    for (TReportFile &file : files) {
+        if (file.SchemaPath.isEmpty())
+            continue;
+        if (!digests.contains(file.SchemaPath)) {
+            QByteArray bytes;
+            QString unused;
+            digests.insert(
+                file.SchemaPath, ReadRegularFile(file.SchemaPath, bytes, &unused) ? Sha256Hex(bytes) : QByteArray());
+        }
+        file.SchemaSha256 = digests.value(file.SchemaPath);
+        file.SchemaLabel = schemaLabel(file.SchemaPath);
+        file.SchemaPath = ShownNativePath(file.SchemaPath);
+    }
+    TReportData data;
+    data.Version = GetFileVersionString(RunningExecutablePath());
+    data.Checked = QDateTime::currentDateTime();
+    data.Files = std::move(files);
+    data.Summary = SummaryLine(counts);
+    data.Notes = notes;
+    return CheckReportHtml(data).toUtf8();
 }

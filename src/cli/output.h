@@ -1,12 +1,15 @@
 #pragma once
 
 #include "checker.h"
+#include "checkreport.h"
 #include "options.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 // How many files ended how; the closing summary and the exit status.
 struct TCheckCounts
@@ -46,3 +49,10 @@ QByteArray JsonDocument(
 // or "Wurzelelement" where it is empty: each file's root element chose.
 QByteArray JunitDocument(const QString &schemaPath, const QList<TFileResult> &results, const QString &validatorPath,
     const TCheckCounts &counts);
+
+// The check report (--format html): ReportFile for each file in argument
+// order, HtmlReport for all of them, each schema named by `schemaLabel` (as
+// the schema list names it) and read once for its SHA-256.
+TReportFile ReportFile(const TFileResult &result, const QString &validatorPath);
+QByteArray HtmlReport(QList<TReportFile> files, const TCheckCounts &counts, const QStringList &notes,
+    const std::function<QString(const QString &schemaPath)> &schemaLabel);

@@ -191,6 +191,7 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
 
     CreateShortcuts();
     CreateRecentFilesMenu();
+    CreateReportActions();
 
     FAppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : appDir;
     // Design bounds: client area 880 x 450 at the screen's origin.
@@ -780,6 +781,7 @@ bool TformMain::LoadDocument(const QString &path)
         return false;
     }
     FDocumentStamp = StampDocument(identity, bytes);
+    NoteLoadedBytes(bytes);
     // The file dialog opens here next time, also after the next start.
     FConf.LastFolder = QFile::encodeName(QFileInfo(path).absolutePath());
     FConf.RecentFiles = RememberRecentFile(FConf.RecentFiles, FileNameBytes(QFileInfo(path).absoluteFilePath()));

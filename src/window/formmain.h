@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkreport.h"
 #include "checkrules.h"
 #include "childprocess.h"
 #include "documentstamp.h"
@@ -18,10 +19,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
+class QAction;
 class QFileDialog;
 class QLabel;
 class QTimer;
+class QToolButton;
 class QUrl;
 class TFindBar;
 
@@ -109,6 +113,15 @@ public:
     // when the list holds none.
     void GoToNeighbourFinding(int step);
 
+    // The check report of the last finished check (formmainreport.cpp).
+    bool HasCheckReport() const { return FCheckReport.has_value(); }
+    QString CheckReportHtmlText() const;
+    // Writes it to `path`: HTML for a name ending in .html or .htm, else PDF.
+    // False, after telling the user, when it cannot be written.
+    bool SaveReport(const QString &path);
+    // Tests answer the report's save dialog here instead of a person.
+    static void SetReportDialogRunner(TDialogRunner runner);
+
     // Schema catalogue
     bool ScanSchemas();
     QString SchemaFilePath() const;
@@ -141,6 +154,8 @@ public slots:
     void speedButtonHELPClick();
     void speedButtonEXITClick();
     void splitterXML_VALIDATEMoved();
+    void SaveReportClick();
+    void PrintReportClick();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -171,6 +186,10 @@ private:
     void CopySelectedResultLine();
     bool FilterInputDuringCheck(QObject *watched, QEvent *event);
     void ShowCheckProgress();
+    void CreateReportActions();
+    void EnableReport(bool enabled);
+    void NoteLoadedBytes(QByteArrayView bytes);
+    void KeepCheckReport(const TCheckReport &report, const QList<TCheckLine> &lines, const QString &schema);
 
     Ui::TformMain *ui;
     QLabel *FStatusPanel0 = nullptr;
@@ -215,4 +234,11 @@ private:
     QTimer *FPlacementTimer = nullptr; // waits for the desktop's frame after the first show
     int FPlacementTicks = 0;
     int FFramedTick = -1; // the tick on which the frame was first known
+    // The loaded file as read, for the check report; the report itself, kept until the list is cleared.
+    qint64 FDocumentSize = -1;
+    QByteArray FDocumentSha256;
+    std::optional<TReportData> FCheckReport;
+    QAction *FSaveReportAction = nullptr;
+    QAction *FPrintReportAction = nullptr;
+    QToolButton *FReportButton = nullptr;
 };

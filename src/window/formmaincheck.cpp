@@ -170,8 +170,11 @@ void TformMain::RunCheckSteps(const QString &schema)
     ShowGlance(GlanceOf(report), report.Errors());
     // The copy is gone and the check has ended before a line is reported: an
     // error box of the result takes its keys, and no copy waits for its answer.
-    ReportCheckLines(
-        CheckResultLines(status, report, ShownFileName(FileNamePart(FDocumentPath)), ValidatorExePath(), used), report);
+    const QList<TCheckLine> lines
+        = CheckResultLines(status, report, ShownFileName(FileNamePart(FDocumentPath)), ValidatorExePath(), used);
+    ReportCheckLines(lines, report);
+    if (!status.Cancelled)
+        KeepCheckReport(report, lines, used);
 }
 
 bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report)

@@ -17,6 +17,7 @@
 #include "validatoroutput.h"
 #include "xmllines.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -306,6 +307,7 @@ private slots:
     void publishedSets();
     void json();
     void junit();
+    void htmlReport();
     void validatorCannotStart();
     void missingSchema();
     void validatorCrashes();
@@ -1537,6 +1539,86 @@ void TestCli::json()
     QCOMPARE(summary.value("findings").toInt(), 8);
     QCOMPARE(summary.value("rejected").toInt(), 1);
     QCOMPARE(summary.value("unreadable").toInt(), 1);
+}
+
+// The HTML report's text as it reads: its markup characters as entities undone.
+QString ReportText(const QByteArray &html)
+{
+    QString text = QString::fromUtf8(html);
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+// One check report for all files named, in their order: each file's path,
+// size and SHA-256, its schema with its SHA-256, its verdict, every finding
+// with its place, explanation and the validator's words (the same as JSON
+// gives them), a rejected file's reason; no name becomes markup.
+void TestCli::htmlReport()
+{
+    const QString samples = QStringLiteral(DUDUDOZID_SOURCE_DIR "/dist/samples/");
+    const QString hostile = FFixtures.filePath(QStringLiteral("<i>böse&amp;.xml"));
+    WriteFile(hostile, ReadFile(samples + "Probenbegleitschein_fehlerhaft.xml"));
+    const QStringList files { samples + "Laborbefund_fehlerhaft.xml", samples + "Laborbefund_gueltig.xml", FRejected,
+        hostile };
+    const TRun run = RunCli(QStringList { "--format", "html", "-j", "2" } + files);
+    QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Out.startsWith("<!DOCTYPE html>") && run.Out.endsWith("</html>\n"), qPrintable(Describe(run)));
+    QVERIFY(!run.Out.contains("<script") && !run.Out.contains("<i>") && !run.Out.contains(" src=")
+        && !run.Out.contains(" href="));
+    QVERIFY(run.Out.contains("&lt;i&gt;böse&amp;amp;.xml"));
+    QCOMPARE(run.Out.count("<h2"), files.size());
+    const QString text = ReportText(run.Out);
+    QVERIFY(text.contains(QStringLiteral("Geprüft: 4 Dateien, konform: 1, mit Fehlern: 2 (16 Fehler), abgelehnt: 1")));
+    QVERIFY(text.contains(QStringLiteral("1.0.3.43")));
+
+    const TRun json = RunCli(QStringList { "--format=json" } + files);
+    const QJsonArray results = QJsonDocument::fromJson(json.Out).object().value("files").toArray();
+    QCOMPARE(results.size(), files.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        // Each file's part follows the one before.
+        const qsizetype start = text.indexOf(QStringLiteral("Datei: ") + QFileInfo(files.at(i)).fileName(), at);
+        QVERIFY2(start >= at, qPrintable(files.at(i)));
+        const qsizetype end = i + 1 < files.size() ? text.indexOf(QStringLiteral("Datei: "), start + 1) : text.size();
+        const QString part = text.mid(start, end - start);
+        const QByteArray bytes = ReadFile(files.at(i));
+        QVERIFY(part.contains(QStringLiteral("Pfad") + files.at(i)));
+        QVERIFY(part.contains(QLocale(QLocale::German).toString(bytes.size()) + QStringLiteral(" Bytes")));
+        QVERIFY(part.contains(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        const QJsonObject result = results.at(i).toObject();
+        const QString schema = result.value("schema").toString();
+        if (files.at(i) == FRejected) {
+            QVERIFY2(part.contains(QStringLiteral("Nicht geprüft"))
+                    && part.contains(QStringLiteral("XML muss UTF-8 codiert sein.")),
+                qPrintable(part));
+            QVERIFY(!part.contains(QStringLiteral("SHA-256 des Schemas")));
+        } else {
+            QVERIFY(part.contains(QStringLiteral("Schemapfad") + schema));
+            QVERIFY(part.contains(QCryptographicHash::hash(ReadFile(schema), QCryptographicHash::Sha256).toHex()));
+        }
+        const QJsonArray findings = result.value("findings").toArray();
+        QVERIFY(part.contains(QStringLiteral("Befunde (%1)").arg(findings.size())));
+        QVERIFY(part.contains(
+            findings.isEmpty() && files.at(i) != FRejected ? QStringLiteral("Konform") : QStringLiteral("Nicht ")));
+        qsizetype row = 0;
+        for (qsizetype k = 0; k < findings.size(); ++k) {
+            const QJsonObject finding = findings.at(k).toObject();
+            const QString place = QStringLiteral("%1%2%3")
+                                      .arg(k + 1)
+                                      .arg(finding.value("line").toInt())
+                                      .arg(finding.value("column").toInt());
+            row = part.indexOf(
+                place + finding.value("erklaerung").toString() + finding.value("message").toString(), row);
+            QVERIFY2(
+                row >= 0, qPrintable(place + finding.value("message").toString() + QStringLiteral("\n---\n") + part));
+        }
+        at = end;
+    }
 }
 
 void TestCli::junit()

@@ -194,9 +194,9 @@ void TestCliRules::optionErrors_data()
                                << "Die Anzahl der gleichzeitigen Prüfungen muss eine Zahl von 1 bis 256 sein, nicht "
                                   "„viele“.";
     QTest::newRow("format unknown") << QStringList { "--format", "xml",
-        "d" } << "Unbekanntes Ausgabeformat „xml“: erlaubt sind text, gnu, json, jsonl, junit und sarif.";
+        "d" } << "Unbekanntes Ausgabeformat „xml“: erlaubt sind text, gnu, json, jsonl, junit, sarif und html.";
     QTest::newRow("format upper case") << QStringList { "--format=JSON",
-        "d" } << "Unbekanntes Ausgabeformat „JSON“: erlaubt sind text, gnu, json, jsonl, junit und sarif.";
+        "d" } << "Unbekanntes Ausgabeformat „JSON“: erlaubt sind text, gnu, json, jsonl, junit, sarif und html.";
     QTest::newRow("columns unknown") << QStringList { "--spalten=utf16", "d" }
                                      << "Unbekannte Spaltenzählung „utf16“: erlaubt sind zeichen und bytes.";
     QTest::newRow("time limit negative") << QStringList { "--zeitlimit", "-1",
