@@ -142,7 +142,21 @@ private:
         QString Path;
         bool Present = false;
         bool Polling = false;
+        bool MountPoint = false; // a file system was mounted there when it was first seen
     };
+
+    // Whether a file system is mounted at `path`: it lies on another device than its parent.
+    static bool IsMountPoint(const QString &path)
+    {
+        return LookAtPath(path).Device != LookAtPath(JoinPath(path, QStringLiteral(".."))).Device;
+    }
+
+    // The folder as it was first seen: a share that was unmounted leaves an
+    // empty folder behind, which is not the folder watched.
+    static bool There(const TRoot &root)
+    {
+        return LookAtPath(root.Path).Kind == TPathKind::Folder && (!root.MountPoint || IsMountPoint(root.Path));
+    }
 
     qint64 Now() const { return FClock.elapsed(); }
 
@@ -190,8 +204,10 @@ private:
     // Looks at the folder and chooses how it is watched; false when it is not there.
     bool SetUp(TRoot &root)
     {
-        if (LookAtPath(root.Path).Kind != TPathKind::Folder)
+        if (!There(root))
             return false;
+        if (!root.MountPoint)
+            root.MountPoint = IsMountPoint(root.Path);
         root.Present = true;
         const QString type = FileSystemType(root.Path);
         const QString shownType = type.isEmpty() ? QStringLiteral("unbekannt") : type;
@@ -221,7 +237,7 @@ private:
     bool WatchTree(const QString &folder)
     {
         int error = 0;
-        const TFolderEvents::TAdded added = FEvents.Watch(folder, error);
+        const TFolderEvents::TAdded added = FEvents.Watch(folder, FContext.Options.Recursive, error);
         if (added == TFolderEvents::TAdded::LimitReached)
             return false;
         if (added == TFolderEvents::TAdded::Failed) {
@@ -410,7 +426,7 @@ private:
         if (now >= FNextPoll) {
             FNextPoll = now + FOptions.PollMs;
             for (TRoot &root : FRoots) {
-                if (root.Present && root.Polling && !Look(root.Path, false) && !Missing(root, false))
+                if (root.Present && root.Polling && (!There(root) || !Look(root.Path, false)) && !Missing(root, false))
                     return Stop(ExitUsage);
             }
         }

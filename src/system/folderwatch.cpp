@@ -54,16 +54,18 @@ TFolderEvents::~TFolderEvents()
 #endif
 }
 
-TFolderEvents::TAdded TFolderEvents::Watch(const QString &folder, int &error)
+TFolderEvents::TAdded TFolderEvents::Watch(const QString &folder, bool subfolders, int &error)
 {
 #ifdef Q_OS_LINUX
     if (FHandle < 0) {
         error = ENOSYS;
         return TAdded::Failed;
     }
-    // Creations are asked for only to see new subfolders; a file counts once it was closed after writing.
-    const uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CREATE | IN_DELETE_SELF
-        | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+    // Creations are asked for only to see new subfolders (a file counts once
+    // it was closed after writing): each is an event more in the system's
+    // queue, which a thousand files arriving at once would fill twice as fast.
+    const uint32_t mask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF
+        | IN_ONLYDIR | IN_EXCL_UNLINK | (subfolders ? IN_CREATE : 0);
     const int wd = ::inotify_add_watch(FHandle, FileNameBytes(folder).constData(), mask);
     if (wd < 0) {
         error = errno;
@@ -73,6 +75,7 @@ TFolderEvents::TAdded TFolderEvents::Watch(const QString &folder, int &error)
     return TAdded::Added;
 #else
     Q_UNUSED(folder);
+    Q_UNUSED(subfolders);
     error = ENOSYS;
     return TAdded::Failed;
 #endif

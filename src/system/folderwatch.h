@@ -43,9 +43,10 @@ public:
     bool Ok() const { return FHandle >= 0; }
     const QString &Error() const { return FError; }
 
-    // Watches `folder`; LimitReached when the system's limit of watches is
-    // reached, Failed with the system's error number in `error` otherwise.
-    TAdded Watch(const QString &folder, int &error);
+    // Watches `folder` (telling of new subfolders where `subfolders` asks for
+    // them); LimitReached when the system's limit of watches is reached,
+    // Failed with the system's error number in `error` otherwise.
+    TAdded Watch(const QString &folder, bool subfolders, int &error);
     // Stops watching `folder` and the folders below it.
     void Forget(const QString &folder);
 

@@ -186,6 +186,7 @@ private slots:
     void restart();
     void sorting();
     void folderGoneAndBack();
+    void subfolderAdded();
     void refused_data();
     void refused();
     void stoppedDuringCheck_data();
@@ -423,6 +424,31 @@ void TestWatch::folderGoneAndBack()
     WriteFile(path, Valid());
     QVERIFY2(watching.WaitForResults(path, 1), qPrintable(Describe(watching)));
     QCOMPARE(watching.Stop(SIGTERM), 0);
+}
+
+// With -r a subfolder made while watching is watched too, files written into
+// it before its watch began included; without -r it is left alone.
+void TestWatch::subfolderAdded()
+{
+    TInstallation installation;
+    QTemporaryDir folder;
+    TWatching watching(installation.Program(), WatchArguments(folder.path(), { "-r" }));
+    QVERIFY(watching.WaitFor([&] { return watching.Err.contains("inotify"); }));
+    QTemporaryDir outside;
+    const QString made = outside.filePath(QStringLiteral("neu"));
+    QVERIFY(QDir().mkpath(made + QStringLiteral("/tiefer")));
+    WriteFile(made + QStringLiteral("/tiefer/vorher.xml"), Valid());
+    // Moved in whole, with a file already in it.
+    QVERIFY(QFile::rename(made, folder.filePath(QStringLiteral("neu"))));
+    const QString before = folder.filePath(QStringLiteral("neu/tiefer/vorher.xml"));
+    QVERIFY2(watching.WaitForResults(before, 1), qPrintable(Describe(watching)));
+    const QString after = folder.filePath(QStringLiteral("neu/tiefer/nachher.xml"));
+    WriteFile(after, Invalid());
+    QVERIFY2(watching.WaitForResults(after, 1), qPrintable(Describe(watching)));
+    QVERIFY(Settled(watching, folder.path()));
+    QCOMPARE(watching.Stop(SIGTERM), 0);
+    QCOMPARE(watching.ResultsFor(before).size(), 1);
+    QCOMPARE(watching.ResultsFor(after).size(), 1);
 }
 
 void TestWatch::refused_data()
