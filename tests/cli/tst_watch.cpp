@@ -180,6 +180,7 @@ private slots:
     void writers();
     void thousandAtOnce();
     void rewritten();
+    void notWellFormedLookedAtTwice();
     void polling_data();
     void polling();
     void restart_data();
@@ -196,7 +197,7 @@ private slots:
 void TestWatch::writers_data()
 {
     QTest::addColumn<QString>("writer");
-    QTest::newRow("in pieces, pauses shorter than the quiet period") << "pieces";
+    QTest::newRow("appended in pieces, pauses shorter than the quiet period") << "pieces";
     QTest::newRow("closed and opened again") << "reopened";
     QTest::newRow("working name .part, renamed") << "part";
     QTest::newRow("hidden working name, renamed") << "hidden";
@@ -223,7 +224,8 @@ void TestWatch::writers()
     QFile file(written);
     QVERIFY(file.open(QIODevice::WriteOnly));
     for (int i = 0; i < pieces; ++i) {
-        if (writer == QLatin1String("reopened") && i == pieces / 2) {
+        // In pieces: each appended and closed, which the system tells each time.
+        if ((writer == QLatin1String("reopened") && i == pieces / 2) || (writer == QLatin1String("pieces") && i > 0)) {
             // Closed half-way: the system tells it was closed after writing.
             file.close();
             QThread::msleep(100);
@@ -299,6 +301,34 @@ void TestWatch::rewritten()
     QCOMPARE(results.at(0).value("status").toString(), QStringLiteral("conforming"));
     QCOMPARE(results.at(1).value("status").toString(), QStringLiteral("findings"));
     QVERIFY(watching.Err.contains("Abgebrochen."));
+}
+
+// A file that is not well-formed may have been caught between two writes: it
+// is checked once more after another quiet period before it is reported. A
+// well-formed file with findings is reported after one check.
+void TestWatch::notWellFormedLookedAtTwice()
+{
+    TInstallation installation;
+    const QString runs = installation.AppDir() + QStringLiteral("runs");
+    installation.WriteValidator(
+        "#!/bin/sh\necho run >> '" + runs.toUtf8() + "'\nexec '" DUDUDOZID_XMLSTARLET "' \"$@\"\n");
+    const auto count = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    QTemporaryDir folder;
+    TWatching watching(installation.Program(), WatchArguments(folder.path()));
+    const QString broken = folder.filePath(QStringLiteral("abgebrochen.xml"));
+    WriteFile(broken, Declaration + "\n<Gamma>x</Gam");
+    QVERIFY2(watching.WaitForResults(broken, 1), qPrintable(Describe(watching)));
+    QCOMPARE(watching.ResultsFor(broken).first().value("status").toString(), QStringLiteral("findings"));
+    QCOMPARE(count(), 2);
+    const QString invalid = folder.filePath(QStringLiteral("befunde.xml"));
+    WriteFile(invalid, Invalid());
+    QVERIFY2(watching.WaitForResults(invalid, 1), qPrintable(Describe(watching)));
+    QCOMPARE(count(), 3);
+    QCOMPARE(watching.Stop(SIGTERM), 0);
+    QCOMPARE(watching.Results().size(), 2);
 }
 
 void TestWatch::polling_data()
