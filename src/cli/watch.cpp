@@ -119,7 +119,8 @@ public:
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, &TWatcher::Tick);
         tick.start(TickMs);
-        Tick();
+        // From within the loop: an end it asks for must find the loop running.
+        QTimer::singleShot(0, this, &TWatcher::Tick);
         QCoreApplication::exec();
         tick.stop();
         // Cancelled and waited for: every copy goes with the runs.
@@ -360,7 +361,11 @@ private:
                 break;
             }
             case TFolderEvents::TKind::Gone:
-                FPending.remove(path);
+                // Taken away before it settled (by the receiver, say): said, as it is never checked.
+                if (FPending.remove(path) > 0)
+                    FContext.Message(QStringLiteral("Die Datei %1 ist vor ihrer Prüfung verschwunden und wird "
+                                                    "übersprungen.")
+                                         .arg(Shown(path)));
                 if (FKnown.remove(path) > 0)
                     FStateDirty = true;
                 break;
@@ -516,7 +521,7 @@ private:
         const auto pending = FPending.constFind(result.Path);
         if (pending != FPending.constEnd() && pending.value().Stamp == settling.Stamp)
             FPending.erase(pending);
-        const QString movedTo = Report(result);
+        const QString movedTo = Report(result, exists);
         if (movedTo.isEmpty() && exists)
             FKnown.insert(result.Path, settling.Stamp);
         else
@@ -524,14 +529,15 @@ private:
         FStateDirty = true;
     }
 
-    // Writes the result with its time and, with --sortieren, moves the file; answers where it went.
-    QString Report(const TFileResult &result)
+    // Writes the result with its time and, with --sortieren, moves the file
+    // where it still `exists`; answers where it went.
+    QString Report(const TFileResult &result, bool exists)
     {
         const QString &validator = FContext.Setup.ValidatorPath;
         QJsonObject object = JsonFile(result, validator);
         QString movedTo;
         QString moveError;
-        if (FOptions.Sort) {
+        if (FOptions.Sort && exists) {
             const QString place = SortFolderFor(object.value(QStringLiteral("status")).toString());
             if (!place.isEmpty()) {
                 const QString folder = result.Path.left(result.Path.lastIndexOf(u'/') + 1) + place;

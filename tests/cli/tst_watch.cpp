@@ -181,6 +181,7 @@ private slots:
     void thousandAtOnce();
     void rewritten();
     void notWellFormedLookedAtTwice();
+    void vanishedBeforeItsCheck();
     void polling_data();
     void polling();
     void restart_data();
@@ -329,6 +330,25 @@ void TestWatch::notWellFormedLookedAtTwice()
     QCOMPARE(count(), 3);
     QCOMPARE(watching.Stop(SIGTERM), 0);
     QCOMPARE(watching.Results().size(), 2);
+}
+
+// Taken away before it settled: no result, a note that says so.
+void TestWatch::vanishedBeforeItsCheck()
+{
+    TInstallation installation;
+    QTemporaryDir folder;
+    TWatching watching(installation.Program(), WatchArguments(folder.path(), { "--ruhezeit", "3" }));
+    QVERIFY(watching.WaitFor([&] { return watching.Err.contains("inotify"); }));
+    const QString path = folder.filePath(QStringLiteral("abgeholt.xml"));
+    WriteFile(path, Valid());
+    // Seen, and taken away well within its quiet period.
+    QThread::msleep(500);
+    QVERIFY(QFile::remove(path));
+    QVERIFY2(watching.WaitFor([&] { return watching.Err.contains("verschwunden"); }), qPrintable(Describe(watching)));
+    QVERIFY(Settled(watching, folder.path()));
+    QCOMPARE(watching.Stop(SIGTERM), 0);
+    QCOMPARE(watching.ResultsFor(path).size(), 0);
+    QVERIFY(watching.Err.contains("abgeholt.xml ist vor ihrer Prüfung verschwunden und wird übersprungen."));
 }
 
 void TestWatch::polling_data()
