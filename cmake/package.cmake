@@ -2,7 +2,8 @@
 # folder under /opt/kelb-xml-dududozid/, and what the system needs to offer the
 # program: the commands /usr/bin/dududozid and /usr/bin/dududozid-check, their
 # manual pages, the menu entry, the icon, the AppStream data, the copyright file,
-# the Debian changelog and lintian's overrides. Those lie outside the folder, so
+# the Debian changelog, lintian's overrides and the user service that watches
+# an export folder. Those lie outside the folder, so
 # they are an install component of their own that a plain `cmake --install`
 # leaves out: it keeps producing a portable folder.
 
@@ -41,6 +42,8 @@ install(FILES dist/linux/${DUDUDOZID_APP_ID}.desktop DESTINATION /usr/share/appl
 install(FILES ${_package_dir}/${DUDUDOZID_APP_ID}.metainfo.xml DESTINATION /usr/share/metainfo ${_desktop})
 install(FILES ${_package_dir}/copyright ${_package_dir}/changelog.Debian.gz
   DESTINATION /usr/share/doc/kelb-xml-dududozid ${_desktop})
+# Watching an export folder as the user's own service (man dududozid-check, BEOBACHTEN).
+install(FILES dist/linux/dududozid-beobachter@.service DESTINATION /usr/lib/systemd/user ${_desktop})
 install(FILES dist/linux/lintian-overrides
   DESTINATION /usr/share/lintian/overrides RENAME kelb-xml-dududozid ${_desktop})
 foreach(_size 16 22 24 32 48 64 128 256)

@@ -85,9 +85,10 @@ for size in 16 22 24 32 48 64 128 256; do
   entry " \./usr/share/icons/hicolor/${size}x$size/apps/$app_id\.png$"
 done
 entry " \./usr/share/icons/hicolor/scalable/apps/$app_id\.svg$"
+entry "^-rw-r--r-- root/root .* \./usr/lib/systemd/user/dududozid-beobachter@\.service$"
 # Nothing beyond the folder and the desktop's places, all root's, none writable by others,
 # and no settings file from a build's run.
-awk '{ print $6 }' <<<"$contents" | grep -Ev "^\./($prefix/|usr/(bin|share/(applications|metainfo|icons|doc|man|lintian))/|(opt|usr|usr/share)/$)" |
+awk '{ print $6 }' <<<"$contents" | grep -Ev "^\./($prefix/|usr/(bin|share/(applications|metainfo|icons|doc|man|lintian)|lib/systemd/user)/|(opt|usr|usr/share|usr/lib|usr/lib/systemd)/$)" |
   sed 's/^/stray: /' | grep . && fail "files outside the expected places"
 awk '$2 != "root/root"' <<<"$contents" | grep . && fail "files not owned by root"
 awk '$1 !~ /^l/ && substr($1, 6, 1) == "w" || $1 !~ /^l/ && substr($1, 9, 1) == "w"' <<<"$contents" | grep . &&

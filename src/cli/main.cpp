@@ -20,6 +20,7 @@
 #include "tempnames.h"
 #include "terminationsignals.h"
 #include "version.h"
+#include "watch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -473,6 +474,28 @@ int main(int argc, char *argv[])
     }
     if (!folder->InParent())
         RemoveStaleCheckFoldersBeside(tempDirectory);
+
+    if (options.Watch.Enabled) {
+        TWatchContext context;
+        context.Setup.ValidatorPath = ValidatorPath(appDir);
+        context.Setup.SchemaPath = schema.Path;
+        context.Setup.CopyFolder = folder->Path();
+        if (options.Schema.isEmpty()) {
+            context.Setup.SchemaFor
+                = [&appDir, &catalogue](QByteArrayView document, QStringList &schemas, QString &message) {
+                      return SchemaForDocument(appDir, catalogue, document, schemas, message);
+                  };
+        }
+        context.Setup.CatalogFiles = ValidatorCatalogFiles(appDir);
+        context.Setup.TimeLimitSeconds = options.TimeLimitSeconds;
+        context.Setup.ByteColumns = options.Format == TOutputFormat::Gnu && options.Columns == TColumnKind::Bytes;
+        context.Options = options;
+        context.Message = [](const QString &text) { Error(text); };
+        context.Write = [](const QByteArray &bytes) { return Out.Write(stdout, bytes) && Out.Flush(stdout); };
+        const int status = RunWatch(std::move(context));
+        folder.reset();
+        return Finish(status);
+    }
 
     // "-" is the lab file on standard input, held in memory while it is checked.
     QStringList notes;

@@ -67,6 +67,35 @@ bool ReadTimeLimit(const QString &text, int &seconds, QString &error)
     return true;
 }
 
+// Watching goes on without end: its results are a stream, written as each
+// file is done, so a format that is one document at the end of a run cannot
+// carry them; and its names are folders, not standard input or a list.
+bool CheckWatchOptions(const TCliOptions &options, QString &error)
+{
+    const TWatchOptions &watch = options.Watch;
+    if (!watch.Enabled) {
+        if (watch.NewOnly || watch.StateFile.size() || watch.Sort || watch.PollAlways || watch.ExitWhenFolderMissing
+            || watch.Notify || watch.QuietMs != TWatchOptions().QuietMs || watch.PollMs != TWatchOptions().PollMs) {
+            error = QStringLiteral("Diese Option gilt nur zusammen mit --beobachten.");
+            return false;
+        }
+        return true;
+    }
+    if (options.Format != TOutputFormat::Text && options.Format != TOutputFormat::Gnu
+        && options.Format != TOutputFormat::Jsonl) {
+        error = QStringLiteral("Mit --beobachten ist nur ein fortlaufendes Format möglich: text, gnu oder jsonl. "
+                               "json, junit und sarif sind Dokumente, die erst am Ende eines Laufs vollständig "
+                               "wären; wählen Sie etwa --format jsonl.");
+        return false;
+    }
+    if (!options.FilesFrom.isEmpty() || options.Paths.contains(QStringLiteral("-"))) {
+        error = QStringLiteral("Mit --beobachten werden Ordner genannt, keine Namensliste und nicht die "
+                               "Standardeingabe.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString &error)
@@ -102,7 +131,7 @@ bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString
         const bool takesValue = name == QLatin1String("-s") || name == QLatin1String("--schema")
             || name == QLatin1String("-j") || name == QLatin1String("--jobs") || name == QLatin1String("--format")
             || name == QLatin1String("--spalten") || name == QLatin1String("--zeitlimit")
-            || name == QLatin1String("--files-from");
+            || name == QLatin1String("--files-from") || WatchOptionTakesValue(name);
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 error = QStringLiteral("Der Option %1 fehlt ihr Wert.").arg(name);
@@ -152,11 +181,16 @@ bool ParseCliOptions(const QStringList &arguments, TCliOptions &options, QString
             options.FilesFrom = value;
         } else if (name == QLatin1String("-0") || name == QLatin1String("--null")) {
             options.NullSeparated = true;
+        } else if (const int read = ReadWatchOption(name, value, options.Watch, error); read != 0) {
+            if (read < 0)
+                return false;
         } else {
             error = QStringLiteral("Unbekannte Option „%1“.").arg(argument);
             return false;
         }
     }
+    if (!CheckWatchOptions(options, error))
+        return false;
     if (options.NullSeparated && options.FilesFrom.isEmpty()) {
         error = QStringLiteral("Die Option -0 gilt nur zusammen mit --files-from.");
         return false;
@@ -182,37 +216,42 @@ QString UsageText()
 QString HelpText()
 {
     return QStringLiteral(
-        "Aufruf: dududozid-check [OPTIONEN] [--] DATEI|ORDNER|- ...\n"
-        "Prüft Labordateien gegen ein XML-Schema der Installation, mit denselben Regeln wie das Programmfenster.\n"
-        "Ein Ordner steht für seine *.xml-Dateien, - für eine Labordatei auf der Standardeingabe.\n"
-        "\n"
-        "Optionen:\n"
-        "  -s, --schema NAME       Schema aus dem Katalog (Name aus der Liste, Pfad im Ordner XSD oder ein\n"
-        "                          Dateiname, den nur ein Schema trägt; Groß-/Kleinschreibung egal) oder\n"
-        "                          Pfad zu einer .xsd-Datei; ohne: für jede Datei das Schema, das ihr\n"
-        "                          Wurzelelement deklariert (bei mehreren das erste, das sie gültig nennt)\n"
-        "      --schemas           den Schema-Katalog mit den Wurzelelementen zeigen (* = vorausgewählt)\n"
-        "                          und enden\n"
-        "  -r, --rekursiv          auch die Unterordner durchsuchen\n"
-        "      --files-from DATEI  die zu prüfenden Namen aus DATEI lesen (- = Standardeingabe), einer je Zeile\n"
-        "  -0, --null              die Namen in --files-from enden mit einem NUL-Byte (find -print0)\n"
-        "      --leer-ok           keine gefundene Datei ist kein Fehler (sonst Beendigungsstatus 2)\n"
-        "  -j, --jobs N            N Prüfungen gleichzeitig (Vorgabe: Anzahl der Prozessorkerne)\n"
-        "      --zeitlimit SEK     höchstens SEK Sekunden je Datei (Vorgabe: 300, 0 = keine Grenze);\n"
-        "                          länger dauernde Prüfungen werden beendet (Status zeitlimit)\n"
-        "      --format FORMAT     text (Vorgabe), gnu (PFAD:ZEILE:SPALTE: Fehler: ERKLÄRUNG — MELDUNG),\n"
-        "                          json, jsonl (ein JSON-Objekt je Datei und Zeile), junit, sarif oder\n"
-        "                          html (ein Prüfbericht für alle Dateien, druckbar auf A4)\n"
-        "      --spalten ART       zeichen (Vorgabe) oder bytes: wie gnu die Spalte zählt (vim: bytes)\n"
-        "  -h, --help, --hilfe     diese Hilfe zeigen\n"
-        "  -V, --version           die Programmversion zeigen\n"
-        "  --                      beendet die Optionen\n"
-        "\n"
-        "Ergebnisse gehen auf die Standardausgabe, Meldungen und der Fortschritt auf die Standardfehlerausgabe.\n"
-        "Beendigungsstatus: 0 alle Dateien konform, 1 mindestens eine Datei mit Fehlern, abgelehnt, nicht\n"
-        "lesbar, ohne passendes Schema, nicht geprüft oder über dem Zeitlimit, 2 Aufruffehler, unvollständige\n"
-        "Installation, ein unbekanntes oder mit -s genanntes unbrauchbares Schema, keine XML-Datei gefunden,\n"
-        "eine unlesbare Namensliste oder ein Schreibfehler der Ausgabe, 130 abgebrochen (Strg+C).\n"
-        "Steuerzeichen in Dateinamen und Meldungen erscheinen in text, gnu, junit und html als \\n, \\r, \\xHH;\n"
-        "Bytes eines Dateinamens, die kein gültiges UTF-8 sind, erscheinen in allen Formaten als \\xHH.\n");
+               "Aufruf: dududozid-check [OPTIONEN] [--] DATEI|ORDNER|- ...\n"
+               "Prüft Labordateien gegen ein XML-Schema der Installation, mit denselben Regeln wie das "
+               "Programmfenster.\n"
+               "Ein Ordner steht für seine *.xml-Dateien, - für eine Labordatei auf der Standardeingabe.\n"
+               "\n"
+               "Optionen:\n"
+               "  -s, --schema NAME       Schema aus dem Katalog (Name aus der Liste, Pfad im Ordner XSD oder ein\n"
+               "                          Dateiname, den nur ein Schema trägt; Groß-/Kleinschreibung egal) oder\n"
+               "                          Pfad zu einer .xsd-Datei; ohne: für jede Datei das Schema, das ihr\n"
+               "                          Wurzelelement deklariert (bei mehreren das erste, das sie gültig nennt)\n"
+               "      --schemas           den Schema-Katalog mit den Wurzelelementen zeigen (* = vorausgewählt)\n"
+               "                          und enden\n"
+               "  -r, --rekursiv          auch die Unterordner durchsuchen\n"
+               "      --files-from DATEI  die zu prüfenden Namen aus DATEI lesen (- = Standardeingabe), einer je "
+               "Zeile\n"
+               "  -0, --null              die Namen in --files-from enden mit einem NUL-Byte (find -print0)\n"
+               "      --leer-ok           keine gefundene Datei ist kein Fehler (sonst Beendigungsstatus 2)\n"
+               "  -j, --jobs N            N Prüfungen gleichzeitig (Vorgabe: Anzahl der Prozessorkerne)\n"
+               "      --zeitlimit SEK     höchstens SEK Sekunden je Datei (Vorgabe: 300, 0 = keine Grenze);\n"
+               "                          länger dauernde Prüfungen werden beendet (Status zeitlimit)\n"
+               "      --format FORMAT     text (Vorgabe), gnu (PFAD:ZEILE:SPALTE: Fehler: ERKLÄRUNG — MELDUNG),\n"
+               "                          json, jsonl (ein JSON-Objekt je Datei und Zeile), junit, sarif oder\n"
+               "                          html (ein Prüfbericht für alle Dateien, druckbar auf A4)\n"
+               "      --spalten ART       zeichen (Vorgabe) oder bytes: wie gnu die Spalte zählt (vim: bytes)\n"
+               "  -h, --help, --hilfe     diese Hilfe zeigen\n"
+               "  -V, --version           die Programmversion zeigen\n"
+               "  --                      beendet die Optionen\n"
+               "\n"
+               "Ergebnisse gehen auf die Standardausgabe, Meldungen und der Fortschritt auf die "
+               "Standardfehlerausgabe.\n"
+               "Beendigungsstatus: 0 alle Dateien konform, 1 mindestens eine Datei mit Fehlern, abgelehnt, nicht\n"
+               "lesbar, ohne passendes Schema, nicht geprüft oder über dem Zeitlimit, 2 Aufruffehler, unvollständige\n"
+               "Installation, ein unbekanntes oder mit -s genanntes unbrauchbares Schema, keine XML-Datei gefunden,\n"
+               "eine unlesbare Namensliste oder ein Schreibfehler der Ausgabe, 130 abgebrochen (Strg+C).\n"
+               "Steuerzeichen in Dateinamen und Meldungen erscheinen in text, gnu, junit und html als \\n, \\r, "
+               "\\xHH;\n"
+               "Bytes eines Dateinamens, die kein gültiges UTF-8 sind, erscheinen in allen Formaten als \\xHH.\n")
+        + WatchHelpText();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "watchoptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,7 @@ struct TCliOptions
     QString FilesFrom; // a file of names to check, "-" for standard input
     bool NullSeparated = false; // the names in FilesFrom end with NUL bytes, not line breaks
     QStringList Paths; // "-" stands for standard input
+    TWatchOptions Watch;
 };
 
 // Reads the arguments after the program's name ("--" ends the options).

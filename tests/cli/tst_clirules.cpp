@@ -210,6 +210,13 @@ void TestCliRules::optionErrors_data()
         << QStringList { "-", "--files-from", "-" } << "Die Standardeingabe kann nur einmal gelesen werden.";
     QTest::newRow("list without value") << QStringList { "d", "--files-from" }
                                         << "Der Option --files-from fehlt ihr Wert.";
+    QTest::newRow("watching option alone")
+        << QStringList { "--sortieren", "d" } << "Diese Option gilt nur zusammen mit --beobachten.";
+    QTest::newRow("quiet period text") << QStringList { "--beobachten", "--ruhezeit=kurz", "d" }
+                                       << "Die Ruhezeit muss eine Zahl von 0,1 bis 86400 Sekunden sein, nicht „kurz“.";
+    QTest::newRow("watching a list") << QStringList { "--beobachten", "--files-from", "l" }
+                                     << "Mit --beobachten werden Ordner genannt, keine Namensliste und nicht die "
+                                        "Standardeingabe.";
 }
 
 // The options beyond the table above: the time limit, columns, lists and
@@ -238,6 +245,16 @@ void TestCliRules::pipelineOptions()
     }
     QVERIFY(ParseCliOptions({ "-V" }, options, error));
     QVERIFY(options.Version);
+    // Watching: fractions with a point or a comma, the other options as named.
+    QVERIFY(ParseCliOptions({ "--beobachten", "--ruhezeit", "0,3", "--abfrage=1.5", "--zustand", "z.json", "--nur-neue",
+                                "--sortieren", "--ordner-fehlt-beenden", "--format", "gnu", "d" },
+        options, error));
+    QVERIFY(options.Watch.Enabled);
+    QCOMPARE(options.Watch.QuietMs, 300);
+    QCOMPARE(options.Watch.PollMs, 1500);
+    QCOMPARE(options.Watch.StateFile, QStringLiteral("z.json"));
+    QVERIFY(options.Watch.NewOnly && options.Watch.Sort && options.Watch.ExitWhenFolderMissing);
+    QVERIFY(!options.Watch.PollAlways);
 }
 
 void TestCliRules::optionErrors()
