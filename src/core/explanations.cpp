@@ -1,3 +1,4 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include "explanations.h"
 
 #include "displaytext.h"
@@ -6,7 +7,10 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
+#include <QStringConverter>
 #include <QStringView>
+
+#include <pcre2.h>
 
 #include <algorithm>
 #include <iterator>
@@ -420,33 +424,54 @@ struct TSubject
     TQName Attribute;
 };
 
-// Splits the subject off; false when the message has none.
-bool SplitSubject(QStringView message, TSubject &subject, QStringView &body)
+// Where the parts of "Element 'E'[, attribute 'A']: BODY" stand.
+struct TSubjectBounds
+{
+    qsizetype ElementStart = 0;
+    qsizetype ElementEnd = 0;
+    qsizetype AttributeStart = -1; // -1 without an attribute
+    qsizetype AttributeEnd = -1;
+    qsizetype BodyStart = -1; // -1: the message has no subject
+};
+
+TSubjectBounds SubjectBounds(QStringView message)
 {
     static const QString elementLead = QStringLiteral("Element '");
     static const QString attributeLead = QStringLiteral("', attribute '");
     static const QString close = QStringLiteral("': ");
+    TSubjectBounds bounds;
     if (!message.startsWith(elementLead))
-        return false;
-    const qsizetype nameStart = elementLead.size();
-    const qsizetype elementEnd = message.indexOf(u'\'', nameStart);
-    if (elementEnd < 0)
-        return false;
-    subject.Element = SplitQName(message.mid(nameStart, elementEnd - nameStart));
-    const QStringView rest = message.mid(elementEnd);
+        return bounds;
+    bounds.ElementStart = elementLead.size();
+    bounds.ElementEnd = message.indexOf(u'\'', bounds.ElementStart);
+    if (bounds.ElementEnd < 0)
+        return bounds;
+    const QStringView rest = message.mid(bounds.ElementEnd);
     if (rest.startsWith(close)) {
-        body = rest.mid(close.size());
-        return true;
+        bounds.BodyStart = bounds.ElementEnd + close.size();
+        return bounds;
     }
     if (!rest.startsWith(attributeLead))
+        return bounds;
+    bounds.AttributeStart = bounds.ElementEnd + attributeLead.size();
+    bounds.AttributeEnd = message.indexOf(close, bounds.AttributeStart);
+    if (bounds.AttributeEnd >= 0)
+        bounds.BodyStart = bounds.AttributeEnd + close.size();
+    return bounds;
+}
+
+// Splits the subject off; false when the message has none.
+bool SplitSubject(QStringView message, TSubject &subject, QStringView &body)
+{
+    const TSubjectBounds bounds = SubjectBounds(message);
+    if (bounds.BodyStart < 0)
         return false;
-    const qsizetype attributeStart = elementEnd + attributeLead.size();
-    const qsizetype attributeEnd = message.indexOf(close, attributeStart);
-    if (attributeEnd < 0)
-        return false;
-    subject.HasAttribute = true;
-    subject.Attribute = SplitQName(message.mid(attributeStart, attributeEnd - attributeStart));
-    body = message.mid(attributeEnd + close.size());
+    subject.Element = SplitQName(message.mid(bounds.ElementStart, bounds.ElementEnd - bounds.ElementStart));
+    if (bounds.AttributeStart >= 0) {
+        subject.HasAttribute = true;
+        subject.Attribute = SplitQName(message.mid(bounds.AttributeStart, bounds.AttributeEnd - bounds.AttributeStart));
+    }
+    body = message.mid(bounds.BodyStart);
     return true;
 }
 
@@ -759,6 +784,9 @@ bool IsIntegerType(const QString &type)
 QString NumberAdvice(const QString &value, const QString &type)
 {
     const QString text = value.trimmed();
+    // Most values are no number at all: a look at the first character spares the patterns.
+    if (text.isEmpty() || !(text.at(0).isDigit() || text.at(0) == u'+' || text.at(0) == u'-' || text.at(0) == u','))
+        return QString();
     static const QRegularExpression germanGroups(QStringLiteral("\\A[+-]?\\d{1,3}(?:\\.\\d{3})+(?:,\\d+)?\\z"));
     static const QRegularExpression englishGroups(QStringLiteral("\\A[+-]?\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?\\z"));
     static const QRegularExpression blankGroups(
@@ -821,7 +849,10 @@ QString ImpossibleWords(const QString &value)
     static const QRegularExpression dateTime(
         QStringLiteral("\\A(?:(?<year>-?\\d{4,})-(?<month>\\d{2})-(?<day>\\d{2}))?(?<t>T)?(?:(?<hour>\\d{2}):"
                        "(?<minute>\\d{2}):(?<second>\\d{2})(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:\\d{2})?\\z"));
-    const QRegularExpressionMatch match = dateTime.match(value.trimmed());
+    const QString text = value.trimmed();
+    if (text.size() < 8 || !(text.at(0).isDigit() || text.at(0) == u'-'))
+        return QString();
+    const QRegularExpressionMatch match = dateTime.match(text);
     if (!match.hasMatch())
         return QString();
     const bool hasDate = match.capturedStart(u"year") >= 0;
@@ -866,6 +897,8 @@ QString ImpossibleWords(const QString &value)
 QString GermanDateAdvice(const QString &value)
 {
     static const QRegularExpression germanDate(QStringLiteral("\\A(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\z"));
+    if (!value.contains(u'.'))
+        return QString();
     const QRegularExpressionMatch match = germanDate.match(value.trimmed());
     if (!match.hasMatch() || match.captured(2).toInt() < 1 || match.captured(2).toInt() > 12)
         return QString();
@@ -1180,6 +1213,112 @@ TExplanation Explain(QStringView text, bool render)
 
 namespace {
 
+// All shapes of one scope as one pattern that matches where one of them
+// would, lead and needle included: whether a message is explained is then
+// one run of one compiled pattern, not a walk through the table. It names no
+// groups (a list asks this of every finding, and captures cost), but for
+// those a shape refers back to.
+QString CombinedPattern(TScope scope)
+{
+    static const QRegularExpression named(QStringLiteral("\\(\\?<([A-Za-z_][A-Za-z0-9_]*)>"));
+    static const QRegularExpression backReference(QStringLiteral("\\\\k<([A-Za-z_][A-Za-z0-9_]*)>"));
+    QStringList alternatives;
+    int index = 0;
+    for (const TShapeRow &row : ShapeRows) {
+        ++index;
+        if (row.Scope != scope)
+            continue;
+        const QString pattern = QString::fromUtf8(row.Pattern);
+        QString plain;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator it = named.globalMatch(pattern); it.hasNext();) {
+            const QRegularExpressionMatch group = it.next();
+            plain += QStringView(pattern).mid(from, group.capturedStart() - from);
+            const bool referred = pattern.contains(QStringLiteral("\\k<%1>").arg(group.captured(1)));
+            plain += referred ? QStringLiteral("(?<r%1%2>").arg(index).arg(group.captured(1)) : QStringLiteral("(?:");
+            from = group.capturedEnd();
+        }
+        plain += QStringView(pattern).mid(from);
+        plain.replace(backReference, QStringLiteral("\\k<r%1\\1>").arg(index));
+        QString alternative;
+        if (*row.Lead)
+            alternative += QStringLiteral("(?=") + QRegularExpression::escape(QString::fromUtf8(row.Lead)) + u')';
+        if (*row.Needle)
+            alternative += QStringLiteral("(?=.*?") + QRegularExpression::escape(QString::fromUtf8(row.Needle)) + u')';
+        alternatives.append(alternative + QStringLiteral("(?:") + plain + u')');
+    }
+    return QStringLiteral("\\A(?:") + alternatives.join(u'|') + QStringLiteral(")\\z");
+}
+
+// The combined pattern of one scope, compiled once for the 8-bit engine and
+// matched on the text's UTF-8 form: no match object, no allocation per text.
+class TShapeMatcher
+{
+public:
+    explicit TShapeMatcher(TScope scope)
+    {
+        const QByteArray pattern = CombinedPattern(scope).toUtf8();
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.constData()), PCRE2_SIZE(pattern.size()),
+            PCRE2_UTF | PCRE2_DOTALL, &error, &errorOffset, nullptr);
+        Q_ASSERT(FCode); // the table's own patterns
+        if (FCode)
+            pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE); // without JIT the interpreter serves
+    }
+    ~TShapeMatcher() { pcre2_code_free(FCode); }
+    TShapeMatcher(const TShapeMatcher &) = delete;
+    TShapeMatcher &operator=(const TShapeMatcher &) = delete;
+
+    bool Matches(QStringView text) const
+    {
+        struct TBuffers
+        {
+            QByteArray Utf8;
+            pcre2_match_data *Data = pcre2_match_data_create(1, nullptr);
+            ~TBuffers() { pcre2_match_data_free(Data); }
+        };
+        thread_local TBuffers buffers;
+        if (!FCode || !buffers.Data)
+            return false;
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        buffers.Utf8.resize(encoder.requiredSpace(text.size()));
+        const char *end = encoder.appendToBuffer(buffers.Utf8.data(), text);
+        const qsizetype size = end - buffers.Utf8.constData();
+        return pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(buffers.Utf8.constData()), PCRE2_SIZE(size), 0, 0,
+                   buffers.Data, nullptr)
+            >= 0;
+    }
+
+private:
+    pcre2_code *FCode = nullptr;
+};
+
+// Whether a shape of `scope` matches all of `text`.
+bool MatchesShape(TScope scope, QStringView text)
+{
+    static const TShapeMatcher subjectShapes(TScope::Subject);
+    static const TShapeMatcher wholeShapes(TScope::Whole);
+    return (scope == TScope::Subject ? subjectShapes : wholeShapes).Matches(text);
+}
+
+// ExplainText's answer to whether a message is known, without a match of
+// its own per shape.
+bool Explainable(QStringView message)
+{
+    const QStringView text = message.trimmed();
+    const TSubjectBounds bounds = SubjectBounds(text);
+    if (bounds.BodyStart >= 0)
+        return MatchesShape(TScope::Subject, text.mid(bounds.BodyStart));
+    if (MatchesShape(TScope::Whole, text))
+        return true;
+    if (text.startsWith(u"Element '"))
+        return false;
+    // The first line, as ExplainText takes it; it begins as the text does, so without a subject.
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    return lineEnd >= 0 && MatchesShape(TScope::Whole, text.left(lineEnd).trimmed());
+}
+
 TExplanation ExplainText(const QString &message, bool render)
 {
     const QStringView text = QStringView(message).trimmed();
@@ -1201,7 +1340,7 @@ TExplanation ExplainMessage(const QString &message)
 
 bool IsExplainable(const QString &message)
 {
-    return ExplainText(message, false).Known;
+    return Explainable(message);
 }
 
 QString ExplainValidatorMessage(const TValidatorMessage &message)

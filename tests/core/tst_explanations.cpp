@@ -760,6 +760,8 @@ void TestExplanations::explainMessage()
 
     const TExplanation explanation = ExplainMessage(message);
     QVERIFY(explanation.Known);
+    // What the list asks of every finding before it shows one agrees with the table.
+    QVERIFY(IsExplainable(message));
     QCOMPARE(explanation.Shape, shape);
     QCOMPARE(explanation.Text, expected);
     QVERIFY(ExplanationShapes().contains(shape));
@@ -791,6 +793,7 @@ void TestExplanations::unknownMessage()
 
     const TExplanation explanation = ExplainMessage(message);
     QVERIFY(!explanation.Known);
+    QVERIFY(!IsExplainable(message));
     QVERIFY(explanation.Text.isEmpty());
     QVERIFY(explanation.Shape.isEmpty());
 }
@@ -835,7 +838,7 @@ void TestExplanations::corpusDocumentMessagesExplained()
     }
     QVERIFY(!messages.isEmpty());
     for (const QString &message : messages)
-        QVERIFY2(ExplainMessage(message).Known, qPrintable(message));
+        QVERIFY2(ExplainMessage(message).Known && IsExplainable(message), qPrintable(message));
 }
 
 QTEST_APPLESS_MAIN(TestExplanations)
