@@ -6,11 +6,15 @@
 #include "corpus.h"
 #include "displaytext.h"
 #include "explanations.h"
+#include "checkrules.h"
+#include "childprocess.h"
+#include "labfile.h"
 #include "validatoroutput.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -89,5 +93,47 @@ int main(int argc, char *argv[])
             return 3;
     }
     std::printf("\nExplaining 100,000 of these messages: %.1f ms (median of 5).\n", Median(times) * 1000);
+
+    // What a check of 100,000 findings asks of every one of them before any
+    // is shown: whether it has an explanation (bench_validate's lab file of
+    // 10 MiB, the validator's own messages).
+    QTemporaryDir dir;
+    TBenchInstallation installation;
+    const QString path = dir.filePath(QStringLiteral("befund.xml"));
+    if (!dir.isValid() || !WriteBytes(path, MakeLabFile(10 << 20, 100000).Bytes))
+        return 4;
+    QList<QByteArray> output;
+    QList<QByteArray> errors;
+    TChildStatus status;
+    const QByteArray copyPath = QFile::encodeName(path);
+    if (!RunAndCapture(QStringLiteral(DUDUDOZID_XMLSTARLET), ValidatorArguments(installation.SchemaPath(), path),
+            output, errors, &status))
+        return 5;
+    const TCheckReport report = ReadCheckReport(status, output, std::move(errors), copyPath);
+    QList<double> askTimes;
+    qsizetype explainable = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        explainable = 0;
+        for (const TValidatorMessage &message : report.Document)
+            explainable += IsExplainable(DecodeOutsideText(MessageText(message))) ? 1 : 0;
+        askTimes.append(Seconds(timer));
+    }
+    QList<double> decodeTimes;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype characters = 0;
+        for (const TValidatorMessage &message : report.Document)
+            characters += DecodeOutsideText(MessageText(message)).size();
+        decodeTimes.append(Seconds(timer));
+        if (characters < 0)
+            return 6;
+    }
+    std::printf("Their texts alone, decoded as the list does: %.1f ms (median of 5).\n", Median(decodeTimes) * 1000);
+    std::printf("The %lld findings of a 10 MiB lab file with 100,000 faults, each asked IsExplainable: %.1f ms "
+                "(median of 5), %lld explainable.\n",
+        static_cast<long long>(report.Document.size()), Median(askTimes) * 1000, static_cast<long long>(explainable));
     return 0;
 }

@@ -62,16 +62,10 @@ bool RejectedBytePosition(QByteArrayView bytes, const TLabCheck &check, qint64 &
 {
     if (check.verdict != TLabVerdict::NotUtf8 || check.invalidOffset < 0 || check.invalidOffset > bytes.size())
         return false;
-    const QByteArrayView before = bytes.first(check.invalidOffset);
-    line = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    column = CountCharacters(before.sliced(lineStart)) + 1;
+    // Counted once, where the rejection's reason counts it.
+    const TBytePlace place = BytePlace(bytes, check.invalidOffset);
+    line = place.Line;
+    column = place.Column;
     return true;
 }
 

@@ -1,3 +1,4 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include "explanations.h"
 
 #include "displaytext.h"
@@ -6,7 +7,14 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
+#include <QStringConverter>
 #include <QStringView>
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 // The message forms are those of libxml2 2.9 as XMLStarlet prints them: the
 // schema validator's ("Element 'NAME'[, attribute 'NAME']: BODY") and the XML
@@ -42,14 +50,27 @@ const TShapeRow ShapeRows[] = {
     // Structure
     { "element-not-expected", TScope::Subject, "This element is not expected.", "",
       R"re(This element is not expected\.(?: Expected is (?:one of )?\( (?<expected>.*) \)\.)?)re",
-      "Das Element »{elem}« ist an dieser Stelle nicht erlaubt[; erwartet wird {expected:expected}.|. "
-      "Prüfen Sie, ob es falsch geschrieben ist, an der falschen Stelle steht oder zu oft vorkommt.]" },
+      // The validator names what it expected, not what is wrong: the element
+      // found may be fine and one before it missing, or it may be one too many.
+      "[Das Element »{elem}« steht in einem anderen Namensraum als erwartet: erwartet wird {expected:namespace}."
+      "|Das Element »{elem}« ist an dieser Stelle nicht vorgesehen; meinten Sie {expected:guess}? Erwartet wird hier "
+      "{expected:expected}."
+      "|Vor »{elem}« fehlt vermutlich {expected:single}, das an dieser Stelle vorgeschrieben ist: fügen Sie es vor "
+      "»{elem}« ein. Steht »{elem}« dagegen schon weiter oben oder gehört es weiter nach unten, ist es hier doppelt "
+      "oder an der falschen Stelle."
+      "|An dieser Stelle erwartet wird {expected:names}, nicht »{elem}«. Vermutlich fehlt davor eines dieser "
+      "Elemente, oder »{elem}« steht doppelt oder an der falschen Stelle."
+      "|An dieser Stelle erwartet wird {expected:expected}, nicht »{elem}«."
+      "|Das Element »{elem}« ist hier zu viel: an dieser Stelle darf kein weiteres Element mehr folgen. Vermutlich "
+      "steht es doppelt (öfter, als das Schema erlaubt) oder an der falschen Stelle.]" },
     { "missing-child-element", TScope::Subject, "Missing child element(s).", "",
       R"re(Missing child element\(s\)\.(?: Expected is (?:one of )?\( (?<expected>.*) \)\.)?)re",
       "Im Element »{elem}« fehlt mindestens ein Unterelement[; als Nächstes erwartet wird {expected:children}]." },
     { "attribute-not-allowed", TScope::Subject, "The attribute '", " is not allowed.",
       R"re(The attribute '(?<name>[^']*)' is not allowed\.)re",
-      "Das Attribut »{name:name}«[ im Namensraum »{name:ns}«] ist im Element »{elem}« nicht erlaubt." },
+      "Das Attribut »{name:name}«[ im Namensraum »{name:ns}«] ist im Element »{elem}« nicht erlaubt[; meinten Sie "
+      "»{name:attrguess}«?|. Prüfen Sie die Schreibweise (auch Groß- und Kleinschreibung), oder entfernen Sie "
+      "es.]" },
     { "attribute-required", TScope::Subject, "The attribute '", " is required but missing.",
       R"re(The attribute '(?<name>[^']*)' is required but missing\.)re",
       "Im Element »{elem}« fehlt das Pflichtattribut »{name:name}«[ im Namensraum »{name:ns}«]." },
@@ -117,22 +138,25 @@ const TShapeRow ShapeRows[] = {
     // Values and their types
     { "value-not-atomic-type", TScope::Subject, "", " is not a valid value of the ",
       R"re((?:'(?<value>.*)'|The character content) is not a valid value of the (?:local )?atomic type(?: '(?<type>[^']*)')?\.)re",
-      "[Der Wert »{value}« {place}|Der Inhalt {of}] ist ungültig[: erwartet wird {type:type}]." },
+      "[Der {value:blank} {place}|Der Wert »{value}« {place}|Der Inhalt {of}] ist ungültig[: {value:impossible}"
+      "|: erwartet wird {type:type}].[ {value:advice}]" },
     { "value-not-list-type", TScope::Subject, "", " is not a valid value of the ",
       R"re((?:'(?<value>.*)'|The character content) is not a valid value of the (?:local )?list type(?: '(?<type>[^']*)')?\.)re",
       "[Der Wert »{value}« {place}|Der Inhalt {of}] ist keine gültige Liste[ der Art »{type:name}«]: erwartet "
       "werden durch Leerzeichen getrennte Einträge, von denen jeder für sich gültig ist." },
     { "value-not-union-type", TScope::Subject, "", " is not a valid value of the ",
       R"re((?:'(?<value>.*)'|The character content) is not a valid value of the (?:local )?union type(?: '(?<type>[^']*)')?\.)re",
-      "[Der Wert »{value}« {place}|Der Inhalt {of}] passt zu keiner der erlaubten Wertarten[ von »{type:name}«]." },
+      "[Der {value:blank} {place}|Der Wert »{value}« {place}|Der Inhalt {of}] passt zu keiner der erlaubten "
+      "Wertarten[ von »{type:name}«].[ {value:advice}]" },
 
     // Restrictions of values
     { "facet-pattern", TScope::Subject, "[facet 'pattern'] ", "",
       R"re(\[facet 'pattern'\] The value '(?<value>.*)' is not accepted by the pattern '(?<pattern>.*)'\.)re",
-      "Der Wert »{value}« {place} hat nicht die vorgeschriebene Form: er muss dem Muster »{pattern}« entsprechen." },
+      "[Der {value:blank} {place}|Der Wert »{value}« {place}] hat nicht die vorgeschriebene Form: er muss dem Muster "
+      "»{pattern}« entsprechen.[ {value:advice}]" },
     { "facet-enumeration", TScope::Subject, "[facet 'enumeration'] ", "",
       R"re(\[facet 'enumeration'\] The value '(?<value>.*)' is not an element of the set \{(?<set>.*)\}\.)re",
-      "Der Wert »{value}« {place} ist nicht erlaubt; {set:set}." },
+      "[Der {value:blank} {place}|Der Wert »{value}« {place}] ist nicht erlaubt; {set:set}.[ {value:advice}]" },
     { "facet-length", TScope::Subject, "[facet 'length'] ", "",
       R"re(\[facet 'length'\] The value (?:'(?<value>.*)' )?has a length of '(?<actual>\d+)'; this differs from the allowed length of '(?<limit>\d+)'\.)re",
       "[Der Wert »{value}« {place}|Der Inhalt {of}] hat {actual:length}, vorgeschrieben sind genau {limit:length}." },
@@ -142,8 +166,8 @@ const TShapeRow ShapeRows[] = {
       "{limit:length}." },
     { "facet-min-length", TScope::Subject, "[facet 'minLength'] ", "",
       R"re(\[facet 'minLength'\] The value (?:'(?<value>.*)' )?has a length of '(?<actual>\d+)'; this underruns the allowed minimum length of '(?<limit>\d+)'\.)re",
-      "[Der Wert »{value}« {place}|Der Inhalt {of}] ist zu kurz: {actual:length}, nötig sind mindestens "
-      "{limit:length}." },
+      "[Der {value:blank} {place}|Der Wert »{value}« {place}|Der Inhalt {of}] ist zu kurz: {actual:length}, nötig "
+      "sind mindestens {limit:length}.[ {value:advice}]" },
     { "facet-min-inclusive", TScope::Subject, "[facet 'minInclusive'] ", "",
       R"re(\[facet 'minInclusive'\] The value '(?<value>.*)' is less than the minimum value allowed \('(?<limit>.*)'\)\.)re",
       "Der Wert »{value}« {place} ist zu klein: er muss mindestens {limit} sein." },
@@ -242,7 +266,9 @@ const TShapeRow ShapeRows[] = {
       "Das Attribut »{name}« steht mehrmals im selben Tag; jedes Attribut darf nur einmal vorkommen." },
     { "undefined-entity", TScope::Whole, "Entity '", " not defined",
       R"re(Entity '(?<name>.*)' not defined)re",
-      "»&{name};« ist kein bekanntes Zeichenkürzel. Ein »&« im Text muss als »&amp;« geschrieben werden." },
+      "[»&{name};« gibt es nur in HTML, nicht in XML: schreiben Sie {name:entity}."
+      "|»&{name};« ist kein bekanntes Zeichenkürzel; XML kennt nur »&lt;«, »&gt;«, »&amp;«, »&quot;« und »&apos;«. "
+      "Ein einzelnes »&« im Text muss als »&amp;« geschrieben werden.]" },
     { "lone-ampersand", TScope::Whole, "", "EntityRef: no name",
       R"re(xmlParse(?:String)?EntityRef: no name)re",
       "Hier steht ein einzelnes »&«; im Text muss es als »&amp;« geschrieben werden." },
@@ -398,33 +424,54 @@ struct TSubject
     TQName Attribute;
 };
 
-// Splits the subject off; false when the message has none.
-bool SplitSubject(QStringView message, TSubject &subject, QStringView &body)
+// Where the parts of "Element 'E'[, attribute 'A']: BODY" stand.
+struct TSubjectBounds
+{
+    qsizetype ElementStart = 0;
+    qsizetype ElementEnd = 0;
+    qsizetype AttributeStart = -1; // -1 without an attribute
+    qsizetype AttributeEnd = -1;
+    qsizetype BodyStart = -1; // -1: the message has no subject
+};
+
+TSubjectBounds SubjectBounds(QStringView message)
 {
     static const QString elementLead = QStringLiteral("Element '");
     static const QString attributeLead = QStringLiteral("', attribute '");
     static const QString close = QStringLiteral("': ");
+    TSubjectBounds bounds;
     if (!message.startsWith(elementLead))
-        return false;
-    const qsizetype nameStart = elementLead.size();
-    const qsizetype elementEnd = message.indexOf(u'\'', nameStart);
-    if (elementEnd < 0)
-        return false;
-    subject.Element = SplitQName(message.mid(nameStart, elementEnd - nameStart));
-    const QStringView rest = message.mid(elementEnd);
+        return bounds;
+    bounds.ElementStart = elementLead.size();
+    bounds.ElementEnd = message.indexOf(u'\'', bounds.ElementStart);
+    if (bounds.ElementEnd < 0)
+        return bounds;
+    const QStringView rest = message.mid(bounds.ElementEnd);
     if (rest.startsWith(close)) {
-        body = rest.mid(close.size());
-        return true;
+        bounds.BodyStart = bounds.ElementEnd + close.size();
+        return bounds;
     }
     if (!rest.startsWith(attributeLead))
+        return bounds;
+    bounds.AttributeStart = bounds.ElementEnd + attributeLead.size();
+    bounds.AttributeEnd = message.indexOf(close, bounds.AttributeStart);
+    if (bounds.AttributeEnd >= 0)
+        bounds.BodyStart = bounds.AttributeEnd + close.size();
+    return bounds;
+}
+
+// Splits the subject off; false when the message has none.
+bool SplitSubject(QStringView message, TSubject &subject, QStringView &body)
+{
+    const TSubjectBounds bounds = SubjectBounds(message);
+    if (bounds.BodyStart < 0)
         return false;
-    const qsizetype attributeStart = elementEnd + attributeLead.size();
-    const qsizetype attributeEnd = message.indexOf(close, attributeStart);
-    if (attributeEnd < 0)
-        return false;
-    subject.HasAttribute = true;
-    subject.Attribute = SplitQName(message.mid(attributeStart, attributeEnd - attributeStart));
-    body = message.mid(attributeEnd + close.size());
+    subject.Element = SplitQName(message.mid(bounds.ElementStart, bounds.ElementEnd - bounds.ElementStart));
+    if (bounds.AttributeStart >= 0) {
+        subject.HasAttribute = true;
+        subject.Attribute = SplitQName(message.mid(bounds.AttributeStart, bounds.AttributeEnd - bounds.AttributeStart));
+    }
+    body = message.mid(bounds.BodyStart);
     return true;
 }
 
@@ -532,41 +579,380 @@ QString TypeWords(const QString &type)
     return QStringLiteral("ein Wert der Art ") + Quoted(SplitQName(type).Local);
 }
 
-// The validator's "Expected is ( ... )" list: names, and wildcards for
-// "any element of namespace N" ("{N}*"), "of any other namespace than N"
-// ("##other{N}*") or any element at all ("*", "{*}*").
-QString ExpectedWords(const QString &list, const TSubject *misplaced)
+// One entry of the validator's "Expected is ( ... )" list: a name, or a
+// wildcard for "any element of namespace N" ("{N}*"), "of any other namespace
+// than N" ("##other{N}*") or any element at all ("*", "{*}*").
+struct TExpectedItem
 {
-    QStringList items;
-    QString namespaceNote;
-    for (const QStringView item : QStringView(list).split(QStringLiteral(", "))) {
+    TQName Name;
+    bool Other = false;
+    bool Wildcard() const { return Name.Local == u'*'; }
+};
+
+QList<TExpectedItem> ExpectedItems(QStringView list)
+{
+    QList<TExpectedItem> items;
+    for (const QStringView item : list.split(QStringLiteral(", "))) {
         QStringView rest = item.trimmed();
-        const bool other = rest.startsWith(QStringLiteral("##other"));
-        if (other)
+        TExpectedItem entry;
+        entry.Other = rest.startsWith(QStringLiteral("##other"));
+        if (entry.Other)
             rest = rest.mid(7);
-        const TQName name = SplitQName(rest);
-        if (name.Local == QStringLiteral("*")) {
-            if (name.Namespace.isEmpty() || name.Namespace == QStringLiteral("*"))
-                items.append(QStringLiteral("ein beliebiges Element"));
-            else if (other)
-                items.append(QStringLiteral("ein Element aus einem anderen Namensraum als ") + Quoted(name.Namespace));
-            else
-                items.append(QStringLiteral("ein beliebiges Element aus dem Namensraum ") + Quoted(name.Namespace));
-            continue;
-        }
-        // Same name, other namespace: the namespace is the point.
-        if (misplaced && name.Local == misplaced->Element.Local && name.Namespace != misplaced->Element.Namespace) {
-            items.append(Quoted(name.Local)
-                + (name.Namespace.isEmpty() ? QStringLiteral(" ohne Namensraum")
-                                            : QStringLiteral(" im Namensraum ") + Quoted(name.Namespace)));
-            namespaceNote = misplaced->Element.Namespace.isEmpty() ? QStringLiteral(" (hier steht es ohne Namensraum)")
-                                                                   : QStringLiteral(" (hier steht es im Namensraum ")
-                    + Quoted(misplaced->Element.Namespace) + QStringLiteral(")");
-            continue;
-        }
-        items.append(Quoted(name.Local));
+        entry.Name = SplitQName(rest);
+        items.append(entry);
     }
-    return GermanAlternatives(items) + namespaceNote;
+    return items;
+}
+
+// The validator lists at most ten names; a list of ten may be cut short.
+constexpr qsizetype MostExpectedListed = 10;
+
+QString NamespaceWords(const QString &ns)
+{
+    return ns.isEmpty() ? QStringLiteral(" ohne Namensraum") : QStringLiteral(" im Namensraum ") + Quoted(ns);
+}
+
+bool IsSeparator(QChar c)
+{
+    return c == u':' || c == u'/' || c == u'#';
+}
+
+bool IsVersionCharacter(QChar c)
+{
+    return c.isDigit() || c == u'.';
+}
+
+// How the namespace found differs from the one expected, said so that nobody
+// has to compare two long addresses character by character: the part of
+// each between the separators around the difference, and whether only a
+// version number differs.
+QString NamespaceDifference(const QString &expected, const QString &found)
+{
+    constexpr qsizetype shortEnough = 30;
+    if (found.isEmpty())
+        return QStringLiteral(" (hier steht es ohne Namensraum)");
+    if (expected.isEmpty() || (expected.size() <= shortEnough && found.size() <= shortEnough))
+        return QStringLiteral(" (hier steht es im Namensraum ") + Quoted(found) + u')';
+    qsizetype prefix = 0;
+    while (prefix < expected.size() && prefix < found.size() && expected.at(prefix) == found.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < expected.size() - prefix && suffix < found.size() - prefix
+        && expected.at(expected.size() - 1 - suffix) == found.at(found.size() - 1 - suffix))
+        ++suffix;
+    // A version is taken whole: "2.1" against "2.0", "2017" against "2018".
+    while (prefix > 0 && IsVersionCharacter(expected.at(prefix - 1)))
+        --prefix;
+    while (suffix > 0 && IsVersionCharacter(expected.at(expected.size() - suffix)))
+        --suffix;
+    const QStringView expectedPart = QStringView(expected).mid(prefix, expected.size() - prefix - suffix);
+    const QStringView foundPart = QStringView(found).mid(prefix, found.size() - prefix - suffix);
+    static const QRegularExpression version(QStringLiteral("\\A[0-9]+(?:\\.[0-9]+)*\\z"));
+    const bool versionOnly
+        = version.match(expectedPart.toString()).hasMatch() && version.match(foundPart.toString()).hasMatch();
+    qsizetype from = prefix;
+    while (from > 0 && !IsSeparator(expected.at(from - 1)))
+        --from;
+    if (from > 0)
+        --from; // the separator shows where the part begins
+    const auto around = [from, prefix](const QString &ns, qsizetype partSize) {
+        qsizetype to = prefix + partSize;
+        while (to < ns.size() && !IsSeparator(ns.at(to)))
+            ++to;
+        return Quoted((from > 0 ? QStringLiteral("…") : QString()) + ns.mid(from, to - from)
+            + (to < ns.size() ? QStringLiteral("…") : QString()));
+    };
+    return (versionOnly ? QStringLiteral("; der Namensraum hier unterscheidet sich davon nur in der Version: ")
+                        : QStringLiteral("; der Namensraum hier weicht davon ab: "))
+        + around(found, foundPart.size()) + QStringLiteral(" statt ") + around(expected, expectedPart.size());
+}
+
+// The expected entry with the misplaced element's name in another
+// namespace, with what differs; empty when there is none.
+QString NamespaceWords(const QString &list, const TSubject &misplaced)
+{
+    for (const TExpectedItem &item : ExpectedItems(list)) {
+        if (!item.Wildcard() && item.Name.Local == misplaced.Element.Local
+            && item.Name.Namespace != misplaced.Element.Namespace)
+            return Quoted(item.Name.Local) + NamespaceWords(item.Name.Namespace)
+                + NamespaceDifference(item.Name.Namespace, misplaced.Element.Namespace);
+    }
+    return QString();
+}
+
+QString ExpectedWords(const QString &list)
+{
+    const QList<TExpectedItem> entries = ExpectedItems(list);
+    QStringList items;
+    for (const TExpectedItem &item : entries) {
+        if (!item.Wildcard())
+            items.append(Quoted(item.Name.Local));
+        else if (item.Name.Namespace.isEmpty() || item.Name.Namespace == u'*')
+            items.append(QStringLiteral("ein beliebiges Element"));
+        else if (item.Other)
+            items.append(QStringLiteral("ein Element aus einem anderen Namensraum als ") + Quoted(item.Name.Namespace));
+        else
+            items.append(QStringLiteral("ein beliebiges Element aus dem Namensraum ") + Quoted(item.Name.Namespace));
+    }
+    if (entries.size() >= MostExpectedListed)
+        return QStringLiteral("unter anderem ") + GermanAlternatives(items)
+            + QStringLiteral(" (der Validator nennt höchstens zehn)");
+    return GermanAlternatives(items);
+}
+
+// Whether `a` and `b` differ by no more than letter case, or by one letter
+// left out, added, changed or two neighbours swapped.
+bool OneEditApart(QStringView a, QStringView b)
+{
+    if (a == b || a.size() < 3 || b.size() < 3)
+        return false;
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < a.size() && a.at(i) == b.at(i))
+        ++i;
+    if (a.size() < b.size())
+        return a.mid(i) == b.mid(i + 1);
+    if (a.mid(i + 1) == b.mid(i + 1))
+        return true;
+    return i + 1 < a.size() && a.at(i) == b.at(i + 1) && a.at(i + 1) == b.at(i) && a.mid(i + 2) == b.mid(i + 2);
+}
+
+// An expected name the misplaced element's name is likely a slip of.
+QString GuessWords(const QString &list, const TSubject &misplaced)
+{
+    for (const TExpectedItem &item : ExpectedItems(list)) {
+        if (!item.Wildcard() && OneEditApart(misplaced.Element.Local, item.Name.Local))
+            return Quoted(item.Name.Local);
+    }
+    return QString();
+}
+
+// The one element expected, when the list names one and no wildcard.
+QString SingleWords(const QString &list)
+{
+    const QList<TExpectedItem> items = ExpectedItems(list);
+    if (items.size() != 1 || items.first().Wildcard())
+        return QString();
+    return Quoted(items.first().Name.Local);
+}
+
+// The attributes of the published e-invoice schemas' components (codes,
+// identifiers, amounts, quantities), which a hand-written file often
+// misspells in their letter case ("schemeId").
+QString AttributeGuess(const QString &name)
+{
+    static const char16_t *const known[] = { u"schemeID", u"schemeName", u"schemeAgencyID", u"schemeAgencyName",
+        u"schemeVersionID", u"schemeDataURI", u"schemeURI", u"listID", u"listAgencyID", u"listAgencyName", u"listName",
+        u"listVersionID", u"listURI", u"listSchemeURI", u"currencyID", u"currencyCodeListVersionID", u"unitCode",
+        u"unitCodeListID", u"unitCodeListVersionID", u"unitCodeListAgencyID", u"unitCodeListAgencyName", u"languageID",
+        u"languageLocaleID", u"mimeCode", u"encodingCode", u"characterSetCode", u"filename" };
+    const TQName attribute = SplitQName(name);
+    if (!attribute.Namespace.isEmpty())
+        return QString();
+    for (const char16_t *candidate : known) {
+        if (OneEditApart(attribute.Local, QStringView(candidate)))
+            return QString::fromUtf16(candidate);
+    }
+    return QString();
+}
+
+// "leere Wert" for a value without a character but blanks; empty otherwise.
+QString BlankWords(const QString &value)
+{
+    if (value.isEmpty())
+        return QStringLiteral("leere Wert");
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("leere Wert (nur Leerzeichen)");
+    return QString();
+}
+
+bool IsIntegerType(const QString &type)
+{
+    static const QRegularExpression integer(QStringLiteral(
+        "\\Axs:(?:integer|long|int|short|byte|nonNegativeInteger|positiveInteger|nonPositiveInteger|negativeInteger|"
+        "unsignedLong|unsignedInt|unsignedShort|unsignedByte)\\z"));
+    return integer.match(type).hasMatch();
+}
+
+// A number written as people write it rather than as XML does: with a
+// decimal comma, thousands separators, or both. Says how to write it.
+QString NumberAdvice(const QString &value, const QString &type)
+{
+    const QString text = value.trimmed();
+    // Most values are no number at all: a look at the first character spares the patterns.
+    if (text.isEmpty() || !(text.at(0).isDigit() || text.at(0) == u'+' || text.at(0) == u'-' || text.at(0) == u','))
+        return QString();
+    static const QRegularExpression germanGroups(QStringLiteral("\\A[+-]?\\d{1,3}(?:\\.\\d{3})+(?:,\\d+)?\\z"));
+    static const QRegularExpression englishGroups(QStringLiteral("\\A[+-]?\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?\\z"));
+    static const QRegularExpression blankGroups(
+        QStringLiteral("\\A[+-]?\\d{1,3}(?:[ '\\x{00A0}\\x{202F}]\\d{3})+(?:[.,]\\d+)?\\z"));
+    static const QRegularExpression decimalComma(QStringLiteral("\\A[+-]?\\d*,\\d+\\z"));
+    QString written;
+    QString how;
+    if (decimalComma.match(text).hasMatch() && !englishGroups.match(text).hasMatch()) {
+        written = text;
+        written.replace(u',', u'.');
+        how = QStringLiteral("mit Dezimalkomma");
+    } else if (germanGroups.match(text).hasMatch()
+        && (text.contains(u',') || text.count(u'.') > 1 || IsIntegerType(type))) {
+        // "1.234" alone is a decimal number too; only a whole number's type says it is grouped.
+        written = text;
+        written.remove(u'.');
+        written.replace(u',', u'.');
+        how = text.contains(u',') ? QStringLiteral("mit Tausenderpunkt und Dezimalkomma")
+                                  : QStringLiteral("mit Tausenderpunkt");
+    } else if (englishGroups.match(text).hasMatch()) {
+        // "1,234" may be a decimal comma as well as a separator.
+        written = text;
+        written.remove(u',');
+        how = text.count(u',') == 1 && !text.contains(u'.') ? QStringLiteral("mit Tausenderkomma oder Dezimalkomma")
+                                                            : QStringLiteral("mit Tausenderkomma");
+        if (how.contains(QStringLiteral("oder"))) {
+            QString decimal = text;
+            decimal.replace(u',', u'.');
+            return QStringLiteral("Vermutlich ist die Zahl %1 geschrieben; in XML steht sie ohne "
+                                  "Tausendertrennzeichen und mit Punkt vor den Nachkommastellen: »%2« oder »%3«.")
+                .arg(how, written, decimal);
+        }
+    } else if (blankGroups.match(text).hasMatch()) {
+        written = text;
+        written.remove(QRegularExpression(QStringLiteral("[ '\\x{00A0}\\x{202F}]")));
+        written.replace(u',', u'.');
+        how = QStringLiteral("mit Leerzeichen oder Apostroph zwischen den Tausendern");
+    } else {
+        return QString();
+    }
+    return QStringLiteral("Vermutlich ist die Zahl %1 geschrieben; in XML steht sie ohne Tausendertrennzeichen und "
+                          "mit Punkt vor den Nachkommastellen: »%2«.")
+        .arg(how, written);
+}
+
+const char *const MonthNames[] = { "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September",
+    "Oktober", "November", "Dezember" };
+
+int DaysInMonth(qint64 year, int month)
+{
+    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// A date or time of the right form that names no real day or time, such as
+// "2018-02-30" or "25:00:00": what does not exist. Empty for any other value.
+QString ImpossibleWords(const QString &value)
+{
+    static const QRegularExpression dateTime(
+        QStringLiteral("\\A(?:(?<year>-?\\d{4,})-(?<month>\\d{2})-(?<day>\\d{2}))?(?<t>T)?(?:(?<hour>\\d{2}):"
+                       "(?<minute>\\d{2}):(?<second>\\d{2})(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:\\d{2})?\\z"));
+    const QString text = value.trimmed();
+    if (text.size() < 8 || !(text.at(0).isDigit() || text.at(0) == u'-'))
+        return QString();
+    const QRegularExpressionMatch match = dateTime.match(text);
+    if (!match.hasMatch())
+        return QString();
+    const bool hasDate = match.capturedStart(u"year") >= 0;
+    const bool hasTime = match.capturedStart(u"hour") >= 0;
+    // A date and a time belong together with a "T" between them, and only then.
+    if ((!hasDate && !hasTime) || (hasDate && hasTime) != (match.capturedStart(u"t") >= 0))
+        return QString();
+    const QString form = hasDate && hasTime ? QStringLiteral("JJJJ-MM-TTThh:mm:ss")
+        : hasDate                           ? QStringLiteral("JJJJ-MM-TT")
+                                            : QStringLiteral("hh:mm:ss");
+    const QString lead = QStringLiteral("die Form %1 stimmt, aber ").arg(form);
+    if (hasDate) {
+        const qint64 year = match.captured(u"year").toLongLong();
+        const int month = match.captured(u"month").toInt();
+        const int day = match.captured(u"day").toInt();
+        if (month < 1 || month > 12)
+            return lead
+                + QStringLiteral("einen Monat %1 gibt es nicht (Monate 01 bis 12)").arg(match.captured(u"month"));
+        const QString monthName = QString::fromUtf8(MonthNames[month - 1]);
+        const int days = DaysInMonth(year, month);
+        if (day < 1 || day > days)
+            return lead
+                + QStringLiteral("den %1. %2 %3 gibt es nicht (der %2 %3 hat %4 Tage)")
+                      .arg(day)
+                      .arg(monthName, match.captured(u"year"))
+                      .arg(days);
+    }
+    if (hasTime) {
+        const int hour = match.captured(u"hour").toInt();
+        const int minute = match.captured(u"minute").toInt();
+        const int second = match.captured(u"second").toInt();
+        if (hour > 23 || minute > 59 || second > 59)
+            return lead
+                + QStringLiteral("die Uhrzeit %1:%2:%3 gibt es nicht (Stunden 00 bis 23, Minuten und Sekunden 00 bis "
+                                 "59)")
+                      .arg(match.captured(u"hour"), match.captured(u"minute"), match.captured(u"second"));
+    }
+    return QString();
+}
+
+// A date written the German way, "28.02.2018".
+QString GermanDateAdvice(const QString &value)
+{
+    static const QRegularExpression germanDate(QStringLiteral("\\A(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\z"));
+    if (!value.contains(u'.'))
+        return QString();
+    const QRegularExpressionMatch match = germanDate.match(value.trimmed());
+    if (!match.hasMatch() || match.captured(2).toInt() < 1 || match.captured(2).toInt() > 12)
+        return QString();
+    return QStringLiteral("Ein Datum steht in XML in der Form JJJJ-MM-TT: »%1-%2-%3«.")
+        .arg(match.captured(3), match.captured(2).rightJustified(2, u'0'), match.captured(1).rightJustified(2, u'0'));
+}
+
+// What to do about a value of a common kind of mistake; empty for others.
+QString ValueAdvice(const QString &value, const TSubject *subject, const QRegularExpressionMatch &match)
+{
+    if (!BlankWords(value).isEmpty()) {
+        const bool attribute = subject && subject->HasAttribute;
+        return QStringLiteral("Tragen Sie einen Wert ein, oder lassen Sie %1 weg, wenn es nicht vorgeschrieben ist.")
+            .arg(attribute ? QStringLiteral("das Attribut") : QStringLiteral("das Element"));
+    }
+    const QString number = NumberAdvice(value, match.captured(u"type"));
+    if (!number.isEmpty())
+        return number;
+    return GermanDateAdvice(value);
+}
+
+// The entities of HTML that hand-written files bring along, with the
+// character each stands for.
+QString EntityWords(const QString &name)
+{
+    struct TEntity
+    {
+        const char *Name;
+        char32_t Code;
+        const char *Words; // for a character one cannot see
+    };
+    static const TEntity entities[] = { { "nbsp", 0xA0, "ein geschütztes Leerzeichen" },
+        { "shy", 0xAD, "ein weicher Trennstrich" }, { "ensp", 0x2002, "ein Halbgeviert-Leerzeichen" },
+        { "emsp", 0x2003, "ein Geviert-Leerzeichen" }, { "thinsp", 0x2009, "ein schmales Leerzeichen" },
+        { "auml", 0xE4, "" }, { "ouml", 0xF6, "" }, { "uuml", 0xFC, "" }, { "Auml", 0xC4, "" }, { "Ouml", 0xD6, "" },
+        { "Uuml", 0xDC, "" }, { "szlig", 0xDF, "" }, { "euro", 0x20AC, "" }, { "eacute", 0xE9, "" },
+        { "egrave", 0xE8, "" }, { "agrave", 0xE0, "" }, { "aacute", 0xE1, "" }, { "ccedil", 0xE7, "" },
+        { "copy", 0xA9, "" }, { "reg", 0xAE, "" }, { "trade", 0x2122, "" }, { "deg", 0xB0, "" }, { "micro", 0xB5, "" },
+        { "plusmn", 0xB1, "" }, { "times", 0xD7, "" }, { "divide", 0xF7, "" }, { "middot", 0xB7, "" },
+        { "sect", 0xA7, "" }, { "para", 0xB6, "" }, { "sup2", 0xB2, "" }, { "sup3", 0xB3, "" }, { "frac12", 0xBD, "" },
+        { "frac14", 0xBC, "" }, { "frac34", 0xBE, "" }, { "laquo", 0xAB, "" }, { "raquo", 0xBB, "" },
+        { "bdquo", 0x201E, "" }, { "ldquo", 0x201C, "" }, { "rdquo", 0x201D, "" }, { "sbquo", 0x201A, "" },
+        { "lsquo", 0x2018, "" }, { "rsquo", 0x2019, "" }, { "ndash", 0x2013, "" }, { "mdash", 0x2014, "" },
+        { "hellip", 0x2026, "" }, { "bull", 0x2022, "" }, { "pound", 0xA3, "" }, { "yen", 0xA5, "" },
+        { "cent", 0xA2, "" }, { "le", 0x2264, "" }, { "ge", 0x2265, "" }, { "ne", 0x2260, "" }, { "mu", 0x3BC, "" } };
+    for (const TEntity &entity : entities) {
+        if (name != QLatin1String(entity.Name))
+            continue;
+        const QString reference = QStringLiteral("»&#%1;«").arg(quint32(entity.Code));
+        if (*entity.Words)
+            return QStringLiteral("das Zeichen selbst (%1) oder %2").arg(QString::fromUtf8(entity.Words), reference);
+        return QStringLiteral("das Zeichen »%1« selbst oder %2").arg(QString::fromUcs4(&entity.Code, 1), reference);
+    }
+    return QString();
 }
 
 QString EnumerationWords(const QString &set)
@@ -632,10 +1018,30 @@ QString Formatted(
         return SplitQName(text).Namespace;
     if (format == u"type")
         return TypeWords(text);
-    if (format == u"expected")
-        return ExpectedWords(text, subject);
-    if (format == u"children")
-        return ExpectedWords(text, nullptr);
+    if (format == u"expected" || format == u"children")
+        return ExpectedWords(text);
+    if (format == u"namespace")
+        return subject ? NamespaceWords(text, *subject) : QString();
+    if (format == u"guess")
+        return subject ? GuessWords(text, *subject) : QString();
+    if (format == u"names") {
+        const QList<TExpectedItem> items = ExpectedItems(text);
+        const bool named
+            = std::any_of(items.cbegin(), items.cend(), [](const TExpectedItem &item) { return !item.Wildcard(); });
+        return named ? ExpectedWords(text) : QString();
+    }
+    if (format == u"single")
+        return SingleWords(text);
+    if (format == u"attrguess")
+        return AttributeGuess(text);
+    if (format == u"blank")
+        return BlankWords(text);
+    if (format == u"impossible")
+        return ImpossibleWords(text);
+    if (format == u"advice")
+        return ValueAdvice(text, subject, match);
+    if (format == u"entity")
+        return EntityWords(text);
     if (format == u"set")
         return EnumerationWords(text);
     if (format == u"keys")
@@ -698,8 +1104,11 @@ bool Placeholder(
     if (match.capturedStart(name) < 0)
         return false;
     text = Formatted(match.captured(name), format, subject, match);
-    // A part that would say nothing ("im Namensraum »«") is left out.
-    return !(format == u"ns" && text.isEmpty());
+    // A part that would say nothing ("im Namensraum »«") is left out, and so is
+    // a finding's word that does not apply (no likely slip, no advice).
+    static const QStringView optional[] = { u"ns", u"namespace", u"guess", u"names", u"single", u"attrguess", u"blank",
+        u"impossible", u"advice", u"entity" };
+    return !(text.isEmpty() && std::find(std::begin(optional), std::end(optional), format) != std::end(optional));
 }
 
 // The position of `c` in `source` from `from` on, skipping characters after
@@ -804,6 +1213,112 @@ TExplanation Explain(QStringView text, bool render)
 
 namespace {
 
+// All shapes of one scope as one pattern that matches where one of them
+// would, lead and needle included: whether a message is explained is then
+// one run of one compiled pattern, not a walk through the table. It names no
+// groups (a list asks this of every finding, and captures cost), but for
+// those a shape refers back to.
+QString CombinedPattern(TScope scope)
+{
+    static const QRegularExpression named(QStringLiteral("\\(\\?<([A-Za-z_][A-Za-z0-9_]*)>"));
+    static const QRegularExpression backReference(QStringLiteral("\\\\k<([A-Za-z_][A-Za-z0-9_]*)>"));
+    QStringList alternatives;
+    int index = 0;
+    for (const TShapeRow &row : ShapeRows) {
+        ++index;
+        if (row.Scope != scope)
+            continue;
+        const QString pattern = QString::fromUtf8(row.Pattern);
+        QString plain;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator it = named.globalMatch(pattern); it.hasNext();) {
+            const QRegularExpressionMatch group = it.next();
+            plain += QStringView(pattern).mid(from, group.capturedStart() - from);
+            const bool referred = pattern.contains(QStringLiteral("\\k<%1>").arg(group.captured(1)));
+            plain += referred ? QStringLiteral("(?<r%1%2>").arg(index).arg(group.captured(1)) : QStringLiteral("(?:");
+            from = group.capturedEnd();
+        }
+        plain += QStringView(pattern).mid(from);
+        plain.replace(backReference, QStringLiteral("\\k<r%1\\1>").arg(index));
+        QString alternative;
+        if (*row.Lead)
+            alternative += QStringLiteral("(?=") + QRegularExpression::escape(QString::fromUtf8(row.Lead)) + u')';
+        if (*row.Needle)
+            alternative += QStringLiteral("(?=.*?") + QRegularExpression::escape(QString::fromUtf8(row.Needle)) + u')';
+        alternatives.append(alternative + QStringLiteral("(?:") + plain + u')');
+    }
+    return QStringLiteral("\\A(?:") + alternatives.join(u'|') + QStringLiteral(")\\z");
+}
+
+// The combined pattern of one scope, compiled once for the 8-bit engine and
+// matched on the text's UTF-8 form: no match object, no allocation per text.
+class TShapeMatcher
+{
+public:
+    explicit TShapeMatcher(TScope scope)
+    {
+        const QByteArray pattern = CombinedPattern(scope).toUtf8();
+        int error = 0;
+        PCRE2_SIZE errorOffset = 0;
+        FCode = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.constData()), PCRE2_SIZE(pattern.size()),
+            PCRE2_UTF | PCRE2_DOTALL, &error, &errorOffset, nullptr);
+        Q_ASSERT(FCode); // the table's own patterns
+        if (FCode)
+            pcre2_jit_compile(FCode, PCRE2_JIT_COMPLETE); // without JIT the interpreter serves
+    }
+    ~TShapeMatcher() { pcre2_code_free(FCode); }
+    TShapeMatcher(const TShapeMatcher &) = delete;
+    TShapeMatcher &operator=(const TShapeMatcher &) = delete;
+
+    bool Matches(QStringView text) const
+    {
+        struct TBuffers
+        {
+            QByteArray Utf8;
+            pcre2_match_data *Data = pcre2_match_data_create(1, nullptr);
+            ~TBuffers() { pcre2_match_data_free(Data); }
+        };
+        thread_local TBuffers buffers;
+        if (!FCode || !buffers.Data)
+            return false;
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        buffers.Utf8.resize(encoder.requiredSpace(text.size()));
+        const char *end = encoder.appendToBuffer(buffers.Utf8.data(), text);
+        const qsizetype size = end - buffers.Utf8.constData();
+        return pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(buffers.Utf8.constData()), PCRE2_SIZE(size), 0, 0,
+                   buffers.Data, nullptr)
+            >= 0;
+    }
+
+private:
+    pcre2_code *FCode = nullptr;
+};
+
+// Whether a shape of `scope` matches all of `text`.
+bool MatchesShape(TScope scope, QStringView text)
+{
+    static const TShapeMatcher subjectShapes(TScope::Subject);
+    static const TShapeMatcher wholeShapes(TScope::Whole);
+    return (scope == TScope::Subject ? subjectShapes : wholeShapes).Matches(text);
+}
+
+// ExplainText's answer to whether a message is known, without a match of
+// its own per shape.
+bool Explainable(QStringView message)
+{
+    const QStringView text = message.trimmed();
+    const TSubjectBounds bounds = SubjectBounds(text);
+    if (bounds.BodyStart >= 0)
+        return MatchesShape(TScope::Subject, text.mid(bounds.BodyStart));
+    if (MatchesShape(TScope::Whole, text))
+        return true;
+    if (text.startsWith(u"Element '"))
+        return false;
+    // The first line, as ExplainText takes it; it begins as the text does, so without a subject.
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    return lineEnd >= 0 && MatchesShape(TScope::Whole, text.left(lineEnd).trimmed());
+}
+
 TExplanation ExplainText(const QString &message, bool render)
 {
     const QStringView text = QStringView(message).trimmed();
@@ -825,7 +1340,7 @@ TExplanation ExplainMessage(const QString &message)
 
 bool IsExplainable(const QString &message)
 {
-    return ExplainText(message, false).Known;
+    return Explainable(message);
 }
 
 QString ExplainValidatorMessage(const TValidatorMessage &message)

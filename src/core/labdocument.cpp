@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -170,18 +171,10 @@ QByteArray FirstDeclaration(QByteArrayView bytes)
 }
 
 // Line and column (in characters) of the byte at `offset`, lines broken as the view breaks them.
-std::pair<qsizetype, qsizetype> TextPosition(QByteArrayView bytes, qsizetype offset)
+std::pair<qint64, qint64> TextPosition(QByteArrayView bytes, qsizetype offset)
 {
-    const QByteArrayView before = bytes.first(offset);
-    qsizetype line = 1;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return { line, CountCharacters(before.sliced(lineStart)) + 1 };
+    const TBytePlace place = BytePlace(bytes, offset);
+    return { place.Line, place.Column };
 }
 
 // A name or address from the file as the reason quotes it: on one line, and
@@ -235,6 +228,73 @@ QString ExternalReferenceReason(QByteArrayView bytes, const TLabCheck &check)
 
 } // namespace
 
+TBytePlace BytePlace(QByteArrayView bytes, qsizetype offset)
+{
+    const QByteArrayView before = bytes.first(qBound<qsizetype>(0, offset, bytes.size()));
+    TBytePlace place;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (before[i] == '\n' || (before[i] == '\r' && (i + 1 >= before.size() || before[i + 1] != '\n'))) {
+            ++place.Line;
+            lineStart = i + 1;
+        }
+    }
+    place.Column = CountCharacters(before.sliced(lineStart)) + 1;
+    place.ByteColumn = before.size() - lineStart + 1;
+    return place;
+}
+
+QString WideEncoding(QByteArrayView bytes, bool *byMark)
+{
+    struct TMark
+    {
+        QByteArrayView Bytes;
+        const char *Name;
+    };
+    // UTF-32LE's mark begins with UTF-16LE's: the longer ones first.
+    static const TMark marks[]
+        = { { QByteArrayView("\xFF\xFE\0\0", 4), "UTF-32LE" }, { QByteArrayView("\0\0\xFE\xFF", 4), "UTF-32BE" },
+              { QByteArrayView("\xFF\xFE", 2), "UTF-16LE" }, { QByteArrayView("\xFE\xFF", 2), "UTF-16BE" } };
+    for (const TMark &mark : marks) {
+        if (bytes.startsWith(mark.Bytes)) {
+            if (byMark)
+                *byMark = true;
+            return QString::fromLatin1(mark.Name);
+        }
+    }
+    // "<?xml" with one, two or three zero bytes beside each character, in any
+    // letter case, somewhere in the file's start (blank lines may come first).
+    const QByteArrayView head = bytes.first(qMin<qsizetype>(bytes.size(), 4096));
+    const char *const names[] = { "UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE" };
+    for (const char *name : names) {
+        const int width = name[4] == '3' ? 4 : 2;
+        const bool little = name[6] == 'L';
+        for (qsizetype start = 0; start + 5 * width <= head.size(); start += width) {
+            bool found = true;
+            for (int c = 0; c < 5 && found; ++c) {
+                const QByteArrayView unit = head.sliced(start + c * width, width);
+                const char ascii = little ? unit.front() : unit.back();
+                const QByteArrayView zeros = little ? unit.sliced(1) : unit.first(width - 1);
+                found = std::all_of(zeros.begin(), zeros.end(), [](char z) { return z == 0; })
+                    && QChar::toLower(char16_t(static_cast<unsigned char>(ascii))) == char16_t("<?xml"[c]);
+            }
+            if (found) {
+                if (byMark)
+                    *byMark = false;
+                return QString::fromLatin1(name);
+            }
+        }
+    }
+    return QString();
+}
+
+QString LabRejectionBoxText(QByteArrayView bytes, const TLabCheck &check)
+{
+    const QString message = LabVerdictMessage(check.verdict);
+    const QString reason = LabRejectionReason(bytes, check);
+    return reason.isEmpty() ? message : message + u'\n' + reason;
+}
+
 QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check)
 {
     if (check.verdict == TLabVerdict::ExternalReference && check.referenceOffset >= 0)
@@ -251,6 +311,16 @@ QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check)
     }
     if (check.verdict != TLabVerdict::NoUtf8Declaration)
         return QString();
+    // Its declaration may well say utf-8: in two or four bytes per character no pattern sees it.
+    bool byMark = false;
+    const QString wide = WideEncoding(bytes, &byMark);
+    if (!wide.isEmpty())
+        return QStringLiteral(
+            "Die Datei ist in %1 gespeichert (erkennbar an %2), nicht in UTF-8. Speichern Sie sie als "
+            "UTF-8, zum Beispiel im Editor mit »Speichern unter« und der Codierung UTF-8.")
+            .arg(wide,
+                byMark ? QStringLiteral("ihrer Byte-Reihenfolge-Markierung am Anfang")
+                       : QStringLiteral("den Bytes ihrer XML-Deklaration"));
     // The UTF-8 declaration is there, but the validator reads the file after
     // an earlier one.
     const QByteArray unshared = QByteArray::fromRawData(bytes.data(), bytes.size());

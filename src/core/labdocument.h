@@ -58,3 +58,25 @@ QString LabVerdictMessage(TLabVerdict verdict);
 // construct refers to another file, where, and what to do. Empty for an
 // accepted file.
 QString LabRejectionReason(QByteArrayView bytes, const TLabCheck &check);
+
+// What a box says about a rejected file: the message, and under it, on a line
+// of its own, why (LabRejectionReason) when there is more to say. Empty for
+// an accepted file.
+QString LabRejectionBoxText(QByteArrayView bytes, const TLabCheck &check);
+
+// Where the byte at `offset` stands in `bytes`: its line (lines broken at
+// LF, CR LF or CR alone, as the view breaks them) and its column, counted in
+// characters from 1 and in bytes from 1.
+struct TBytePlace
+{
+    qint64 Line = 1;
+    qint64 Column = 1;
+    qint64 ByteColumn = 1;
+};
+TBytePlace BytePlace(QByteArrayView bytes, qsizetype offset);
+
+// The encoding of a file stored in UTF-16 or UTF-32, by its byte-order mark
+// or, without one, by the bytes its XML declaration begins with ("<?xml" in
+// two or four bytes per character): "UTF-16LE", "UTF-16BE", "UTF-32LE" or
+// "UTF-32BE"; empty for any other file. `byMark` tells which of the two said so.
+QString WideEncoding(QByteArrayView bytes, bool *byMark = nullptr);

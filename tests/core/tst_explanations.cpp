@@ -31,23 +31,25 @@ void TestExplanations::explainMessage_data()
         << QStringLiteral("Element '{urn:x}Telefax': This element is not expected. Expected is one of ( {urn:x}Email, "
                           "{urn:x}Telefon, {urn:x}Probe ).")
         << QStringLiteral("element-not-expected")
-        << QStringLiteral("Das Element »Telefax« ist an dieser Stelle nicht erlaubt; erwartet wird »Email«, »Telefon« "
-                          "oder »Probe«.");
+        << QStringLiteral("An dieser Stelle erwartet wird »Email«, »Telefon« oder »Probe«, nicht »Telefax«. Vermutlich "
+                          "fehlt davor eines dieser Elemente, oder »Telefax« steht doppelt oder an der falschen "
+                          "Stelle.");
     QTest::newRow("not expected, nothing named")
         << QStringLiteral("Element 'customer': This element is not expected.") << QStringLiteral("element-not-expected")
-        << QStringLiteral("Das Element »customer« ist an dieser Stelle nicht erlaubt. Prüfen Sie, ob es falsch "
-                          "geschrieben ist, an der falschen Stelle steht oder zu oft vorkommt.");
+        << QStringLiteral("Das Element »customer« ist hier zu viel: an dieser Stelle darf kein weiteres Element mehr "
+                          "folgen. Vermutlich steht es doppelt (öfter, als das Schema erlaubt) oder an der falschen "
+                          "Stelle.");
     QTest::newRow("not expected, other namespace")
         << QStringLiteral(
                "Element '{urn:test:bar}boo': This element is not expected. Expected is ( {urn:test:foo}boo ).")
         << QStringLiteral("element-not-expected")
-        << QStringLiteral("Das Element »boo« ist an dieser Stelle nicht erlaubt; erwartet wird »boo« im Namensraum "
-                          "»urn:test:foo« (hier steht es im Namensraum »urn:test:bar«).");
+        << QStringLiteral("Das Element »boo« steht in einem anderen Namensraum als erwartet: erwartet wird »boo« im "
+                          "Namensraum »urn:test:foo« (hier steht es im Namensraum »urn:test:bar«).");
     QTest::newRow("not expected, wildcard of other namespaces")
         << QStringLiteral("Element 'moo': This element is not expected. Expected is ( ##other{urn:test:foo}* ).")
         << QStringLiteral("element-not-expected")
-        << QStringLiteral("Das Element »moo« ist an dieser Stelle nicht erlaubt; erwartet wird ein Element aus einem "
-                          "anderen Namensraum als »urn:test:foo«.");
+        << QStringLiteral("An dieser Stelle erwartet wird ein Element aus einem anderen Namensraum als »urn:test:foo«, "
+                          "nicht »moo«.");
     QTest::newRow("missing child, one")
         << QStringLiteral("Element 'doc': Missing child element(s). Expected is ( c ).")
         << QStringLiteral("missing-child-element")
@@ -64,13 +66,15 @@ void TestExplanations::explainMessage_data()
     QTest::newRow("attribute not allowed")
         << QStringLiteral("Element 'barC', attribute 'attr': The attribute 'attr' is not allowed.")
         << QStringLiteral("attribute-not-allowed")
-        << QStringLiteral("Das Attribut »attr« ist im Element »barC« nicht erlaubt.");
+        << QStringLiteral("Das Attribut »attr« ist im Element »barC« nicht erlaubt. Prüfen Sie die Schreibweise (auch "
+                          "Groß- und Kleinschreibung), oder entfernen Sie es.");
     QTest::newRow("attribute with namespace not allowed")
         << QStringLiteral("Element '{http://example.com/xsd/ns}foo', attribute '{http://example.com/xsd/ns}id': The "
                           "attribute '{http://example.com/xsd/ns}id' is not allowed.")
         << QStringLiteral("attribute-not-allowed")
         << QStringLiteral("Das Attribut »id« im Namensraum »http://example.com/xsd/ns« ist im Element »foo« nicht "
-                          "erlaubt.");
+                          "erlaubt. Prüfen Sie die Schreibweise (auch Groß- und Kleinschreibung), oder entfernen Sie "
+                          "es.");
     QTest::newRow("attribute required") << QStringLiteral(
         "Element 'barA': The attribute 'attr' is required but missing.")
                                         << QStringLiteral("attribute-required")
@@ -195,8 +199,8 @@ void TestExplanations::explainMessage_data()
     QTest::newRow("date")
         << QStringLiteral("Element '{urn:x}Datum': '2024-13-01' is not a valid value of the atomic type 'xs:date'.")
         << QStringLiteral("value-not-atomic-type")
-        << QStringLiteral("Der Wert »2024-13-01« im Element »Datum« ist ungültig: erwartet wird ein Datum der Form "
-                          "JJJJ-MM-TT.");
+        << QStringLiteral("Der Wert »2024-13-01« im Element »Datum« ist ungültig: die Form JJJJ-MM-TT stimmt, aber "
+                          "einen Monat 13 gibt es nicht (Monate 01 bis 12).");
     QTest::newRow("dateTime")
         << QStringLiteral("Element '{urn:x}Zeit': '2024-01-01' is not a valid value of the atomic type 'xs:dateTime'.")
         << QStringLiteral("value-not-atomic-type")
@@ -212,7 +216,8 @@ void TestExplanations::explainMessage_data()
         << QStringLiteral("Element '{urn:x}Wert': '1,5' is not a valid value of the atomic type 'xs:decimal'.")
         << QStringLiteral("value-not-atomic-type")
         << QStringLiteral("Der Wert »1,5« im Element »Wert« ist ungültig: erwartet wird eine Dezimalzahl mit Punkt als "
-                          "Trennzeichen, z. B. »12.5«.");
+                          "Trennzeichen, z. B. »12.5«. Vermutlich ist die Zahl mit Dezimalkomma geschrieben; in XML "
+                          "steht sie ohne Tausendertrennzeichen und mit Punkt vor den Nachkommastellen: »1.5«.");
     QTest::newRow("attribute of a built-in type")
         << QStringLiteral("Element '{urn:x}Probe', attribute 'nr': '0' is not a valid value of the atomic type "
                           "'xs:positiveInteger'.")
@@ -453,8 +458,8 @@ void TestExplanations::explainMessage_data()
         << QStringLiteral("Das Attribut »p:x« steht mehrmals im selben Tag; jedes Attribut darf nur einmal vorkommen.");
     QTest::newRow("undefined entity")
         << QStringLiteral("Entity 'foo' not defined") << QStringLiteral("undefined-entity")
-        << QStringLiteral("»&foo;« ist kein bekanntes Zeichenkürzel. Ein »&« im Text muss als »&amp;« geschrieben "
-                          "werden.");
+        << QStringLiteral("»&foo;« ist kein bekanntes Zeichenkürzel; XML kennt nur »&lt;«, »&gt;«, »&amp;«, »&quot;« "
+                          "und »&apos;«. Ein einzelnes »&« im Text muss als »&amp;« geschrieben werden.");
     QTest::newRow("lone ampersand")
         << QStringLiteral("xmlParseEntityRef: no name") << QStringLiteral("lone-ampersand")
         << QStringLiteral("Hier steht ein einzelnes »&«; im Text muss es als »&amp;« geschrieben werden.");
@@ -573,6 +578,169 @@ void TestExplanations::explainMessage_data()
         << QStringLiteral("Die Datei »test/schemas/import1_0bc.imp« konnte nicht geladen werden; prüfen Sie, ob es sie "
                           "gibt und ob sie lesbar ist.");
 
+    // The common mistakes, with the messages the validator gave for small
+    // files of our own and for the published invoice example, changed.
+    QTest::newRow("missing element before the one found")
+        << QStringLiteral("Element '{urn:x}DueDate': This element is not expected. Expected is ( {urn:x}IssueDate ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "Vor »DueDate« fehlt vermutlich »IssueDate«, das an dieser Stelle vorgeschrieben ist: fügen Sie "
+               "es vor »DueDate« ein. Steht »DueDate« dagegen schon weiter oben oder gehört es weiter nach "
+               "unten, ist es hier doppelt oder an der falschen Stelle.");
+    QTest::newRow("missing element, published invoice")
+        << QStringLiteral(
+               "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}InvoiceTypeCode': This "
+               "element is not expected. Expected is one of ( "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}CopyIndicator, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}UUID, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}IssueDate ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "An dieser Stelle erwartet wird »CopyIndicator«, »UUID« oder »IssueDate«, nicht »InvoiceTypeCode«. "
+               "Vermutlich fehlt davor eines dieser Elemente, oder »InvoiceTypeCode« steht doppelt oder an der "
+               "falschen Stelle.");
+    QTest::newRow("element twice, nothing may follow")
+        << QStringLiteral("Element '{urn:x}Note': This element is not expected.")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "Das Element »Note« ist hier zu viel: an dieser Stelle darf kein weiteres Element mehr folgen. "
+               "Vermutlich steht es doppelt (öfter, als das Schema erlaubt) oder an der falschen Stelle.");
+    QTest::newRow("element twice, others may follow")
+        << QStringLiteral(
+               "Element '{urn:x}IssueDate': This element is not expected. Expected is one of ( {urn:x}DueDate, "
+               "{urn:x}Betrag, {urn:x}Lokal, {urn:x}Anzahl, {urn:x}Zeit, {urn:x}Land, {urn:x}Code, {urn:x}Note ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "An dieser Stelle erwartet wird »DueDate«, »Betrag«, »Lokal«, »Anzahl«, »Zeit«, »Land«, »Code« oder "
+               "»Note«, nicht »IssueDate«. Vermutlich fehlt davor eines dieser Elemente, oder »IssueDate« steht "
+               "doppelt oder an der falschen Stelle.");
+    QTest::newRow("element name one letter off")
+        << QStringLiteral("Element '{urn:x}Notte': This element is not expected. Expected is one of ( {urn:x}Zeit, "
+                          "{urn:x}Land, {urn:x}Code, {urn:x}Note ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "Das Element »Notte« ist an dieser Stelle nicht vorgesehen; meinten Sie »Note«? Erwartet wird hier "
+               "»Zeit«, »Land«, »Code« oder »Note«.");
+    QTest::newRow("list cut at ten names")
+        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}Fremd': This "
+                          "element is not expected. Expected is one of ( "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A1, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A2, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A3, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A4, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A5, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A6, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A7, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A8, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A9, "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A10 ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "An dieser Stelle erwartet wird unter anderem »A1«, »A2«, »A3«, »A4«, »A5«, »A6«, »A7«, »A8«, »A9« "
+               "oder »A10« (der Validator nennt höchstens zehn), nicht »Fremd«. Vermutlich fehlt davor eines dieser "
+               "Elemente, oder »Fremd« steht doppelt oder an der falschen Stelle.");
+    QTest::newRow("namespace differs in its version")
+        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-3}Kind': This "
+                          "element is not expected. Expected is ( "
+                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}Kind ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral(
+               "Das Element »Kind« steht in einem anderen Namensraum als erwartet: erwartet wird »Kind« im "
+               "Namensraum »urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2«; der Namensraum "
+               "hier unterscheidet sich davon nur in der Version: »…:CommonBasicComponents-3« statt "
+               "»…:CommonBasicComponents-2«.");
+    QTest::newRow("namespace with a version added")
+        << QStringLiteral(
+               "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2.1}UBLVersionID': This "
+               "element is not expected. Expected is one of ( "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2}UBLExtensions, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}UBLVersionID, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}CustomizationID, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}ProfileID, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}ProfileExecutionID, "
+               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}ID ).")
+        << QStringLiteral("element-not-expected")
+        << QStringLiteral("Das Element »UBLVersionID« steht in einem anderen Namensraum als erwartet: erwartet wird "
+                          "»UBLVersionID« im Namensraum "
+                          "»urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2«; der Namensraum hier "
+                          "unterscheidet sich davon nur in der Version: »…:CommonBasicComponents-2.1« statt "
+                          "»…:CommonBasicComponents-2«.");
+    QTest::newRow("attribute in another letter case")
+        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}EndpointID', "
+                          "attribute 'schemeId': The attribute 'schemeId' is not allowed.")
+        << QStringLiteral("attribute-not-allowed")
+        << QStringLiteral("Das Attribut »schemeId« ist im Element »EndpointID« nicht erlaubt; meinten Sie »schemeID«?");
+    QTest::newRow("impossible date")
+        << QStringLiteral("Element '{urn:x}IssueDate': '2018-02-30' is not a valid value of the atomic type 'xs:date'.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der Wert »2018-02-30« im Element »IssueDate« ist ungültig: die Form JJJJ-MM-TT stimmt, aber den 30. "
+               "Februar 2018 gibt es nicht (der Februar 2018 hat 28 Tage).");
+    QTest::newRow("impossible time")
+        << QStringLiteral(
+               "Element '{urn:x}Zeit': '2018-02-28T25:00:00' is not a valid value of the atomic type 'xs:dateTime'.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der Wert »2018-02-28T25:00:00« im Element »Zeit« ist ungültig: die Form JJJJ-MM-TTThh:mm:ss stimmt, "
+               "aber die Uhrzeit 25:00:00 gibt es nicht (Stunden 00 bis 23, Minuten und Sekunden 00 bis 59).");
+    QTest::newRow("German date, local type")
+        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}IssueDate': "
+                          "'15.12.2009' is not a valid value of the local atomic type.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der Wert »15.12.2009« im Element »IssueDate« ist ungültig. Ein Datum steht in XML in der Form "
+               "JJJJ-MM-TT: »2009-12-15«.");
+    QTest::newRow("amount with German separators, local type")
+        << QStringLiteral(
+               "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}PayableAmount': "
+               "'4.743,75' is not a valid value of the local atomic type.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der Wert »4.743,75« im Element »PayableAmount« ist ungültig. Vermutlich ist die Zahl mit "
+               "Tausenderpunkt und Dezimalkomma geschrieben; in XML steht sie ohne Tausendertrennzeichen und mit "
+               "Punkt vor den Nachkommastellen: »4743.75«.");
+    QTest::newRow("amount with German separators, named type")
+        << QStringLiteral(
+               "Element '{urn:x}Betrag': '4.743,75' is not a valid value of the atomic type '{urn:x}AmountType'.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der Wert »4.743,75« im Element »Betrag« ist ungültig: erwartet wird ein Wert der Art »AmountType«. "
+               "Vermutlich ist die Zahl mit Tausenderpunkt und Dezimalkomma geschrieben; in XML steht sie ohne "
+               "Tausendertrennzeichen und mit Punkt vor den Nachkommastellen: »4743.75«.");
+    QTest::newRow("whole number with a thousands point")
+        << QStringLiteral("Element '{urn:x}Anzahl': '1.234' is not a valid value of the atomic type 'xs:int'.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der Wert »1.234« im Element »Anzahl« ist ungültig: erwartet wird eine ganze Zahl von -2147483648 "
+               "bis 2147483647. Vermutlich ist die Zahl mit Tausenderpunkt geschrieben; in XML steht sie ohne "
+               "Tausendertrennzeichen und mit Punkt vor den Nachkommastellen: »1234«.");
+    QTest::newRow("empty amount, local type")
+        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}TaxAmount': "
+                          "'' is not a valid value of the local atomic type.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der leere Wert im Element »TaxAmount« ist ungültig. Tragen Sie einen Wert ein, oder lassen Sie das "
+               "Element weg, wenn es nicht vorgeschrieben ist.");
+    QTest::newRow("empty amount, named type")
+        << QStringLiteral("Element '{urn:x}Betrag': '' is not a valid value of the atomic type '{urn:x}AmountType'.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der leere Wert im Element »Betrag« ist ungültig: erwartet wird ein Wert der Art »AmountType«. "
+               "Tragen Sie einen Wert ein, oder lassen Sie das Element weg, wenn es nicht vorgeschrieben ist.");
+    QTest::newRow("value of blanks")
+        << QStringLiteral("Element '{urn:x}Anzahl': '  ' is not a valid value of the atomic type 'xs:int'.")
+        << QStringLiteral("value-not-atomic-type")
+        << QStringLiteral(
+               "Der leere Wert (nur Leerzeichen) im Element »Anzahl« ist ungültig: erwartet wird eine ganze Zahl "
+               "von -2147483648 bis 2147483647. Tragen Sie einen Wert ein, oder lassen Sie das Element weg, wenn es "
+               "nicht vorgeschrieben ist.");
+    QTest::newRow("entity of HTML")
+        << QStringLiteral("Entity 'nbsp' not defined\n  <ID>1&nbsp;2</ID>\n             ^")
+        << QStringLiteral("undefined-entity")
+        << QStringLiteral(
+               "»&nbsp;« gibt es nur in HTML, nicht in XML: schreiben Sie das Zeichen selbst (ein geschütztes "
+               "Leerzeichen) oder »&#160;«.");
+
     // What the list hands over: trimmed, and a parser message may bring the
     // document's line and the caret along.
     QTest::newRow("blanks around")
@@ -580,8 +748,8 @@ void TestExplanations::explainMessage_data()
         << QStringLiteral("Die Datei enthält kein XML-Dokument: sie ist leer oder beginnt nicht mit »<«.");
     QTest::newRow("parser message with context lines")
         << QStringLiteral("Entity 'foo' not defined\n<a>&foo;</a>\n        ^") << QStringLiteral("undefined-entity")
-        << QStringLiteral("»&foo;« ist kein bekanntes Zeichenkürzel. Ein »&« im Text muss als »&amp;« geschrieben "
-                          "werden.");
+        << QStringLiteral("»&foo;« ist kein bekanntes Zeichenkürzel; XML kennt nur »&lt;«, »&gt;«, »&amp;«, »&quot;« "
+                          "und »&apos;«. Ein einzelnes »&« im Text muss als »&amp;« geschrieben werden.");
 }
 
 void TestExplanations::explainMessage()
@@ -592,6 +760,8 @@ void TestExplanations::explainMessage()
 
     const TExplanation explanation = ExplainMessage(message);
     QVERIFY(explanation.Known);
+    // What the list asks of every finding before it shows one agrees with the table.
+    QVERIFY(IsExplainable(message));
     QCOMPARE(explanation.Shape, shape);
     QCOMPARE(explanation.Text, expected);
     QVERIFY(ExplanationShapes().contains(shape));
@@ -623,6 +793,7 @@ void TestExplanations::unknownMessage()
 
     const TExplanation explanation = ExplainMessage(message);
     QVERIFY(!explanation.Known);
+    QVERIFY(!IsExplainable(message));
     QVERIFY(explanation.Text.isEmpty());
     QVERIFY(explanation.Shape.isEmpty());
 }
@@ -667,7 +838,7 @@ void TestExplanations::corpusDocumentMessagesExplained()
     }
     QVERIFY(!messages.isEmpty());
     for (const QString &message : messages)
-        QVERIFY2(ExplainMessage(message).Known, qPrintable(message));
+        QVERIFY2(ExplainMessage(message).Known && IsExplainable(message), qPrintable(message));
 }
 
 QTEST_APPLESS_MAIN(TestExplanations)

@@ -58,6 +58,12 @@ class TestLabDocument : public QObject
 private slots:
     void rejectionReasons_data();
     void rejectionReasons();
+    void wideEncodings_data();
+    void wideEncodings();
+    void rejectionBoxText_data();
+    void rejectionBoxText();
+    void bytePlace_data();
+    void bytePlace();
     void utf8_data();
     void utf8();
     void utf8EveryShortSequence();
@@ -672,6 +678,137 @@ void TestLabDocument::rejectionReasons()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     QCOMPARE(LabRejectionReason(bytes, CheckLabFile(bytes)), reason);
+}
+
+namespace {
+
+QByteArray Encoded(QStringConverter::Encoding encoding, const QString &text)
+{
+    QStringEncoder encoder(encoding);
+    return encoder(text);
+}
+
+const QString Declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Befund/>\n");
+
+QString WideReason(const QString &encoding, bool byMark)
+{
+    return QStringLiteral("Die Datei ist in %1 gespeichert (erkennbar an %2), nicht in UTF-8. Speichern Sie sie als "
+                          "UTF-8, zum Beispiel im Editor mit »Speichern unter« und der Codierung UTF-8.")
+        .arg(encoding,
+            byMark ? QStringLiteral("ihrer Byte-Reihenfolge-Markierung am Anfang")
+                   : QStringLiteral("den Bytes ihrer XML-Deklaration"));
+}
+
+} // namespace
+
+// A file stored in two or four bytes per character is named as such, by its
+// mark or by its declaration's bytes, whatever its declaration says.
+void TestLabDocument::wideEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("byMark");
+
+    QTest::newRow("UTF-16LE, mark") << QByteArray("\xFF\xFE") + Encoded(QStringConverter::Utf16LE, Declared)
+                                    << QStringLiteral("UTF-16LE") << true;
+    QTest::newRow("UTF-16BE, mark") << QByteArray("\xFE\xFF") + Encoded(QStringConverter::Utf16BE, Declared)
+                                    << QStringLiteral("UTF-16BE") << true;
+    QTest::newRow("UTF-32LE, mark") << QByteArray("\xFF\xFE\0\0", 4) + Encoded(QStringConverter::Utf32LE, Declared)
+                                    << QStringLiteral("UTF-32LE") << true;
+    QTest::newRow("UTF-32BE, mark") << QByteArray("\0\0\xFE\xFF", 4) + Encoded(QStringConverter::Utf32BE, Declared)
+                                    << QStringLiteral("UTF-32BE") << true;
+    QTest::newRow("UTF-16LE, declaration")
+        << Encoded(QStringConverter::Utf16LE, Declared) << QStringLiteral("UTF-16LE") << false;
+    QTest::newRow("UTF-16BE, declaration")
+        << Encoded(QStringConverter::Utf16BE, Declared) << QStringLiteral("UTF-16BE") << false;
+    QTest::newRow("UTF-32LE, declaration")
+        << Encoded(QStringConverter::Utf32LE, Declared) << QStringLiteral("UTF-32LE") << false;
+    QTest::newRow("UTF-32BE, declaration")
+        << Encoded(QStringConverter::Utf32BE, Declared) << QStringLiteral("UTF-32BE") << false;
+    QTest::newRow("UTF-16LE, blank line and capitals first")
+        << Encoded(QStringConverter::Utf16LE, QStringLiteral("\r\n<?XML version=\"1.0\"?><Befund/>"))
+        << QStringLiteral("UTF-16LE") << false;
+    QTest::newRow("UTF-16BE declaring UTF-16")
+        << Encoded(QStringConverter::Utf16BE, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>"))
+        << QStringLiteral("UTF-16BE") << false;
+    QTest::newRow("UTF-8 without a declaration") << QByteArray("<Befund/>") << QString() << false;
+    QTest::newRow("UTF-8 with its mark, Latin-1 declared")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>") << QString() << false;
+    QTest::newRow("one byte and NUL, no declaration") << QByteArray("<\0a\0/\0>\0", 8) << QString() << false;
+}
+
+void TestLabDocument::wideEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(bool, byMark);
+
+    bool foundByMark = !byMark;
+    QCOMPARE(WideEncoding(bytes, &foundByMark), encoding);
+    const TLabCheck check = CheckLabFile(bytes);
+    QCOMPARE(check.verdict, TLabVerdict::NoUtf8Declaration);
+    if (encoding.isEmpty()) {
+        QVERIFY(!LabRejectionReason(bytes, check).contains(QStringLiteral("UTF-16")));
+        return;
+    }
+    QCOMPARE(foundByMark, byMark);
+    QCOMPARE(LabRejectionReason(bytes, check), WideReason(encoding, byMark));
+}
+
+// The box a rejected file gets: the message, and why under it.
+void TestLabDocument::rejectionBoxText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE") + Encoded(QStringConverter::Utf16LE, Declared)
+                            << QStringLiteral("XML muss UTF-8 codiert sein.\n")
+            + WideReason(QStringLiteral("UTF-16LE"), true);
+    QTest::newRow("byte that is no UTF-8")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xfc</a>")
+        << QStringLiteral("XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.\nZeile 1, Spalte 42: "
+                          "Byte 0xFC ist kein gültiges UTF-8; vermutlich wurde die Datei als ISO-8859-1 oder "
+                          "Windows-1252 gespeichert.");
+    QTest::newRow("no declaration") << QByteArray(
+        "<Befund/>") << QStringLiteral("XML muss UTF-8 codiert sein.\nDie Datei hat keine XML-Deklaration.");
+    QTest::newRow("accepted") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><a/>") << QString();
+}
+
+void TestLabDocument::rejectionBoxText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(LabRejectionBoxText(bytes, CheckLabFile(bytes)), text);
+}
+
+void TestLabDocument::bytePlace_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+    QTest::addColumn<qint64>("byteColumn");
+
+    QTest::newRow("first byte") << QByteArray("abc") << qsizetype(0) << qint64(1) << qint64(1) << qint64(1);
+    QTest::newRow("after characters of two and four bytes, CR LF")
+        << QByteArray("a\r\n\xc3\xa4\xf0\x9f\x98\x80x\xe4") << qsizetype(10) << qint64(2) << qint64(4) << qint64(8);
+    QTest::newRow("CR alone and LF") << QByteArray("a\rb\nc\xe4") << qsizetype(5) << qint64(3) << qint64(2)
+                                     << qint64(2);
+    QTest::newRow("at the end") << QByteArray("ab\n") << qsizetype(3) << qint64(2) << qint64(1) << qint64(1);
+}
+
+void TestLabDocument::bytePlace()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, offset);
+    QFETCH(qint64, line);
+    QFETCH(qint64, column);
+    QFETCH(qint64, byteColumn);
+
+    const TBytePlace place = BytePlace(bytes, offset);
+    QCOMPARE(place.Line, line);
+    QCOMPARE(place.Column, column);
+    QCOMPARE(place.ByteColumn, byteColumn);
 }
 
 QTEST_GUILESS_MAIN(TestLabDocument)
