@@ -11,8 +11,9 @@ helppage=$3
 # two blanks before its description.
 help_options=$("$checker" --help | sed -n 's/^ \{2,6\}\(-[^ ].*\)$/\1/p' | sed 's/  .*//' |
   grep -oE '(^|[ ,])--?[[:alnum:]][[:alnum:]-]*' | tr -d ' ,' | sort -u)
-# Options as the manual page's OPTIONEN section lists them: "*-s*, *--schema* _NAME_".
-page_options=$(sed -n '/^# OPTIONEN/,/^# /p' "$page" | grep -E '^\*-' |
+# Options as the manual page lists them, each at the start of its entry:
+# "*-s*, *--schema* _NAME_".
+page_options=$(grep -E '^\*-' "$page" |
   grep -oE '\*--?[[:alnum:]][[:alnum:]-]*\*' | tr -d '*' | sort -u)
 
 [[ -n $help_options ]] || { echo "--help lists no option"; exit 1; }

@@ -506,8 +506,8 @@ void TestCli::exitStatus_data()
                                     << QByteArray("dududozid-check: Unbekannte Option „--schnell“.\nAufruf:");
     QTest::newRow("bad job count") << QStringList { "-j", "0", valid } << 2
                                    << QByteArray("dududozid-check: Die Anzahl der gleichzeitigen Prüfungen");
-    QTest::newRow("bad format") << QStringList { "--format", "html", valid } << 2
-                                << QByteArray("dududozid-check: Unbekanntes Ausgabeformat „html“");
+    QTest::newRow("bad format") << QStringList { "--format", "pdf", valid } << 2
+                                << QByteArray("dududozid-check: Unbekanntes Ausgabeformat „pdf“");
     QTest::newRow("help") << QStringList { "--hilfe" } << 0 << QByteArray();
     QTest::newRow("catalogue") << QStringList { "--schemas" } << 0 << QByteArray();
 }
