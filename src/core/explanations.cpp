@@ -902,7 +902,8 @@ QString GermanDateAdvice(const QString &value)
     const QRegularExpressionMatch match = germanDate.match(value.trimmed());
     if (!match.hasMatch() || match.captured(2).toInt() < 1 || match.captured(2).toInt() > 12)
         return QString();
-    return QStringLiteral("Ein Datum steht in XML in der Form JJJJ-MM-TT: »%1-%2-%3«.")
+    return QStringLiteral("Vermutlich ist es ein Datum in deutscher Schreibweise (TT.MM.JJJJ); in XML steht es als "
+                          "JJJJ-MM-TT: »%1-%2-%3«.")
         .arg(match.captured(3), match.captured(2).rightJustified(2, u'0'), match.captured(1).rightJustified(2, u'0'));
 }
 

@@ -688,8 +688,8 @@ void TestExplanations::explainMessage_data()
                           "'15.12.2009' is not a valid value of the local atomic type.")
         << QStringLiteral("value-not-atomic-type")
         << QStringLiteral(
-               "Der Wert »15.12.2009« im Element »IssueDate« ist ungültig. Ein Datum steht in XML in der Form "
-               "JJJJ-MM-TT: »2009-12-15«.");
+               "Der Wert »15.12.2009« im Element »IssueDate« ist ungültig. Vermutlich ist es ein Datum in deutscher "
+               "Schreibweise (TT.MM.JJJJ); in XML steht es als JJJJ-MM-TT: »2009-12-15«.");
     QTest::newRow("amount with German separators, local type")
         << QStringLiteral(
                "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}PayableAmount': "
