@@ -19,6 +19,7 @@
 #include "messagebox.h"
 #include "opendialog.h"
 #include "regularfile.h"
+#include "resultpanel.h"
 #include "schemacatalogue.h"
 #include "schemasets.h"
 #include "settingsfile.h"
@@ -90,9 +91,11 @@ QString ResultListTip()
 {
     return QStringLiteral("Validierungsergebnisse: was die letzte Prüfung gemeldet hat, jeder Fehler mit Zeile und "
                           "Spalte.\n"
-                          "Eine Fehlerzeile auswählen (Klick oder Pfeiltasten) springt im XML an die Stelle.\n"
+                          "Eine Fehlerzeile auswählen (Klick oder Pfeiltasten) zeigt im XML die Stelle, "
+                          "Eingabe springt dorthin.\n"
                           "F8 / Umschalt+F8: nächster / vorheriger Fehler.\n"
-                          "Strg+C kopiert die ausgewählte Zeile, Strg+Umschalt+C alle Zeilen.");
+                          "Strg+C kopiert die ausgewählte Meldung mit Erklärung, Strg+Umschalt+C alle Zeilen.\n"
+                          "Rechte Maustaste: Menü.");
 }
 
 // A status panel's text, also for screen readers, which read the panel's
@@ -149,12 +152,10 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
         [listMetrics](const QString &text) { return listMetrics.horizontalAdvance(text); });
     ui->listBoxVALRESULT->setTextElideMode(Qt::ElideNone);
     ui->listBoxVALRESULT->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->listBoxVALRESULT->installEventFilter(this);
-    ui->listBoxVALRESULT->viewport()->installEventFilter(this);
-    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] {
-        FListClicked = true;
-        GoToFinding(CurrentResultRow());
-    });
+    FResultPanel = new TResultPanel(ui->listBoxVALRESULT, FResultList);
+    FResultPanel->SetDocumentSource([this] { return FLines.LfText(); });
+    connect(FResultPanel, &TResultPanel::RowChosen, this, &TformMain::GoToFinding);
+    connect(FResultPanel, &TResultPanel::CopyAllWanted, this, &TformMain::speedButtonCOPYTOCLIPBOARDClick);
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
@@ -323,7 +324,7 @@ void TformMain::SetAccessibleTexts()
     ui->listBoxVALRESULT->setAccessibleName(QStringLiteral("Validierungsergebnisse"));
     ui->listBoxVALRESULT->setAccessibleDescription(QStringLiteral(
         "Meldungen der Prüfung. Eine gewählte Fehlerzeile zeigt ihre Stelle in der XML-Datei; F8 und Umschalt+F8 "
-        "gehen zum nächsten und vorigen Fehler, Strg+C kopiert die Zeile."));
+        "gehen zum nächsten und vorigen Fehler, Strg+C kopiert die Meldung mit Erklärung."));
     ui->statusBar->setAccessibleName(QStringLiteral("Statusleiste"));
     FStatusPanel0->setAccessibleName(QStringLiteral("Zeichenkodierung"));
     FStatusPanel1->setAccessibleName(QStringLiteral("Einstellungsdatei"));
@@ -349,13 +350,6 @@ void TformMain::GoToNeighbourFinding(int step)
     list->setCurrentIndex(FResultList.index(row));
     list->scrollTo(FResultList.index(row));
     GoToFinding(row);
-}
-
-void TformMain::CopySelectedResultLine()
-{
-    const int row = CurrentResultRow();
-    if (row >= 0)
-        QGuiApplication::clipboard()->setText(FResultList.Line(row) + QStringLiteral("\r\n"));
 }
 
 bool TformMain::CheckInstallation()
@@ -688,38 +682,6 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
             xmlShowStatus();
     } else if (watched == ui->synEditXML->viewport() && event->type() == QEvent::MouseButtonRelease) {
         xmlShowStatus();
-    } else if (watched == ui->listBoxVALRESULT && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Copy)) {
-            CopySelectedResultLine(); // the whole line, also where the list shows it cut
-            return true;
-        }
-        const int before = CurrentResultRow();
-        // A character key acts like a click on the selected line, before the list sees it.
-        if (!key->text().isEmpty() && key->text().at(0).isPrint())
-            GoToFinding(before);
-        // The list then moves its selection (arrow keys, or a character that
-        // finds a line by its beginning): the new line is selected as a click
-        // selects it, so that the highlighted finding and the caret agree.
-        static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
-        if (CurrentResultRow() != before)
-            GoToFinding(CurrentResultRow());
-        return true;
-    } else if (watched == ui->listBoxVALRESULT->viewport()) {
-        // Dragging the mouse over the list moves its selection without a click
-        // on one line: where the button is released, that line counts as clicked.
-        if (event->type() == QEvent::MouseButtonPress) {
-            FRowBeforePress = CurrentResultRow();
-            FListClicked = false;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (!FListClicked && CurrentResultRow() != FRowBeforePress)
-                        GoToFinding(CurrentResultRow());
-                },
-                Qt::QueuedConnection);
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -24,6 +24,7 @@ class QLabel;
 class QTimer;
 class QUrl;
 class TFindBar;
+class TResultPanel;
 
 namespace Ui {
 class TformMain;
@@ -101,7 +102,9 @@ public:
     // said; false when no copy could be made (the user has been told).
     bool RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report);
     void ReportCheckLines(const QList<TCheckLine> &lines, const TCheckReport &report);
-    void GoToFinding(int index);
+    // Moves the caret to the finding of line `index`; with `focusView` the
+    // view takes the keys, otherwise they stay where they are.
+    void GoToFinding(int index, bool focusView = true);
     // Selects the next (step 1) or previous (step -1) finding line and goes
     // there as a click would; past the last (first) one it goes round to the
     // first (last) and says so in the status bar, as it says "Keine Fehler"
@@ -166,7 +169,6 @@ private:
     static const QList<TButtonKey> &ButtonKeys();
     void CreateShortcuts();
     void ShowKeysInHints();
-    void CopySelectedResultLine();
     bool FilterInputDuringCheck(QObject *watched, QEvent *event);
     void ShowCheckProgress();
 
@@ -188,8 +190,7 @@ private:
     bool FDocumentAccepted = false;
     TResultList FResultList; // the lines of listBoxVALRESULT
     bool FSchemaReadFailed = false; // the last catalogue scan stopped at a file it could not read
-    int FRowBeforePress = -1; // the list's selection when a mouse button went down on it
-    bool FListClicked = false; // that press ended in a click on one line
+    TResultPanel *FResultPanel = nullptr; // the list's keys, menu and the selected line in full
 
     QString FCaption; // the caption with the version, without the document's name
     bool FReady = false;

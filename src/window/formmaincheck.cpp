@@ -334,7 +334,7 @@ int TformMain::CurrentResultRow() const
     return current.isValid() ? current.row() : -1;
 }
 
-void TformMain::GoToFinding(int index)
+void TformMain::GoToFinding(int index, bool focusView)
 {
     if (index <= 0 || index >= FResultList.Count())
         return;
@@ -351,7 +351,8 @@ void TformMain::GoToFinding(int index)
         ui->synEditXML->SetCaret(target.Line, target.Column);
     }
     xmlShowStatus();
-    ui->synEditXML->setFocus();
+    if (focusView)
+        ui->synEditXML->setFocus();
 }
 
 void TformMain::closeEvent(QCloseEvent *event)
