@@ -18,6 +18,32 @@ namespace {
 // the settings text, which is all the entries of a file of ours need.
 
 const QByteArray FolderKey = QByteArrayLiteral("default.dir=");
+const QByteArray OtherSchemaKey = QByteArrayLiteral("other.xsd=");
+
+// The value of the line that begins with `key` (letter case ignored), up to its ";", decoded.
+QByteArray EncodedLineValue(const QByteArray &text, const QByteArray &key)
+{
+    for (const QByteArray &line : SplitLines(text)) {
+        if (line.size() < key.size() || line.first(key.size()).toLower() != key)
+            continue;
+        const qsizetype end = line.indexOf(';');
+        if (end < 0)
+            continue;
+        return QByteArray::fromPercentEncoding(line.mid(key.size(), end - key.size()));
+    }
+    return QByteArray();
+}
+
+// Printable ASCII stays readable, but for the bytes that would end the value or start an entry.
+QByteArray EncodedLine(const QByteArray &key, const QByteArray &value)
+{
+    QByteArray readable;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        if (c != '%' && c != ';' && c != '=')
+            readable += c;
+    }
+    return key + value.toPercentEncoding(readable) + ';';
+}
 
 TWritableCheck &WritableCheck()
 {
@@ -169,33 +195,23 @@ TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
     else
         conf.SchemaFile = schemaFallback;
 
-    // The folder has a line of its own, which must begin with its key.
-    for (const QByteArray &line : SplitLines(text)) {
-        if (line.size() < FolderKey.size() || line.first(FolderKey.size()).toLower() != FolderKey)
-            continue;
-        const qsizetype end = line.indexOf(';');
-        if (end < 0)
-            continue;
-        conf.LastFolder = QByteArray::fromPercentEncoding(line.mid(FolderKey.size(), end - FolderKey.size()));
-        break;
-    }
+    // The folder and the other schema file have lines of their own, which must begin with their keys.
+    conf.LastFolder = EncodedLineValue(text, FolderKey);
+    conf.OtherSchemaFile = EncodedLineValue(text, OtherSchemaKey);
+    if (schema.isEmpty() && !conf.OtherSchemaFile.isEmpty())
+        conf.SchemaFile = conf.OtherSchemaFile;
     return conf;
 }
 
-QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder)
+QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder,
+    const QByteArray &otherSchemaFile)
 {
     QList<QByteArray> lines { "default.rect=" + RectToSetting(bounds) + ';' };
     if (schemaFile)
         lines.append("default.xsd=" + *schemaFile + ';');
-    if (!lastFolder.isEmpty()) {
-        // Printable ASCII stays readable, but for the bytes that would end
-        // the value or start an entry.
-        QByteArray readable;
-        for (char c = 0x20; c < 0x7F; ++c) {
-            if (c != '%' && c != ';' && c != '=')
-                readable += c;
-        }
-        lines.append(FolderKey + lastFolder.toPercentEncoding(readable) + ';');
-    }
+    if (!lastFolder.isEmpty())
+        lines.append(EncodedLine(FolderKey, lastFolder));
+    if (!otherSchemaFile.isEmpty())
+        lines.append(EncodedLine(OtherSchemaKey, otherSchemaFile));
     return JoinLinesCrLf(lines);
 }
