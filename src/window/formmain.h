@@ -25,6 +25,7 @@ class QTimer;
 class QUrl;
 class TFindBar;
 class TResultPanel;
+class TSchemaChooser;
 
 namespace Ui {
 class TformMain;
@@ -114,6 +115,10 @@ public:
     // Schema catalogue
     bool ScanSchemas();
     QString SchemaFilePath() const;
+    // "Andere Schemadatei…": a schema file from anywhere on disk for the
+    // check; one that cannot serve is reported and changes nothing.
+    void ChooseOtherSchemaFile();
+    bool UseOtherSchemaFile(const QString &path);
 
     // Settings. The file in use is the one written at exit, shown in the status bar.
     QString SettingsFilePath() const;
@@ -153,11 +158,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int MinClientWidth = 400;
+    static constexpr int MinClientHeight = 300;
     void FormResize();
     void SetAccessibleTexts();
     void SettlePlacement();
     void ApplyXmlPanelHeight();
     void LoadPictures();
+    // Runs a file dialog, or lets a test answer it (SetDialogRunner).
+    static int RunDialog(QFileDialog &dialog);
     int CurrentResultRow() const;
     void RunCheckSteps(const QString &schema);
     struct TButtonKey
@@ -198,13 +207,11 @@ private:
     QString FDocumentPath;
     bool FSplitterMoved = false;
     QStringList FSchemaFiles;
-    QList<QStringList> FSchemaRoots; // each entry's own global elements
-    QList<QStringList> FSchemaIncludedRoots; // each entry's global elements through the schemas it includes
+    TSchemaChooser *FSchemaChooser = nullptr; // the list's groups, search and other schema file
     // The entries whose elements hold the loaded file's root element, in
     // catalogue order: a check with one of them selected tries the others
     // while none calls the file valid.
     QList<int> FRootCandidates;
-    QStringList FSchemaSets; // each entry's set, empty for a file directly in the schema folder
     TAppConf FConf;
     QList<QByteArray> FSettings;
     TSettingsPaths FSettingsPaths; // chosen once at start-up

@@ -13,6 +13,7 @@
 #include "findings.h"
 #include "installationlayout.h"
 #include "messagebox.h"
+#include "schemachooser.h"
 #include "schemasets.h"
 #include "tempcopy.h"
 #include "tempnames.h"
@@ -141,7 +142,7 @@ void TformMain::RunCheckSteps(const QString &schema)
     QString used = schema;
     int usedIndex = selected;
     for (qsizetype k = 1; k < order.size() && TryNextSchema(status, report); ++k) {
-        const QString next = SchemaDirectory(FAppDir) + FSchemaFiles.at(order.at(k));
+        const QString next = FSchemaChooser->SchemaPath(order.at(k), SchemaDirectory(FAppDir));
         TChildStatus nextStatus;
         TCheckReport nextReport;
         if (!RunValidator(next, nextStatus, nextReport))

@@ -38,7 +38,8 @@ TResultPanel::TResultPanel(QListView *list, TResultList &results)
     FDetail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FDetail->setPlaceholderText(QStringLiteral("Eine Meldung auswählen: hier steht sie ganz."));
     FDetail->setAccessibleName(QStringLiteral("Gewählte Meldung"));
-    FDetail->setMinimumWidth(120);
+    // The window's minimum size and the two-thirds rule decide, not the area's wishes.
+    FDetail->setMinimumSize(40, 1);
     FSplitter->addWidget(FDetail);
     FSplitter->setStretchFactor(0, 3);
     FSplitter->setStretchFactor(1, 2);
