@@ -47,7 +47,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
@@ -309,8 +311,8 @@ void TformMain::ShowKeysInHints()
 // What a screen reader says of each control: its German name, and where the
 // name alone does not tell how to use it, a description. The Tab key goes
 // through the controls that take keys in the order they stand: the view, the
-// schema list, the result list. The buttons stay out of it; each has its key,
-// which its name says (ShowKeysInHints).
+// schema list with its search and other file, the result list and its detail. The buttons stay out of it; each has its
+// key, which its name says (ShowKeysInHints).
 void TformMain::SetAccessibleTexts()
 {
     ui->panelCtrl->setAccessibleName(QStringLiteral("Schaltflächen"));
@@ -329,8 +331,10 @@ void TformMain::SetAccessibleTexts()
     ui->statusBar->setAccessibleName(QStringLiteral("Statusleiste"));
     FStatusPanel0->setAccessibleName(QStringLiteral("Zeichenkodierung"));
     FStatusPanel1->setAccessibleName(QStringLiteral("Einstellungsdatei"));
-    setTabOrder(ui->synEditXML, ui->comboBoxXSDList);
-    setTabOrder(ui->comboBoxXSDList, ui->listBoxVALRESULT);
+    const QList<QWidget *> order { ui->synEditXML, ui->comboBoxXSDList, FSchemaChooser->FilterField(),
+        FSchemaChooser->OtherButton(), ui->listBoxVALRESULT, FResultPanel->Detail() };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void TformMain::GoToNeighbourFinding(int step)

@@ -31,6 +31,9 @@ TResultPanel::TResultPanel(QListView *list, TResultList &results)
     FDetail = new QPlainTextEdit(FSplitter);
     FDetail->setObjectName(QStringLiteral("findingDetail"));
     FDetail->setReadOnly(true);
+    // Read and selected by keys too, as a screen reader's user reads it.
+    FDetail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FDetail->setFocusPolicy(Qt::StrongFocus);
     FDetail->setFrameShape(QFrame::NoFrame);
     FDetail->setFont(SansFont(12));
     FDetail->setLineWrapMode(QPlainTextEdit::WidgetWidth);
