@@ -1,24 +1,10 @@
 #include "findingdetail.h"
 
+#include "displaytext.h"
+
 #include <QXmlStreamReader>
 
 namespace {
-
-// The offset in `text` (UTF-16 units) of line `line`, character `column`.
-// A column past the line's end stands at its end (the line break).
-qsizetype OffsetOf(const QString &text, qint64 line, qint64 column)
-{
-    qsizetype at = 0;
-    for (qint64 l = 1; l < line; ++l) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), at);
-        if (lf < 0)
-            return text.size();
-        at = lf + 1;
-    }
-    for (qint64 c = 1; c < column && at < text.size() && text.at(at) != QLatin1Char('\n'); ++c)
-        at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-    return at;
-}
 
 struct TOpen
 {
@@ -45,16 +31,44 @@ bool IsNameCharacter(QChar c)
 
 TElementPlace ElementPlaceAt(QByteArrayView text, qint64 line, qint64 column)
 {
-    const QString decoded = QString::fromUtf8(text);
-    const qint64 target = OffsetOf(decoded, std::max<qint64>(line, 1), std::max<qint64>(column, 1));
-    QXmlStreamReader reader(decoded);
+    // The position's byte, at most at its line's end.
+    qsizetype at = 0;
+    for (qint64 l = 1; l < line && at < text.size(); ++l) {
+        const qsizetype lf = text.indexOf('\n', at);
+        at = lf < 0 ? text.size() : lf + 1;
+    }
+    if (at < text.size()) {
+        const qsizetype lineEnd = text.indexOf('\n', at) < 0 ? text.size() : text.indexOf('\n', at);
+        at = std::min(at + qsizetype(ByteColumn(text.sliced(at), 1, std::max<qint64>(column, 1))) - 1, lineEnd);
+    }
+    const qint64 target = QString::fromUtf8(text.first(at)).size();
+
+    // The text is read only as far as it must be: up to the end of the tag
+    // the position stands in, on from there only while no token has begun
+    // after it. What follows cannot change which elements span it, and a
+    // finding near the start of a large document is shown at once.
+    QXmlStreamReader reader;
+    qsizetype fed = 0;
+    const auto feed = [&] {
+        const qsizetype close = text.indexOf('>', std::max(fed, at));
+        const qsizetype next = close < 0 ? text.size() : close + 1;
+        reader.addData(QString::fromUtf8(text.sliced(fed, next - fed)));
+        fed = next;
+    };
+    feed();
     QList<TOpen> open;
     TElementPlace best;
     qint64 bestStart = -1;
     qint64 previous = 0;
-    while (!reader.atEnd()) {
+    for (;;) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (reader.hasError())
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            if (previous > target || fed >= text.size())
+                break;
+            feed();
+            continue;
+        }
+        if (reader.hasError() || token == QXmlStreamReader::EndDocument)
             break;
         const qint64 end = reader.characterOffset();
         if (token == QXmlStreamReader::StartElement) {

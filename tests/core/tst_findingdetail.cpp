@@ -52,6 +52,12 @@ void TestFindingDetail::elementPlace_data()
     QTest::newRow("characters beyond U+FFFF count one each")
         << QByteArray("<r>\n<a>\xF0\x9F\x98\x80\xF0\x9F\x98\x80</a><b/></r>") << qint64(2) << qint64(12)
         << QStringLiteral("/r/b");
+    QTest::newRow("'>' in an attribute of the tag")
+        << QByteArray("<r>\n  <a x=\"1>2\" y=\"3\"/>\n</r>\n") << qint64(2) << qint64(18) << QStringLiteral("/r/a");
+    QTest::newRow("'>' in a comment before the tag")
+        << QByteArray("<r><!-- > --><!-- >> --><a/></r>") << qint64(1) << qint64(26) << QStringLiteral("/r/a");
+    QTest::newRow("last line without a line break")
+        << QByteArray("<r>\n<a/><b/></r>") << qint64(2) << qint64(7) << QStringLiteral("/r/b");
     QTest::newRow("broken document: read as far as it goes")
         << QByteArray("<r>\n<a>\n<b x=></b></a></r>") << qint64(3) << qint64(5) << QStringLiteral("/r/a");
     QTest::newRow("before the root") << QByteArray("<?xml version=\"1.0\"?>\n<r/>") << qint64(1) << qint64(3)
