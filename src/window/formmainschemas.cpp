@@ -9,15 +9,12 @@
 #include "schemacatalogue.h"
 #include "schemachooser.h"
 #include "schemasets.h"
-#include "tempnames.h"
 
 #include "ui_formmain.h"
 
-#include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 
 bool TformMain::ScanSchemas()
 {
@@ -40,7 +37,9 @@ QString TformMain::SchemaFilePath() const
 void TformMain::ChooseOtherSchemaFile()
 {
     QFileDialog dialog(this, QStringLiteral("Andere Schemadatei wählen"),
-        QFileInfo(FSchemaChooser->OtherFile()).absolutePath(), QStringLiteral("XML-Schemas (*.xsd *.XSD)"));
+        FSchemaChooser->OtherFile().isEmpty() ? QFile::decodeName(FConf.LastFolder)
+                                              : QFileInfo(FSchemaChooser->OtherFile()).absolutePath(),
+        QStringLiteral("XML-Schemas (*.xsd *.XSD)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (RunDialog(dialog) == QDialog::Accepted)

@@ -45,8 +45,13 @@ void TformMain::RestoreSettings()
         return; // bounds and schema stay as they are
     FConf = conf;
     // The schema file from elsewhere is offered again while it can be used.
-    if (!FConf.OtherSchemaFile.isEmpty())
-        FSchemaChooser->AddOtherFile(QFile::decodeName(FConf.OtherSchemaFile), false);
+    if (!FConf.OtherSchemaFile.isEmpty()) {
+        const QString problem = FSchemaChooser->AddOtherFile(QFile::decodeName(FConf.OtherSchemaFile), false);
+        if (!problem.isEmpty())
+            Report(QStringLiteral("Die zuletzt gewählte andere Schemadatei wird nicht mehr angeboten. ")
+                    + problem.section(QStringLiteral("\r\n"), 0, 0),
+                rkNote);
+    }
     const int saved = SchemaIndex(FSchemaFiles, QFile::decodeName(FConf.SchemaFile));
     if (saved >= 0)
         ui->comboBoxXSDList->setCurrentIndex(saved);

@@ -191,12 +191,17 @@ void TestSchemaChooser::otherSchemaFileChecksAndStays()
     QCOMPARE(w.List()->count(), catalogued + 1);
     QCOMPARE(w.Window->SchemaFilePath(), w.Inst.AppDir() + QStringLiteral("XSD/alpha.xsd"));
 
-    // Gone since: not offered, the catalogue's choice stands.
+    // Gone since: not offered, and the list says so; the catalogue's choice stands.
     QVERIFY(QFile::remove(path));
     w.Window.reset();
     w.Open();
     QCOMPARE(w.List()->count(), catalogued);
     QCOMPARE(w.Window->SchemaFilePath(), w.Inst.AppDir() + QStringLiteral("XSD/alpha.xsd"));
+    QCOMPARE(Items(*w.Window).size(), 1);
+    QVERIFY2(Items(*w.Window).first().startsWith(
+                 QStringLiteral("Die zuletzt gewählte andere Schemadatei wird nicht mehr angeboten. "))
+            && Items(*w.Window).first().contains(QStringLiteral("befund.xsd")),
+        qPrintable(Items(*w.Window).join(u'\n')));
     QCOMPARE(boxes.Texts, QStringList());
 }
 
