@@ -124,9 +124,12 @@ QMenu *TResultPanel::CreateMenu(int row)
 
 void TResultPanel::ShowMenu(const QPoint &position)
 {
+    // The line under the mouse is selected as a click selects it (the
+    // button's press may have selected it already).
     const QModelIndex at = FList->indexAt(position);
-    if (at.isValid() && at != FList->currentIndex()) {
+    if (at.isValid() && (at != FList->currentIndex() || at.row() != FRowBeforePress)) {
         FList->setCurrentIndex(at);
+        FRowBeforePress = at.row();
         emit RowChosen(at.row(), false);
     }
     QMenu *menu = CreateMenu(CurrentRow());
