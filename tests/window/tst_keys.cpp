@@ -7,6 +7,7 @@
 #include "xmlview.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QListView>
 #include <QMenu>
@@ -368,6 +369,18 @@ void TestKeys::menuOfTheList()
     QCOMPARE(w.View()->CaretLine(), 4);
     QCOMPARE(w.View()->CaretColumn(), 14);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.View()));
+    // The right button on a finding selects it as a click does, then opens the menu.
+    w.List()->setCurrentIndex(w.List()->model()->index(1, 0));
+    w.View()->SetCaret(1, 1);
+    const QPoint at(20, w.List()->visualRect(w.List()->model()->index(2, 0)).center().y());
+    QTest::mousePress(w.List()->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, w.List()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.List()->viewport(), &menuEvent);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QCOMPARE(w.Row(), 2);
+    QCOMPARE(w.View()->CaretLine(), 4);
+    QApplication::activePopupWidget()->close();
+    QTest::mouseRelease(w.List()->viewport(), Qt::RightButton, {}, at);
     // A line that is no finding has nowhere to go.
     std::unique_ptr<QMenu> other(panel->CreateMenu(1));
     QVERIFY(other->actions().at(0)->isEnabled());
