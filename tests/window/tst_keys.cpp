@@ -29,7 +29,7 @@ const QByteArray TwoFindings
 
 // A finding of a known form in a document whose namespace has a prefix:
 // its German explanation follows it in the list.
-const QByteArray LongNamespace = "urn:example:names:specification:lab:schema:xsd:CommonAggregateComponents-2";
+const QByteArray LongNamespace = "urn:example:lab:schema:xsd:CommonAggregateComponents-2";
 const QByteArray PrefixedDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<cac:r xmlns:cac=\"" + LongNamespace
     + "\">\n<cac:a>eins</cac:a>\n<cac:Telefax>0</cac:Telefax>\n</cac:r>\n";
 const QByteArray NotExpected = "#!/bin/sh\n"
