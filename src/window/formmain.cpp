@@ -46,8 +46,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
