@@ -116,6 +116,31 @@ QString TResultList::LineStart(int index, int characters) const
     return OutsideTextStart(LineBytes(index), characters);
 }
 
+TResultList::TFindingParts TResultList::FindingParts(int index) const
+{
+    if (IsExplanation(index))
+        --index;
+    if (!IsFinding(index))
+        return {};
+    const TLine &line = FLines.at(index);
+    TFindingParts parts { index, line.Line, line.Column, line.Note, DecodeOutsideText(line.Bytes), QString() };
+    if (IsExplanation(index + 1))
+        parts.Explanation = ExplainMessage(parts.Message).Text;
+    return parts;
+}
+
+QString TResultList::CopiedLines(int index) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    if (IsExplanation(index) && IsFinding(index - 1))
+        --index;
+    QString text = Line(index) + QStringLiteral("\r\n");
+    if (IsFinding(index) && IsExplanation(index + 1))
+        text += Line(index + 1) + QStringLiteral("\r\n");
+    return text;
+}
+
 int TResultList::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : Count();

@@ -51,6 +51,22 @@ public:
     QString ShownLine(int index) const;
     // The line's first characters, without forming a long line whole.
     QString LineStart(int index, int characters) const;
+    // The finding that line `index` belongs to (its finding line, or the
+    // explanation under it), in its parts; Row is -1 for any other line.
+    struct TFindingParts
+    {
+        int Row = -1;
+        qint64 Line = 0;
+        qint64 Column = 0;
+        bool Note = false;
+        QString Message; // the validator's own words, without the position
+        QString Explanation; // in German; empty where the message's form is not known
+    };
+    TFindingParts FindingParts(int index) const;
+    // The lines that copying line `index` alone gives, each as Copy writes
+    // it, followed by CR LF: a finding's line with its explanation's, any
+    // other line by itself.
+    QString CopiedLines(int index) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -18,9 +18,10 @@ namespace {
 // the settings text, which is all the entries of a file of ours need.
 
 const QByteArray FolderKey = QByteArrayLiteral("default.dir=");
+const QByteArray OtherSchemaKey = QByteArrayLiteral("other.xsd=");
 const QByteArray RecentKey = QByteArrayLiteral("recent.file=");
 
-// The value of a line that begins with `key` (in any letters) up to its ";".
+// The value of a line that begins with `key` (in any letters) up to its ";", decoded.
 bool KeyedValue(const QByteArray &line, const QByteArray &key, QByteArray &value)
 {
     if (line.size() < key.size() || line.first(key.size()).toLower() != key)
@@ -32,16 +33,26 @@ bool KeyedValue(const QByteArray &line, const QByteArray &key, QByteArray &value
     return true;
 }
 
-// Printable ASCII stays readable, but for the bytes that would end the value
-// or start an entry.
-QByteArray EncodedValue(const QByteArray &value)
+// The value of the first line that begins with `key`, decoded.
+QByteArray EncodedLineValue(const QByteArray &text, const QByteArray &key)
+{
+    for (const QByteArray &line : SplitLines(text)) {
+        QByteArray value;
+        if (KeyedValue(line, key, value))
+            return value;
+    }
+    return QByteArray();
+}
+
+// Printable ASCII stays readable, but for the bytes that would end the value or start an entry.
+QByteArray EncodedLine(const QByteArray &key, const QByteArray &value)
 {
     QByteArray readable;
     for (char c = 0x20; c < 0x7F; ++c) {
         if (c != '%' && c != ';' && c != '=')
             readable += c;
     }
-    return value.toPercentEncoding(readable);
+    return key + value.toPercentEncoding(readable) + ';';
 }
 
 TWritableCheck &WritableCheck()
@@ -194,31 +205,33 @@ TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback)
     else
         conf.SchemaFile = schemaFallback;
 
-    // The folder and the recent files have lines of their own, which must begin with their key.
-    bool folderRead = false;
+    // The folder, the other schema file and the recent files have lines of
+    // their own, which must begin with their keys.
+    conf.LastFolder = EncodedLineValue(text, FolderKey);
+    conf.OtherSchemaFile = EncodedLineValue(text, OtherSchemaKey);
+    if (schema.isEmpty() && !conf.OtherSchemaFile.isEmpty())
+        conf.SchemaFile = conf.OtherSchemaFile;
     for (const QByteArray &line : SplitLines(text)) {
         QByteArray value;
-        if (!folderRead && KeyedValue(line, FolderKey, value)) {
-            conf.LastFolder = value;
-            folderRead = true;
-        } else if (KeyedValue(line, RecentKey, value) && !value.isEmpty() && !conf.RecentFiles.contains(value)
-            && conf.RecentFiles.size() < RecentFileCount) {
+        if (KeyedValue(line, RecentKey, value) && !value.isEmpty() && !conf.RecentFiles.contains(value)
+            && conf.RecentFiles.size() < RecentFileCount)
             conf.RecentFiles.append(value);
-        }
     }
     return conf;
 }
 
 QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile, const QByteArray &lastFolder,
-    const QList<QByteArray> &recentFiles)
+    const QByteArray &otherSchemaFile, const QList<QByteArray> &recentFiles)
 {
     QList<QByteArray> lines { "default.rect=" + RectToSetting(bounds) + ';' };
     if (schemaFile)
         lines.append("default.xsd=" + *schemaFile + ';');
     if (!lastFolder.isEmpty())
-        lines.append(FolderKey + EncodedValue(lastFolder) + ';');
+        lines.append(EncodedLine(FolderKey, lastFolder));
+    if (!otherSchemaFile.isEmpty())
+        lines.append(EncodedLine(OtherSchemaKey, otherSchemaFile));
     for (const QByteArray &file : recentFiles.first(std::min(recentFiles.size(), RecentFileCount)))
-        lines.append(RecentKey + EncodedValue(file) + ';');
+        lines.append(EncodedLine(RecentKey, file));
     return JoinLinesCrLf(lines);
 }
 

@@ -24,6 +24,9 @@ struct TAppConf
     // The folder of the last lab file loaded, in the file name's bytes, where
     // the file dialog opens next time; empty until a file has been loaded.
     QByteArray LastFolder;
+    // A schema file from anywhere on disk that the user chose for the check,
+    // its whole path in the file name's bytes; offered again after a start.
+    QByteArray OtherSchemaFile;
     // The lab files opened last, newest first, in the file names' bytes.
     QList<QByteArray> RecentFiles;
 };
@@ -106,15 +109,19 @@ TBounds SettingToRect(const QByteArray &text);
 QByteArray RectToSetting(const TBounds &bounds);
 
 // Reads the entries out of the settings text (the file's lines, each followed
-// by CR LF). Without a schema entry, `schemaFallback` is the result.
+// by CR LF). Without a schema entry, the other schema file is the schema
+// chosen where there is one, else `schemaFallback`.
 TAppConf ParseSettings(const QByteArray &text, const QByteArray &schemaFallback);
 
-// The file's content: the rectangle line, then the schema line when a schema
-// is chosen, then the folder line "default.dir=…;" when a folder is known,
-// then a line "recent.file=…;" for each recently opened file, newest first;
-// every line ended by CR LF. In the folder and file lines "%", ";", "=" and
-// every byte outside printable ASCII are written as "%" and two hex digits, so
-// that the line holds no line break and no text a reader of the other entries
-// could take for one of them (readers that know only those pass it over).
+// The file's content: the rectangle line, then the schema line when a
+// catalogue's schema is chosen, then the folder line "default.dir=…;" when a
+// folder is known, then "other.xsd=…;" when a schema file from elsewhere is
+// offered (chosen when no schema line stands before it), then a line
+// "recent.file=…;" for each recently opened file, newest first; every line
+// ended by CR LF. In the last three kinds of line "%", ";", "=" and every byte
+// outside printable ASCII are written as "%" and two hex digits, so that a
+// line holds no line break and no text a reader of the other entries could
+// take for one of them (readers that know only those pass it over).
 QByteArray FormatSettings(const TBounds &bounds, const QByteArray *schemaFile,
-    const QByteArray &lastFolder = QByteArray(), const QList<QByteArray> &recentFiles = {});
+    const QByteArray &lastFolder = QByteArray(), const QByteArray &otherSchemaFile = QByteArray(),
+    const QList<QByteArray> &recentFiles = {});

@@ -19,7 +19,9 @@
 #include "messagebox.h"
 #include "opendialog.h"
 #include "regularfile.h"
+#include "resultpanel.h"
 #include "schemacatalogue.h"
+#include "schemachooser.h"
 #include "schemasets.h"
 #include "settingsfile.h"
 #include "tempnames.h"
@@ -44,8 +46,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScreen>
@@ -80,19 +84,19 @@ TformMain::TMemoryProbe &MemoryProbe()
 
 const QString ProgramName = QStringLiteral("KELB-XML-Dududozid");
 
-constexpr int MinClientWidth = 400;
 // How long the status bar tells where a step through the findings went.
 constexpr int StepMessageMs = 6000;
-constexpr int MinClientHeight = 300;
 
 // What the result list holds and how it is used.
 QString ResultListTip()
 {
     return QStringLiteral("Validierungsergebnisse: was die letzte Prüfung gemeldet hat, jeder Fehler mit Zeile und "
                           "Spalte.\n"
-                          "Eine Fehlerzeile auswählen (Klick oder Pfeiltasten) springt im XML an die Stelle.\n"
+                          "Eine Fehlerzeile auswählen (Klick oder Pfeiltasten) zeigt im XML die Stelle, "
+                          "Eingabe springt dorthin.\n"
                           "F8 / Umschalt+F8: nächster / vorheriger Fehler.\n"
-                          "Strg+C kopiert die ausgewählte Zeile, Strg+Umschalt+C alle Zeilen.");
+                          "Strg+C kopiert die ausgewählte Meldung mit Erklärung, Strg+Umschalt+C alle Zeilen.\n"
+                          "Rechte Maustaste: Menü.");
 }
 
 // A status panel's text, also for screen readers, which read the panel's
@@ -149,12 +153,12 @@ TformMain::TformMain(const QString &appDir, QWidget *parent)
         [listMetrics](const QString &text) { return listMetrics.horizontalAdvance(text); });
     ui->listBoxVALRESULT->setTextElideMode(Qt::ElideNone);
     ui->listBoxVALRESULT->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->listBoxVALRESULT->installEventFilter(this);
-    ui->listBoxVALRESULT->viewport()->installEventFilter(this);
-    connect(ui->listBoxVALRESULT, &QListView::clicked, this, [this] {
-        FListClicked = true;
-        GoToFinding(CurrentResultRow());
-    });
+    FSchemaChooser = new TSchemaChooser(ui->comboBoxXSDList, FSchemaFiles);
+    connect(FSchemaChooser, &TSchemaChooser::OtherFileWanted, this, &TformMain::ChooseOtherSchemaFile);
+    FResultPanel = new TResultPanel(ui->listBoxVALRESULT, FResultList);
+    FResultPanel->SetDocumentSource([this] { return FLines.LfText(); });
+    connect(FResultPanel, &TResultPanel::RowChosen, this, &TformMain::GoToFinding);
+    connect(FResultPanel, &TResultPanel::CopyAllWanted, this, &TformMain::speedButtonCOPYTOCLIPBOARDClick);
 
     FStatusPanel0 = new QLabel(this);
     FStatusPanel0->setObjectName(QStringLiteral("statusBarPanel0"));
@@ -309,8 +313,8 @@ void TformMain::ShowKeysInHints()
 // What a screen reader says of each control: its German name, and where the
 // name alone does not tell how to use it, a description. The Tab key goes
 // through the controls that take keys in the order they stand: the view, the
-// schema list, the result list. The buttons stay out of it; each has its key,
-// which its name says (ShowKeysInHints).
+// schema list with its search and other file, the result list and its detail. The buttons stay out of it; each has its
+// key, which its name says (ShowKeysInHints).
 void TformMain::SetAccessibleTexts()
 {
     ui->panelCtrl->setAccessibleName(QStringLiteral("Schaltflächen"));
@@ -325,12 +329,14 @@ void TformMain::SetAccessibleTexts()
     ui->listBoxVALRESULT->setAccessibleName(QStringLiteral("Validierungsergebnisse"));
     ui->listBoxVALRESULT->setAccessibleDescription(QStringLiteral(
         "Meldungen der Prüfung. Eine gewählte Fehlerzeile zeigt ihre Stelle in der XML-Datei; F8 und Umschalt+F8 "
-        "gehen zum nächsten und vorigen Fehler, Strg+C kopiert die Zeile."));
+        "gehen zum nächsten und vorigen Fehler, Strg+C kopiert die Meldung mit Erklärung."));
     ui->statusBar->setAccessibleName(QStringLiteral("Statusleiste"));
     FStatusPanel0->setAccessibleName(QStringLiteral("Zeichenkodierung"));
     FStatusPanel1->setAccessibleName(QStringLiteral("Einstellungsdatei"));
-    setTabOrder(ui->synEditXML, ui->comboBoxXSDList);
-    setTabOrder(ui->comboBoxXSDList, ui->listBoxVALRESULT);
+    const QList<QWidget *> order { ui->synEditXML, ui->comboBoxXSDList, FSchemaChooser->FilterField(),
+        FSchemaChooser->OtherButton(), ui->listBoxVALRESULT, FResultPanel->Detail() };
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void TformMain::GoToNeighbourFinding(int step)
@@ -351,13 +357,6 @@ void TformMain::GoToNeighbourFinding(int step)
     list->setCurrentIndex(FResultList.index(row));
     list->scrollTo(FResultList.index(row));
     GoToFinding(row);
-}
-
-void TformMain::CopySelectedResultLine()
-{
-    const int row = CurrentResultRow();
-    if (row >= 0)
-        QGuiApplication::clipboard()->setText(FResultList.Line(row) + QStringLiteral("\r\n"));
 }
 
 bool TformMain::CheckInstallation()
@@ -490,150 +489,6 @@ QString TformMain::StatusPanelText(int panel) const
     return panel == 0 ? FStatusPanel0->text() : FStatusPanel1->text();
 }
 
-// ---- Schema catalogue
-
-bool TformMain::ScanSchemas()
-{
-    ui->comboBoxXSDList->clear();
-    FSchemaFiles.clear();
-    const TSchemaCatalogue catalogue = ScanSchemaDirectory(SchemaDirectory(FAppDir), ListFolderNames);
-    for (qsizetype i = 0; i < catalogue.Entries.size(); ++i) {
-        ui->comboBoxXSDList->addItem(QString::fromUtf8(catalogue.Entries.at(i)));
-        FSchemaFiles.append(catalogue.Files.at(i));
-    }
-    FSchemaRoots = catalogue.Roots;
-    FSchemaIncludedRoots = catalogue.IncludedRoots;
-    FSchemaSets = catalogue.Sets;
-    ui->comboBoxXSDList->setCurrentIndex(catalogue.Selected);
-    // What a schema set could not offer is said once, in the list.
-    for (const QString &note : catalogue.Notes)
-        Report(note, rkNote);
-    FSchemaReadFailed = !catalogue.Error.isEmpty();
-    if (FSchemaReadFailed)
-        ShowFileError(catalogue.Error);
-    return ui->comboBoxXSDList->count() > 0;
-}
-
-QString TformMain::SchemaFilePath() const
-{
-    const int index = ui->comboBoxXSDList->currentIndex();
-    if (index < 0 || index >= FSchemaFiles.size())
-        return QString();
-    return SchemaDirectory(FAppDir) + FSchemaFiles.at(index);
-}
-
-// ---- Settings
-
-QString TformMain::SettingsFilePath() const
-{
-    return FSettingsPaths.Write;
-}
-
-bool TformMain::ReadSettings(TAppConf &conf)
-{
-    const TSettingsRead read = LoadSettingsText(FSettingsPaths.Read);
-    if (!read.ok) {
-        // Said once: the file that cannot be read is not written over at exit either.
-        FSettingsUnreadable = FSettingsPaths.Read == FSettingsPaths.Write;
-        ShowFileError(read.error);
-        return false;
-    }
-    if (read.exists)
-        FSettings = SplitLines(read.text);
-    conf = ParseSettings(JoinLinesCrLf(FSettings), QFile::encodeName(SchemaFilePath()));
-    return true;
-}
-
-void TformMain::RestoreSettings()
-{
-    TAppConf conf;
-    if (!ReadSettings(conf))
-        return; // bounds and schema stay as they are
-    FConf = conf;
-
-    const int saved = SchemaIndex(FSchemaFiles, QFile::decodeName(FConf.SchemaFile));
-    if (saved >= 0)
-        ui->comboBoxXSDList->setCurrentIndex(saved);
-    FWantedBounds = FConf.Bounds; // placed on the screen at the end of the start-up
-}
-
-void TformMain::PlaceWindow()
-{
-    QList<TScreenArea> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append({ screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio() });
-    // The desktop's frame is known once the window has been shown and framed;
-    // before that the client area is placed, and placed again with the frame.
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const TFrameMargins margins { client.left() - frame.left(), client.top() - frame.top(),
-        frame.right() - client.right(), frame.bottom() - client.bottom() };
-    const TBounds b = ::PlaceOnScreen(FWantedBounds, screens, margins, QSize(MinClientWidth, MinClientHeight));
-    const QRect placed(b.Left, b.Top, qint64(b.Right) - b.Left, qint64(b.Bottom) - b.Top);
-    if (placed != geometry()) {
-        if (isVisible()) {
-            // move() places the frame's corner, which is where the rule put it.
-            resize(placed.size());
-            move(placed.topLeft() - QPoint(margins.Left, margins.Top));
-        } else {
-            setGeometry(placed);
-        }
-    }
-    FPlacedGeometry = geometry();
-}
-
-void TformMain::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (FPlacementTimer || event->spontaneous())
-        return;
-    // The desktop frames the window a moment after it is shown: once the
-    // frame is known the window is placed again, and where the desktop itself
-    // puts it in the next moments still counts as placed, not as the user's move.
-    FPlacementTimer = new QTimer(this);
-    FPlacementTimer->setInterval(50);
-    connect(FPlacementTimer, &QTimer::timeout, this, &TformMain::SettlePlacement);
-    FPlacementTimer->start();
-}
-
-void TformMain::SettlePlacement()
-{
-    ++FPlacementTicks;
-    const bool framed = frameGeometry() != geometry();
-    if (framed && FFramedTick < 0) {
-        FFramedTick = FPlacementTicks;
-        PlaceWindow();
-        return;
-    }
-    if (FFramedTick >= 0)
-        FPlacedGeometry = geometry();
-    // Settled some moments after the frame came, or without one (a desktop without frames).
-    if ((FFramedTick >= 0 && FPlacementTicks >= FFramedTick + 6) || FPlacementTicks >= 40)
-        FPlacementTimer->stop();
-}
-
-void TformMain::FormDestroy()
-{
-    FSettings.clear();
-    // The bounds read are kept unless the user moved or resized the window:
-    // moving them onto a smaller screen does not change them.
-    const QRect r = geometry();
-    const TBounds bounds = r == FPlacedGeometry
-        ? FWantedBounds
-        : TBounds { r.left(), r.top(), r.left() + r.width(), r.top() + r.height() };
-    const int index = ui->comboBoxXSDList->currentIndex();
-    QByteArray schema;
-    if (index >= 0 && index < FSchemaFiles.size())
-        schema = QFile::encodeName(FSchemaFiles.at(index));
-    const QByteArray content = FormatSettings(bounds, schema.isEmpty() ? nullptr : &schema, FConf.LastFolder, FConf.RecentFiles);
-    FSettings = SplitLines(content);
-    QString error;
-    if (!FSettingsUnreadable && !SaveSettingsFile(SettingsFilePath(), content, &error))
-        ShowFileError(error);
-    FSettings.clear();
-    FSchemaFiles.clear();
-}
-
 // ---- Window size and splitter
 
 void TformMain::resizeEvent(QResizeEvent *event)
@@ -690,38 +545,6 @@ bool TformMain::eventFilter(QObject *watched, QEvent *event)
             xmlShowStatus();
     } else if (watched == ui->synEditXML->viewport() && event->type() == QEvent::MouseButtonRelease) {
         xmlShowStatus();
-    } else if (watched == ui->listBoxVALRESULT && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Copy)) {
-            CopySelectedResultLine(); // the whole line, also where the list shows it cut
-            return true;
-        }
-        const int before = CurrentResultRow();
-        // A character key acts like a click on the selected line, before the list sees it.
-        if (!key->text().isEmpty() && key->text().at(0).isPrint())
-            GoToFinding(before);
-        // The list then moves its selection (arrow keys, or a character that
-        // finds a line by its beginning): the new line is selected as a click
-        // selects it, so that the highlighted finding and the caret agree.
-        static_cast<QObject *>(ui->listBoxVALRESULT)->event(event);
-        if (CurrentResultRow() != before)
-            GoToFinding(CurrentResultRow());
-        return true;
-    } else if (watched == ui->listBoxVALRESULT->viewport()) {
-        // Dragging the mouse over the list moves its selection without a click
-        // on one line: where the button is released, that line counts as clicked.
-        if (event->type() == QEvent::MouseButtonPress) {
-            FRowBeforePress = CurrentResultRow();
-            FListClicked = false;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (!FListClicked && CurrentResultRow() != FRowBeforePress)
-                        GoToFinding(CurrentResultRow());
-                },
-                Qt::QueuedConnection);
-        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -738,6 +561,11 @@ void TformMain::SetMemoryProbe(TMemoryProbe probe)
     MemoryProbe() = std::move(probe);
 }
 
+int TformMain::RunDialog(QFileDialog &dialog)
+{
+    return DialogRunner() ? DialogRunner()(dialog) : dialog.exec();
+}
+
 void TformMain::speedButtonLOADClick()
 {
     OpenDocumentDialog();
@@ -746,7 +574,7 @@ void TformMain::speedButtonLOADClick()
 void TformMain::OpenDocumentDialog()
 {
     std::unique_ptr<QFileDialog> dialog(CreateOpenDocumentDialog(QFile::decodeName(FConf.LastFolder)));
-    const int result = DialogRunner() ? DialogRunner()(*dialog) : dialog->exec();
+    const int result = RunDialog(*dialog);
     if (result == QDialog::Accepted) {
         // The dialog cannot spell a name that is no UTF-8: the file it means is looked up.
         const QString path = ResolveLossyPath(OpenDialogFileName(dialog.get()));
@@ -809,26 +637,6 @@ bool TformMain::LoadDocument(const QString &path)
     ShowDocumentName(path);
     xmlShowStatus();
     return true;
-}
-
-// The loaded file's root element picks the schema that declares it, unless
-// the selected one does; what was chosen, or why nothing was, is said in the
-// list. The user's own choice afterwards stands until the next load.
-void TformMain::ChooseSchemaForRoot()
-{
-    FRootCandidates.clear();
-    ShowSchemaNote(QString());
-    QString ns;
-    QString name;
-    if (FSchemaFiles.isEmpty() || !ReadRootElement(FLines.LfText(), ns, name))
-        return; // the check names what is wrong with the file
-    FRootCandidates = RootCandidates(FSchemaRoots, FSchemaIncludedRoots, ns, name);
-    const TRootChoice choice = ChooseSchemaByRoot(
-        FSchemaRoots, FSchemaIncludedRoots, FSchemaFiles, ui->comboBoxXSDList->currentIndex(), ns, name);
-    if (choice.Index >= 0)
-        ui->comboBoxXSDList->setCurrentIndex(choice.Index);
-    if (!choice.Message.isEmpty())
-        Report(choice.Message, rkNote);
 }
 
 void TformMain::ShowSchemaNote(const QString &note)

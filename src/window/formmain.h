@@ -28,6 +28,8 @@ class QTimer;
 class QToolButton;
 class QUrl;
 class TFindBar;
+class TResultPanel;
+class TSchemaChooser;
 
 namespace Ui {
 class TformMain;
@@ -106,7 +108,9 @@ public:
     // said; false when no copy could be made (the user has been told).
     bool RunValidator(const QString &schema, TChildStatus &status, TCheckReport &report);
     void ReportCheckLines(const QList<TCheckLine> &lines, const TCheckReport &report);
-    void GoToFinding(int index);
+    // Moves the caret to the finding of line `index`; with `focusView` the
+    // view takes the keys, otherwise they stay where they are.
+    void GoToFinding(int index, bool focusView = true);
     // Selects the next (step 1) or previous (step -1) finding line and goes
     // there as a click would; past the last (first) one it goes round to the
     // first (last) and says so in the status bar, as it says "Keine Fehler"
@@ -125,6 +129,10 @@ public:
     // Schema catalogue
     bool ScanSchemas();
     QString SchemaFilePath() const;
+    // "Andere Schemadatei…": a schema file from anywhere on disk for the
+    // check; one that cannot serve is reported and changes nothing.
+    void ChooseOtherSchemaFile();
+    bool UseOtherSchemaFile(const QString &path);
 
     // Settings. The file in use is the one written at exit, shown in the status bar.
     QString SettingsFilePath() const;
@@ -166,11 +174,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int MinClientWidth = 400;
+    static constexpr int MinClientHeight = 300;
     void FormResize();
     void SetAccessibleTexts();
     void SettlePlacement();
     void ApplyXmlPanelHeight();
     void LoadPictures();
+    // Runs a file dialog, or lets a test answer it (SetDialogRunner).
+    static int RunDialog(QFileDialog &dialog);
     int CurrentResultRow() const;
     void RunCheckSteps(const QString &schema);
     struct TButtonKey
@@ -183,7 +195,6 @@ private:
     void CreateShortcuts();
     void CreateRecentFilesMenu();
     void ShowKeysInHints();
-    void CopySelectedResultLine();
     bool FilterInputDuringCheck(QObject *watched, QEvent *event);
     void ShowCheckProgress();
     void CreateReportActions();
@@ -209,8 +220,7 @@ private:
     bool FDocumentAccepted = false;
     TResultList FResultList; // the lines of listBoxVALRESULT
     bool FSchemaReadFailed = false; // the last catalogue scan stopped at a file it could not read
-    int FRowBeforePress = -1; // the list's selection when a mouse button went down on it
-    bool FListClicked = false; // that press ended in a click on one line
+    TResultPanel *FResultPanel = nullptr; // the list's keys, menu and the selected line in full
 
     QString FCaption; // the caption with the version, without the document's name
     bool FReady = false;
@@ -218,13 +228,11 @@ private:
     QString FDocumentPath;
     bool FSplitterMoved = false;
     QStringList FSchemaFiles;
-    QList<QStringList> FSchemaRoots; // each entry's own global elements
-    QList<QStringList> FSchemaIncludedRoots; // each entry's global elements through the schemas it includes
+    TSchemaChooser *FSchemaChooser = nullptr; // the list's groups, search and other schema file
     // The entries whose elements hold the loaded file's root element, in
     // catalogue order: a check with one of them selected tries the others
     // while none calls the file valid.
     QList<int> FRootCandidates;
-    QStringList FSchemaSets; // each entry's set, empty for a file directly in the schema folder
     TAppConf FConf;
     QList<QByteArray> FSettings;
     TSettingsPaths FSettingsPaths; // chosen once at start-up

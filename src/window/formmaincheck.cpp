@@ -13,6 +13,7 @@
 #include "findings.h"
 #include "installationlayout.h"
 #include "messagebox.h"
+#include "schemachooser.h"
 #include "schemasets.h"
 #include "tempcopy.h"
 #include "tempnames.h"
@@ -141,7 +142,7 @@ void TformMain::RunCheckSteps(const QString &schema)
     QString used = schema;
     int usedIndex = selected;
     for (qsizetype k = 1; k < order.size() && TryNextSchema(status, report); ++k) {
-        const QString next = SchemaDirectory(FAppDir) + FSchemaFiles.at(order.at(k));
+        const QString next = FSchemaChooser->SchemaPath(order.at(k), SchemaDirectory(FAppDir));
         TChildStatus nextStatus;
         TCheckReport nextReport;
         if (!RunValidator(next, nextStatus, nextReport))
@@ -337,7 +338,7 @@ int TformMain::CurrentResultRow() const
     return current.isValid() ? current.row() : -1;
 }
 
-void TformMain::GoToFinding(int index)
+void TformMain::GoToFinding(int index, bool focusView)
 {
     if (index <= 0 || index >= FResultList.Count())
         return;
@@ -354,7 +355,8 @@ void TformMain::GoToFinding(int index)
         ui->synEditXML->SetCaret(target.Line, target.Column);
     }
     xmlShowStatus();
-    ui->synEditXML->setFocus();
+    if (focusView)
+        ui->synEditXML->setFocus();
 }
 
 void TformMain::closeEvent(QCloseEvent *event)

@@ -24,6 +24,8 @@ private slots:
     void recentFiles_data();
     void recentFiles();
     void rememberRecentFile();
+    void otherSchemaFile_data();
+    void otherSchemaFile();
     void placeOnScreen_data();
     void placeOnScreen();
     void badFiles_data();
@@ -162,7 +164,7 @@ void TestSettings::recentFiles()
     const QByteArray schema("a.xsd");
     const QByteArray file = folder + "/Befund.xml";
     const QList<QByteArray> recent { file, "/daten/zweite.xml" };
-    const QByteArray content = FormatSettings(bounds, &schema, "/daten", recent);
+    const QByteArray content = FormatSettings(bounds, &schema, "/daten", {}, recent);
     QCOMPARE(content,
         FormatSettings(bounds, &schema, "/daten") + "recent.file=" + written
             + "/Befund.xml;\r\nrecent.file=/daten/zweite.xml;\r\n");
@@ -198,7 +200,51 @@ void TestSettings::rememberRecentFile()
     QCOMPARE(read.RecentFiles.first(), QByteArray("/a.xml"));
     QCOMPARE(read.RecentFiles.last(), QByteArray("/8.xml"));
     // Written back, no more than the window keeps.
-    QCOMPARE(FormatSettings({}, nullptr, {}, list + list).count("recent.file="), RecentFileCount);
+    QCOMPARE(FormatSettings({}, nullptr, {}, {}, list + list).count("recent.file="), RecentFileCount);
+}
+
+void TestSettings::otherSchemaFile_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("written"); // the path as the line shows it
+    QTest::newRow("plain") << QByteArray("/home/anna/Schemas/Befund.xsd")
+                           << QByteArray("/home/anna/Schemas/Befund.xsd");
+    QTest::newRow("semicolon, equals, line break, not UTF-8")
+        << QByteArray("/s;x=y/\r\nM\xfcller.xsd") << QByteArray("/s%3Bx%3Dy/%0D%0AM%FCller.xsd");
+    QTest::newRow("another entry's text")
+        << QByteArray("/t/default.xsd=evil.xsd;.xsd") << QByteArray("/t/default.xsd%3Devil.xsd%3B.xsd");
+}
+
+// A schema file from elsewhere is offered again after a start; chosen when
+// no catalogue entry was, and a file without the line reads as before.
+void TestSettings::otherSchemaFile()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, written);
+    const TBounds bounds { 100, 80, 900, 620 };
+    const QByteArray folder("/daten");
+    const QByteArray schema("a.xsd");
+
+    const QByteArray chosen = FormatSettings(bounds, nullptr, folder, path);
+    QCOMPARE(chosen, FormatSettings(bounds, nullptr, folder) + "other.xsd=" + written + ";\r\n");
+    const TAppConf readChosen = ParseSettings(chosen, "FALLBACK");
+    QCOMPARE(readChosen.OtherSchemaFile, path);
+    QCOMPARE(readChosen.SchemaFile, path);
+    QCOMPARE(readChosen.LastFolder, folder);
+
+    // Offered, while a catalogue entry is the chosen one.
+    const TAppConf readOffered = ParseSettings(FormatSettings(bounds, &schema, folder, path), "FALLBACK");
+    QCOMPARE(readOffered.OtherSchemaFile, path);
+    QCOMPARE(readOffered.SchemaFile, schema);
+
+    // Files written before, or without one: nothing offered, the fallback as before.
+    const TAppConf old = ParseSettings(FormatSettings(bounds, nullptr, folder), "FALLBACK");
+    QVERIFY(old.OtherSchemaFile.isEmpty());
+    QCOMPARE(old.SchemaFile, QByteArray("FALLBACK"));
+    QCOMPARE(ParseSettings("default.rect=1:2:3:4;\r\ndefault.xsd=b.xsd;\r\n", "F").SchemaFile, QByteArray("b.xsd"));
+    // Only a line that begins with the key is the entry.
+    QVERIFY(ParseSettings("x other.xsd=" + written + ";\r\n", "").OtherSchemaFile.isEmpty());
+    QCOMPARE(ParseSettings("OTHER.XSD=" + written + ";\r\n", "").OtherSchemaFile, path);
 }
 
 namespace {

@@ -152,8 +152,8 @@ void TestAccess::errorBoxReadAndClosed()
 }
 
 // Tab goes through the controls that take keys in the order they stand, and
-// the keys reach what the mouse reaches: the schema list, the result list's
-// findings, the view.
+// the keys reach what the mouse reaches: the schema list with its search and
+// other file, the result list's findings and the selected one in full, the view.
 void TestAccess::keysAlone()
 {
     TTestInstallation inst;
@@ -164,7 +164,10 @@ void TestAccess::keysAlone()
     auto *results = window->findChild<QListView *>(QStringLiteral("listBoxVALRESULT"));
     view->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), view);
-    const QList<QWidget *> order { schemas, results, view };
+    auto *search = window->findChild<QWidget *>(QStringLiteral("schemaFilter"));
+    auto *other = window->findChild<QWidget *>(QStringLiteral("buttonOtherSchema"));
+    auto *detail = window->findChild<QWidget *>(QStringLiteral("findingDetail"));
+    const QList<QWidget *> order { schemas, search, other, results, detail, view };
     for (QWidget *next : order) {
         PressKey(QStringLiteral("Tab"));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), next, 5000);

@@ -3,11 +3,15 @@
 #include "formmain.h"
 #include "installation.h"
 #include "resultitems.h"
+#include "resultpanel.h"
 #include "xmlview.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
@@ -22,6 +26,19 @@ const QByteArray TwoFindings
     = "#!/bin/sh\n"
       "printf 'f.XMLRES:2.3: erster\\nohne Position\\nf.XMLRES:4.2: zweiter\\n' | sed \"s|^f\\\\.XMLRES:|$5:|\" >&2\n"
       "echo \"$5 - invalid\"\nexit 1\n";
+
+// A finding of a known form in a document whose namespace has a prefix:
+// its German explanation follows it in the list.
+const QByteArray LongNamespace = "urn:example:lab:schema:xsd:CommonAggregateComponents-2";
+const QByteArray PrefixedDocument = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<cac:r xmlns:cac=\"" + LongNamespace
+    + "\">\n<cac:a>eins</cac:a>\n<cac:Telefax>0</cac:Telefax>\n</cac:r>\n";
+const QByteArray NotExpected = "#!/bin/sh\n"
+                               "sed \"s|^f\\\\.XMLRES:|$5:|\" \"$(dirname \"$0\")/out\" >&2\n"
+                               "echo \"$5 - invalid\"\nexit 1\n";
+const QByteArray NotExpectedOut = "f.XMLRES:4.14: Element '{" + LongNamespace
+    + "}Telefax': This element is not expected. "
+      "Expected is ( {"
+    + LongNamespace + "}Email ).\n";
 
 struct TKeyWindow
 {
@@ -61,6 +78,10 @@ private slots:
     void noFindingsNoMove();
     void nothingLoadedNothingChecked();
     void copySelectedLine();
+    void copyFindingWithExplanation();
+    void findingInFull();
+    void menuOfTheList();
+    void clickKeepsTheKeysInTheList();
 };
 
 void TestKeys::initTestCase()
@@ -250,6 +271,144 @@ void TestKeys::copySelectedLine()
     QTest::keyClick(w.List(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0004-0002: zweiter\r\n"));
     QCOMPARE(w.Row(), 3); // copying moves nothing
+}
+
+namespace {
+
+// The window with the one finding of NotExpected reported: the note, the
+// summary, the finding line and its explanation.
+bool CheckPrefixedDocument(TKeyWindow &w)
+{
+    w.Inst.WriteFile(QStringLiteral("TOOLS/out"), NotExpectedOut);
+    w.Inst.WriteFile(QStringLiteral("n.xml"), PrefixedDocument);
+    if (!w.Window->LoadDocument(w.Inst.AppDir() + "n.xml"))
+        return false;
+    w.Window->ValidateDocument();
+    return w.Window->ResultList().Count() >= 4 && w.Window->ResultList().IsExplanation(3);
+}
+
+} // namespace
+
+// Strg+C on a finding, or on its explanation, copies both lines as copying
+// all of them writes them.
+void TestKeys::copyFindingWithExplanation()
+{
+    TKeyWindow w(NotExpected);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY2(CheckPrefixedDocument(w), qPrintable(Lines(*w.Window).join(u'\n')));
+    const QStringList lines = Lines(*w.Window);
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("0004-0014: Element '{urn:example:")));
+    QVERIFY(!lines.at(3).trimmed().isEmpty());
+    const QString expected = lines.at(2) + QStringLiteral("\r\n") + lines.at(3) + QStringLiteral("\r\n");
+    for (int row : { 2, 3 }) {
+        w.List()->setCurrentIndex(w.List()->model()->index(row, 0));
+        w.List()->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(w.List(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    }
+    // Any other line alone.
+    w.List()->setCurrentIndex(w.List()->model()->index(1, 0));
+    QTest::keyClick(w.List(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.at(1) + QStringLiteral("\r\n"));
+}
+
+// The selected finding in full beside the list: the explanation, the
+// element's path, the expected names and the validator's words, long
+// namespaces written with the document's prefix and named in the tool tip.
+void TestKeys::findingInFull()
+{
+    TKeyWindow w(NotExpected);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY2(CheckPrefixedDocument(w), qPrintable(Lines(*w.Window).join(u'\n')));
+    auto *detail = w.Window->findChild<QPlainTextEdit *>(QStringLiteral("findingDetail"));
+    QVERIFY(detail);
+    w.List()->setCurrentIndex(w.List()->model()->index(3, 0));
+    const QString text = detail->toPlainText();
+    QString explanation = w.Window->ResultList().Line(3).trimmed();
+    QVERIFY2(text.startsWith(explanation.replace(QStringLiteral("{") + LongNamespace + "}", QStringLiteral("cac:"))),
+        qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Stelle: Zeile 4, Spalte 14, Element /r/Telefax")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Erwartet: cac:Email")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Meldung des Prüfprogramms: Element 'cac:Telefax': This element is not "
+                                          "expected. Expected is ( cac:Email ).")),
+        qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("{urn:")));
+    QCOMPARE(detail->toolTip(),
+        QStringLiteral("cac:Email = {%1}Email\ncac:Telefax = {%1}Telefax").arg(QLatin1String(LongNamespace)));
+    // Another line is shown whole; with nothing selected, nothing.
+    w.List()->setCurrentIndex(w.List()->model()->index(1, 0));
+    QCOMPARE(detail->toPlainText(), w.Window->ResultList().Line(1));
+    w.Window->LoadDocument(w.Inst.AppDir() + "n.xml");
+    QCOMPARE(detail->toPlainText(), QString());
+}
+
+// The list's menu: copy the finding, copy everything, go to the place.
+void TestKeys::menuOfTheList()
+{
+    TKeyWindow w(NotExpected);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY2(CheckPrefixedDocument(w), qPrintable(Lines(*w.Window).join(u'\n')));
+    auto *panel = w.Window->findChild<TResultPanel *>();
+    QVERIFY(panel);
+    w.List()->setCurrentIndex(w.List()->model()->index(2, 0));
+    std::unique_ptr<QMenu> menu(panel->CreateMenu(2));
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(0)->text().section(u'\t', 0, 0), QStringLiteral("Meldung kopieren"));
+    QCOMPARE(actions.at(1)->text().section(u'\t', 0, 0), QStringLiteral("Alle Ergebnisse kopieren"));
+    QCOMPARE(actions.at(2)->text().section(u'\t', 0, 0), QStringLiteral("Zur Stelle springen"));
+    const QStringList lines = Lines(*w.Window);
+    actions.at(0)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.at(2) + "\r\n" + lines.at(3) + "\r\n");
+    actions.at(1)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    w.View()->SetCaret(1, 1);
+    w.List()->setFocus();
+    actions.at(2)->trigger();
+    QCOMPARE(w.View()->CaretLine(), 4);
+    QCOMPARE(w.View()->CaretColumn(), 14);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.View()));
+    // The right button on a finding selects it as a click does, then opens the menu.
+    w.List()->setCurrentIndex(w.List()->model()->index(1, 0));
+    w.View()->SetCaret(1, 1);
+    const QPoint at(20, w.List()->visualRect(w.List()->model()->index(2, 0)).center().y());
+    QTest::mousePress(w.List()->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, w.List()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.List()->viewport(), &menuEvent);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QCOMPARE(w.Row(), 2);
+    QCOMPARE(w.View()->CaretLine(), 4);
+    QApplication::activePopupWidget()->close();
+    QTest::mouseRelease(w.List()->viewport(), Qt::RightButton, {}, at);
+    // A line that is no finding has nowhere to go.
+    std::unique_ptr<QMenu> other(panel->CreateMenu(1));
+    QVERIFY(other->actions().at(0)->isEnabled());
+    QVERIFY(!other->actions().at(2)->isEnabled());
+}
+
+// A click on a finding shows its place and leaves the keys in the list, so
+// that Strg+C copies it; Eingabe goes there with the keys.
+void TestKeys::clickKeepsTheKeysInTheList()
+{
+    TKeyWindow w(NotExpected);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window.get()));
+    QVERIFY2(CheckPrefixedDocument(w), qPrintable(Lines(*w.Window).join(u'\n')));
+    w.View()->SetCaret(1, 1);
+    w.List()->setFocus();
+    QTRY_VERIFY(w.List()->hasFocus());
+    QTest::mouseClick(
+        w.List()->viewport(), Qt::LeftButton, {}, w.List()->visualRect(w.List()->model()->index(2, 0)).center());
+    QCOMPARE(w.View()->CaretLine(), 4);
+    QCOMPARE(w.View()->CaretColumn(), 14);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.List()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.List(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("0004-0014: ")));
+    w.View()->SetCaret(1, 1);
+    QTest::keyClick(w.List(), Qt::Key_Return);
+    QCOMPARE(w.View()->CaretLine(), 4);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.View()));
 }
 
 QTEST_MAIN(TestKeys)

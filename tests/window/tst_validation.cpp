@@ -272,7 +272,6 @@ void TestValidation::navigation()
     auto *view = window.findChild<TXmlView *>(QStringLiteral("synEditXML"));
     QCOMPARE(view->CaretLine(), line);
     QCOMPARE(view->CaretColumn(), column);
-    QTRY_VERIFY(view->hasFocus());
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("panelXMLSTATUSBAR"))->text(),
         QStringLiteral(" Z: %1 / S: %2 - %3").arg(line).arg(column).arg(inst.AppDir() + "probe.xml"));
     // Columns count characters: the text before the caret, taken by characters, ends as expected.
