@@ -15,7 +15,8 @@ set(failures "")
 # Headers that reach the operating system past Qt Core's portable classes.
 set(system_headers
   "unistd\\.h" "fcntl\\.h" "sys/[a-z_/]+\\.h" "signal\\.h" "csignal" "dirent\\.h" "poll\\.h"
-  "spawn\\.h" "pwd\\.h" "windows\\.h" "QProcess" "QtCore/QProcess" "QLockFile" "QSharedMemory")
+  "spawn\\.h" "pwd\\.h" "windows\\.h" "QProcess" "QtCore/QProcess" "QLockFile" "QSharedMemory"
+  "QDBus[A-Za-z]*" "QtDBus/[A-Za-z]*")
 list(JOIN system_headers "|" system_pattern)
 foreach(source IN LISTS sources)
   if(source MATCHES "^src/core/")

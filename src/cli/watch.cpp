@@ -1,5 +1,6 @@
 #include "watch.h"
 
+#include "desktopnotice.h"
 #include "displaytext.h"
 #include "filemessages.h"
 #include "filenames.h"
@@ -86,9 +87,10 @@ public:
     {
         if (!ReadState())
             return ExitUsage;
-        if (FOptions.Notify)
-            FContext.Message(QStringLiteral("Desktop-Benachrichtigungen (--melden) sind in diesem Programm nicht "
-                                            "enthalten; die Ergebnisse stehen nur in der Ausgabe."));
+        QString noNotices;
+        FNotices.OnFailed = FContext.Message;
+        if (FOptions.Notify && !FNotices.Open(noNotices))
+            FContext.Message(noNotices); // and watched all the same
         FEvents.OnEvents = [this](const QList<TFolderEvents::TEvent> &events) { OnEvents(events); };
         if (!FEvents.Ok() && !FOptions.PollAlways)
             FContext.Message(
@@ -487,6 +489,11 @@ private:
                 FChecker.reset();
                 FInFlight.clear();
                 FLot.clear();
+                if (!FNoticeFiles.isEmpty() && FSignal == 0) {
+                    const TLotNotice notice = LotNotice(FNoticeFiles);
+                    FNotices.Show(notice.Summary, notice.Body, notice.Urgent);
+                }
+                FNoticeFiles.clear();
                 if (FSignal == 0 && FStatus == ExitConform)
                     Tick();
             });
@@ -578,6 +585,8 @@ private:
         }
         }
         FCounts.Add(result);
+        if (FOptions.Notify)
+            FNoticeFiles.append({ result.Path, object.value(QStringLiteral("status")).toString() });
         if (!FContext.Write(bytes))
             Stop(ExitUsage);
         return movedTo;
@@ -596,6 +605,8 @@ private:
     QList<TSettling> FLot;
     std::unique_ptr<TParallelChecker> FChecker;
     TCheckCounts FCounts;
+    TDesktopNotices FNotices;
+    QList<TLotFile> FNoticeFiles; // the lot's files reported so far, for its one notification
     qint64 FNextPoll = 0;
     qint64 FNextMissingLook = 0;
     qint64 FNextSave = 0;

@@ -69,7 +69,8 @@ QString WatchHelpText()
         "  --sortieren             geprüfte Dateien nach ok/ (konform) oder fehler/ neben ihnen verschieben\n"
         "  --ordner-fehlt-beenden  fehlt ein Ordner oder verschwindet er, mit Status 2 enden, statt auf ihn\n"
         "                          zu warten\n"
-        "  --melden                Desktop-Benachrichtigungen (in diesem Programm nicht enthalten: ein Hinweis)\n"
+        "  --melden                je Gruppe zusammen geprüfter Dateien eine Desktop-Benachrichtigung mit den\n"
+        "                          Zahlen und den Namen nicht konformer Dateien; ohne Desktop-Sitzung ein Hinweis\n"
         "Beendigungsstatus beim Beobachten: 0 nach SIGTERM, 130 nach SIGINT (Strg+C) oder SIGHUP, 2 bei einem\n"
         "Aufruffehler, einem fehlenden Ordner mit --ordner-fehlt-beenden oder einem Schreibfehler der Ausgabe.\n");
 }

@@ -14,7 +14,7 @@ struct TWatchOptions
     QString StateFile; // the files already checked, kept between runs
     bool Sort = false; // checked files go into ok/ or fehler/ beside them
     bool ExitWhenFolderMissing = false; // a missing folder ends the program instead of being waited for
-    bool Notify = false; // desktop notifications
+    bool Notify = false; // a desktop notification for each lot of files checked together
 };
 
 // Whether `name` is an option of watching that takes a value.

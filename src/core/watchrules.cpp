@@ -1,5 +1,6 @@
 #include "watchrules.h"
 
+#include "displaytext.h"
 #include "filenames.h"
 
 #include <QJsonArray>
@@ -214,4 +215,56 @@ QString SortedFileName(const QString &name, int counter)
 QString CheckTimeText(const QDateTime &time)
 {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+namespace {
+
+QString NoticeName(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    QString shown = QString::fromUtf8(TerminalSafe(DistinctFileName(name).toUtf8()));
+    shown.replace(u'&', QLatin1String("&amp;"));
+    shown.replace(u'<', QLatin1String("&lt;"));
+    shown.replace(u'>', QLatin1String("&gt;"));
+    return shown;
+}
+
+} // namespace
+
+TLotNotice LotNotice(const QList<TLotFile> &files, int shownNames)
+{
+    int faulty = 0;
+    int withoutVerdict = 0;
+    QStringList names;
+    for (const TLotFile &file : files) {
+        const QString folder = SortFolderFor(file.Status);
+        if (folder == QLatin1String("ok"))
+            continue;
+        if (folder.isEmpty())
+            ++withoutVerdict;
+        else
+            ++faulty;
+        if (names.size() < shownNames)
+            names.append(NoticeName(file.Path));
+    }
+    TLotNotice notice;
+    const qsizetype count = files.size();
+    notice.Summary = count == 1 ? QStringLiteral("1 Labordatei geprüft: ")
+                                : QStringLiteral("%1 Labordateien geprüft: ").arg(count);
+    if (faulty == 0 && withoutVerdict == 0) {
+        notice.Summary += count == 1 ? QStringLiteral("konform") : QStringLiteral("alle konform");
+        return notice;
+    }
+    QStringList parts;
+    if (faulty > 0)
+        parts.append(QStringLiteral("%1 mit Fehlern").arg(faulty));
+    if (withoutVerdict > 0)
+        parts.append(QStringLiteral("%1 ohne Ergebnis").arg(withoutVerdict));
+    notice.Summary += parts.join(QStringLiteral(", "));
+    notice.Urgent = true;
+    const int more = faulty + withoutVerdict - int(names.size());
+    if (more > 0)
+        names.append(QStringLiteral("und %1 weitere").arg(more));
+    notice.Body = names.join(u'\n');
+    return notice;
 }

@@ -90,3 +90,27 @@ QString SortedFileName(const QString &name, int counter);
 // When a check was made, as the results give it: local time with its offset
 // to UTC, to the second ("2026-03-01T14:05:09+01:00").
 QString CheckTimeText(const QDateTime &time);
+
+// A desktop notification about one lot of files checked together: one per
+// lot, so that ten thousand files arriving at once make one, not ten thousand.
+struct TLotNotice
+{
+    QString Summary; // plain text: "3 Labordateien geprüft: 1 mit Fehlern"
+    QString Body; // simple markup, as notification services read it
+    bool Urgent = false; // a file needs the user: it has errors or got no verdict
+};
+
+// A checked file as a lot's notice counts it: its path, and its status as the
+// output names it ("conforming", "findings", ...; see SortFolderFor).
+struct TLotFile
+{
+    QString Path;
+    QString Status;
+};
+
+// The notice of a lot: the counts in the summary, and in the body the names
+// of the first `shownNames` files that are not conforming (and how many more
+// there are). The names come from outside: each is shown as the checker's
+// output shows it, its control characters made visible and the characters of
+// markup (&, <, >) escaped, so that no name can format or hide the text.
+TLotNotice LotNotice(const QList<TLotFile> &files, int shownNames = 5);

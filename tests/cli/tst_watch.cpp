@@ -1,7 +1,8 @@
 // The checker watching folders, with real writers: files written in pieces,
 // under a working name, closed and opened again, a thousand at once,
 // rewritten; a restart with its state; polling where the system's events are
-// off; sorting; and stopping it during a check. No test measures time: each
+// off; sorting; desktop notifications on a session bus of the test's own; and
+// stopping it during a check. No test measures time: each
 // waits, with a generous deadline, for the results it expects, and counts them.
 
 #include "installation.h"
@@ -10,15 +11,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -169,6 +173,106 @@ QStringList WatchArguments(const QString &folder, const QStringList &more = {})
         + QStringList { folder };
 }
 
+// A session bus of the test's own, which starts no service by itself.
+class TSessionBus
+{
+public:
+    TSessionBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        QFile config(FFolder.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return;
+        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>session</type><listen>unix:dir="
+            + FFolder.path().toUtf8()
+            + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+              "<allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        FDaemon.start(daemon,
+            { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address") });
+        while (FDaemon.waitForReadyRead(10000) && !FDaemon.canReadLine()) { }
+        Address = QString::fromUtf8(FDaemon.readLine().trimmed());
+    }
+    ~TSessionBus()
+    {
+        FDaemon.terminate();
+        FDaemon.waitForFinished();
+    }
+
+    QString Address; // empty where it did not start
+
+private:
+    QTemporaryDir FFolder;
+    QProcess FDaemon;
+};
+
+// A python with the GLib bindings, or empty.
+QString PythonWithGio()
+{
+    for (const QString &python : { QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3") }) {
+        if (python.isEmpty() || !QFile::exists(python))
+            continue;
+        QProcess probe;
+        probe.start(python, { "-c", "import gi; gi.require_version('Gio', '2.0'); from gi.repository import Gio" });
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return python;
+    }
+    return QString();
+}
+
+// A desktop's notification service on `bus`, which writes each notification
+// it is sent as one JSON line, or refuses every one.
+class TNotificationService
+{
+public:
+    TNotificationService(const QString &python, const QString &bus, bool refuse = false)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+        FProcess.setProcessEnvironment(env);
+        QStringList arguments { QStringLiteral(DUDUDOZID_SOURCE_DIR "/tests/cli/notifications.py"), Log() };
+        if (refuse)
+            arguments.append(QStringLiteral("--refuse"));
+        FProcess.start(python, arguments);
+        QElapsedTimer clock;
+        clock.start();
+        while (!FOutput.contains("ready\n") && clock.elapsed() < Deadline && FProcess.waitForReadyRead(Deadline))
+            FOutput += FProcess.readAllStandardOutput();
+    }
+    ~TNotificationService()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished();
+    }
+
+    bool Ready() const { return FOutput.contains("ready\n"); }
+    QString Log() const { return FFolder.filePath(QStringLiteral("notifications.jsonl")); }
+
+    QList<QJsonObject> Received() const
+    {
+        QList<QJsonObject> received;
+        QFile file(Log());
+        if (!file.open(QIODevice::ReadOnly))
+            return received;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                received.append(QJsonDocument::fromJson(line).object());
+        }
+        return received;
+    }
+
+private:
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+    QByteArray FOutput;
+};
+
 } // namespace
 
 class TestWatch : public QObject
@@ -191,6 +295,10 @@ private slots:
     void subfolderAdded();
     void refused_data();
     void refused();
+    void notified();
+    void withoutNotifications_data();
+    void withoutNotifications();
+    void notificationRefused();
     void stoppedDuringCheck_data();
     void stoppedDuringCheck();
 };
@@ -533,6 +641,123 @@ void TestWatch::refused()
     const QString error = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(error.contains(message), qPrintable(error));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+// One notification per lot of files checked together, with the counts, and
+// the names of the files that are not conforming as markup cannot misread them.
+void TestWatch::notified()
+{
+    const QString python = PythonWithGio();
+    if (python.isEmpty())
+        QSKIP("python3 with the GLib bindings is not installed (Debian: python3-gi)");
+    const TSessionBus bus;
+    if (bus.Address.isEmpty())
+        QSKIP("dbus-daemon is not installed or did not start (Debian: dbus-daemon)");
+    const TNotificationService service(python, bus.Address);
+    QVERIFY(service.Ready());
+    TInstallation installation;
+    QTemporaryDir folder;
+    // There at the start: checked as one lot.
+    const QString good = folder.filePath(QStringLiteral("gut.xml"));
+    const QString bad = folder.filePath(QStringLiteral("a&b <c>.xml"));
+    WriteFile(good, Valid());
+    WriteFile(bad, Invalid());
+    TWatching watching(installation.Program(), WatchArguments(folder.path(), { "--melden" }),
+        { { "DBUS_SESSION_BUS_ADDRESS", bus.Address } });
+    QVERIFY2(watching.WaitForResults(good, 1) && watching.WaitForResults(bad, 1), qPrintable(Describe(watching)));
+    QVERIFY2(watching.WaitFor([&] { return service.Received().size() >= 1; }), qPrintable(Describe(watching)));
+    // Then one dropped alone: a lot of its own.
+    const QString later = folder.filePath(QStringLiteral("später.xml"));
+    WriteFile(later, Valid());
+    QVERIFY2(watching.WaitForResults(later, 1), qPrintable(Describe(watching)));
+    QVERIFY2(watching.WaitFor([&] { return service.Received().size() >= 2; }), qPrintable(Describe(watching)));
+    QCOMPARE(watching.Stop(SIGTERM), 0);
+    QVERIFY2(!watching.Err.contains("Benachrichtigung"), qPrintable(Describe(watching)));
+
+    const QList<QJsonObject> received = service.Received();
+    QCOMPARE(received.size(), 2);
+    const QJsonObject first = received.at(0);
+    QCOMPARE(first.value("app_name").toString(), QStringLiteral("KELB-XML-Dududozid"));
+    QCOMPARE(first.value("app_icon").toString(), QStringLiteral("de.kelb_labor.dududozid"));
+    QCOMPARE(first.value("summary").toString(), QStringLiteral("2 Labordateien geprüft: 1 mit Fehlern"));
+    QCOMPARE(first.value("body").toString(), QStringLiteral("a&amp;b &lt;c&gt;.xml"));
+    QCOMPARE(first.value("actions").toArray().size(), 0);
+    QCOMPARE(first.value("hints").toObject().value("urgency").toInt(), 2);
+    QCOMPARE(first.value("urgency_type").toString(), QStringLiteral("y"));
+    QCOMPARE(first.value("expire_timeout").toInt(), -1);
+    const QJsonObject second = received.at(1);
+    QCOMPARE(second.value("summary").toString(), QStringLiteral("1 Labordatei geprüft: konform"));
+    QCOMPARE(second.value("body").toString(), QString());
+    QCOMPARE(second.value("hints").toObject().value("urgency").toInt(), 1);
+}
+
+void TestWatch::withoutNotifications_data()
+{
+    QTest::addColumn<bool>("bus");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("no session bus") << false << "Keine Desktop-Sitzung erreichbar";
+    QTest::newRow("a bus, no notification service") << true << "kein Benachrichtigungsdienst";
+}
+
+// Where no notification can be shown, one plain note says so at the start, and watching goes on.
+void TestWatch::withoutNotifications()
+{
+    QFETCH(bool, bus);
+    QFETCH(QString, note);
+    std::unique_ptr<TSessionBus> session;
+    QTemporaryDir nowhere;
+    QString address = QStringLiteral("unix:path=") + nowhere.filePath(QStringLiteral("fehlt"));
+    if (bus) {
+        session = std::make_unique<TSessionBus>();
+        if (session->Address.isEmpty())
+            QSKIP("dbus-daemon is not installed or did not start (Debian: dbus-daemon)");
+        address = session->Address;
+    }
+    TInstallation installation;
+    QTemporaryDir folder;
+    TWatching watching(installation.Program(), WatchArguments(folder.path(), { "--melden" }),
+        { { "DBUS_SESSION_BUS_ADDRESS", address } });
+    QVERIFY2(watching.WaitFor([&] { return watching.Err.contains("inotify"); }), qPrintable(Describe(watching)));
+    const QString path = folder.filePath(QStringLiteral("Befund.xml"));
+    WriteFile(path, Invalid());
+    QVERIFY2(watching.WaitForResults(path, 1), qPrintable(Describe(watching)));
+    QVERIFY(Settled(watching, folder.path()));
+    QCOMPARE(watching.Stop(SIGTERM), 0);
+    QCOMPARE(watching.ResultsFor(path).first().value("status").toString(), QStringLiteral("findings"));
+    QCOMPARE(QString::fromUtf8(watching.Err).count(note), 1);
+    QVERIFY(watching.Err.contains("die Ergebnisse stehen nur in der Ausgabe"));
+    // Said before the first result, not with each.
+    QVERIFY(watching.Err.indexOf(note.toUtf8()) < watching.Err.indexOf("Beobachte"));
+}
+
+// A service that refuses a notification: said once, and watching goes on.
+void TestWatch::notificationRefused()
+{
+    const QString python = PythonWithGio();
+    if (python.isEmpty())
+        QSKIP("python3 with the GLib bindings is not installed (Debian: python3-gi)");
+    const TSessionBus bus;
+    if (bus.Address.isEmpty())
+        QSKIP("dbus-daemon is not installed or did not start (Debian: dbus-daemon)");
+    const TNotificationService service(python, bus.Address, true);
+    QVERIFY(service.Ready());
+    TInstallation installation;
+    QTemporaryDir folder;
+    TWatching watching(installation.Program(), WatchArguments(folder.path(), { "--melden" }),
+        { { "DBUS_SESSION_BUS_ADDRESS", bus.Address } });
+    QVERIFY2(watching.WaitFor([&] { return watching.Err.contains("inotify"); }), qPrintable(Describe(watching)));
+    const QString first = folder.filePath(QStringLiteral("erste.xml"));
+    WriteFile(first, Valid());
+    QVERIFY2(
+        watching.WaitFor([&] { return watching.Err.contains("nicht angenommen"); }), qPrintable(Describe(watching)));
+    const QString second = folder.filePath(QStringLiteral("zweite.xml"));
+    WriteFile(second, Invalid());
+    QVERIFY2(watching.WaitForResults(second, 1), qPrintable(Describe(watching)));
+    QVERIFY(Settled(watching, folder.path()));
+    QCOMPARE(watching.Stop(SIGTERM), 0);
+    QCOMPARE(watching.Results().size(), 3);
+    QCOMPARE(QString::fromUtf8(watching.Err).count(QStringLiteral("nicht angenommen")), 1);
+    QCOMPARE(service.Received().size(), 0);
 }
 
 void TestWatch::stoppedDuringCheck_data()

@@ -8,6 +8,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(TWatchStamp)
+Q_DECLARE_METATYPE(QList<TLotFile>)
 
 class TestWatchRules : public QObject
 {
@@ -31,6 +32,8 @@ private slots:
     void stateRefused();
     void sorting_data();
     void sorting();
+    void lotNotice_data();
+    void lotNotice();
 };
 
 void TestWatchRules::names_data()
@@ -251,6 +254,69 @@ void TestWatchRules::sorting()
     QCOMPARE(SortedFileName(QStringLiteral("Befund.xml"), 2), QStringLiteral("Befund_2.xml"));
     QCOMPARE(SortedFileName(QStringLiteral("a.b.xml"), 1), QStringLiteral("a.b_1.xml"));
     QCOMPARE(SortedFileName(QStringLiteral("ohne"), 1), QStringLiteral("ohne_1"));
+}
+
+namespace {
+
+QList<TLotFile> Lot(const QStringList &statuses, const QString &folder = QStringLiteral("/srv/export/"))
+{
+    QList<TLotFile> files;
+    for (qsizetype i = 0; i < statuses.size(); ++i)
+        files.append({ folder + QStringLiteral("f%1.xml").arg(i), statuses.at(i) });
+    return files;
+}
+
+} // namespace
+
+void TestWatchRules::lotNotice_data()
+{
+    QTest::addColumn<QList<TLotFile>>("files");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("urgent");
+    QTest::newRow("one, conforming") << Lot({ "conforming" }) << "1 Labordatei geprüft: konform"
+                                     << "" << false;
+    QTest::newRow("all conforming") << Lot({ "conforming", "conforming" }) << "2 Labordateien geprüft: alle konform"
+                                    << "" << false;
+    QTest::newRow("one with findings") << Lot({ "conforming", "findings", "conforming" })
+                                       << "3 Labordateien geprüft: 1 mit Fehlern"
+                                       << "f1.xml" << true;
+    QTest::newRow("rejected and no schema are errors, no verdict is said apart")
+        << Lot({ "rejected", "noschema", "unreadable", "failed", "zeitlimit", "schema" })
+        << "6 Labordateien geprüft: 2 mit Fehlern, 4 ohne Ergebnis"
+        << "f0.xml\nf1.xml\nf2.xml\nf3.xml\nf4.xml\nund 1 weitere" << true;
+    QStringList many(10000, QStringLiteral("conforming"));
+    for (int i = 0; i < many.size(); i += 2)
+        many[i] = QStringLiteral("findings");
+    QTest::newRow("ten thousand at once: five names")
+        << Lot(many) << "10000 Labordateien geprüft: 5000 mit Fehlern"
+        << "f0.xml\nf2.xml\nf4.xml\nf6.xml\nf8.xml\nund 4995 weitere" << true;
+    QTest::newRow("markup in a name is escaped")
+        << QList<TLotFile> { { "/srv/export/<b>Ärger & Co<i>.xml", "findings" } }
+        << "1 Labordatei geprüft: 1 mit Fehlern"
+        << "&lt;b&gt;Ärger &amp; Co&lt;i&gt;.xml" << true;
+    QTest::newRow("control characters are shown")
+        << QList<TLotFile> { { "/srv/export/a\nb\x1b[31m.xml", "findings" } } << "1 Labordatei geprüft: 1 mit Fehlern"
+        << "a\\nb\\x1b[31m.xml" << true;
+    QTest::newRow("a byte that is no UTF-8 is spelt out")
+        << QList<TLotFile> { { FileNameFromBytes("/srv/export/\xC4rger.xml"), "failed" } }
+        << "1 Labordatei geprüft: 1 ohne Ergebnis"
+        << "\\xC4rger.xml" << true;
+    QTest::newRow("the name, not the folder")
+        << Lot({ "findings" }, QStringLiteral("/srv/<export>/")) << "1 Labordatei geprüft: 1 mit Fehlern"
+        << "f0.xml" << true;
+}
+
+void TestWatchRules::lotNotice()
+{
+    QFETCH(QList<TLotFile>, files);
+    QFETCH(QString, summary);
+    QFETCH(QString, body);
+    QFETCH(bool, urgent);
+    const TLotNotice notice = LotNotice(files);
+    QCOMPARE(notice.Summary, summary);
+    QCOMPARE(notice.Body, body);
+    QCOMPARE(notice.Urgent, urgent);
 }
 
 QTEST_GUILESS_MAIN(TestWatchRules)
