@@ -358,6 +358,7 @@ TRunOptions ValidatorOptions(const TCheckSetup &setup, const QList<int> &handles
     options.Inherited = handles;
     options.CatalogFiles = setup.CatalogFiles;
     options.TimeLimitMs = qint64(setup.TimeLimitSeconds) * 1000;
+    options.BlockBuffered = true;
     return options;
 }
 

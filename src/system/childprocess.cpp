@@ -208,7 +208,8 @@ struct TRawStart
     std::vector<char *> EnvironmentPointers;
 };
 
-std::shared_ptr<TRawStart> RawStart(const QString &program, const QStringList &arguments, const QString &catalogFiles)
+std::shared_ptr<TRawStart> RawStart(
+    const QString &program, const QStringList &arguments, const QList<QByteArray> &settings)
 {
     bool needed = HasForeignBytes(program);
     for (const QString &argument : arguments)
@@ -220,14 +221,16 @@ std::shared_ptr<TRawStart> RawStart(const QString &program, const QStringList &a
     start->Arguments.push_back(start->Program);
     for (const QString &argument : arguments)
         start->Arguments.push_back(FileNameBytes(argument));
-    // This program's environment as its bytes, the catalogs put in.
-    static const QByteArray catalogName = "XML_CATALOG_FILES=";
+    // This program's environment as its bytes, with the child's own settings.
     for (char **variable = environ; *variable; ++variable) {
-        if (catalogFiles.isEmpty() || !QByteArrayView(*variable).startsWith(catalogName))
+        const QByteArrayView entry(*variable);
+        const bool replaced = std::any_of(settings.cbegin(), settings.cend(),
+            [entry](const QByteArray &setting) { return entry.startsWith(setting.first(setting.indexOf('=') + 1)); });
+        if (!replaced)
             start->Environment.emplace_back(*variable);
     }
-    if (!catalogFiles.isEmpty())
-        start->Environment.push_back(catalogName + FileNameBytes(catalogFiles));
+    for (const QByteArray &setting : settings)
+        start->Environment.push_back(setting);
     for (QByteArray &argument : start->Arguments)
         start->ArgumentPointers.push_back(argument.data());
     start->ArgumentPointers.push_back(nullptr);
@@ -237,6 +240,29 @@ std::shared_ptr<TRawStart> RawStart(const QString &program, const QStringList &a
     return start;
 }
 
+#endif
+
+// The variables the child gets besides this program's own, as "NAME=value".
+QList<QByteArray> ChildSettings(const TRunOptions &options)
+{
+    QList<QByteArray> settings;
+    if (!options.CatalogFiles.isEmpty())
+        settings.append("XML_CATALOG_FILES=" + FileNameBytes(options.CatalogFiles));
+#ifdef Q_OS_LINUX
+    // Only where the library is there: the loader would complain on the
+    // child's standard error, among its messages, about one that is not.
+    static const QByteArray bufferLibrary = "/usr/libexec/coreutils/libstdbuf.so";
+    if (options.BlockBuffered && ::access(bufferLibrary.constData(), R_OK) == 0) {
+        const QByteArray preloaded = qgetenv("LD_PRELOAD");
+        settings.append("LD_PRELOAD=" + (preloaded.isEmpty() ? bufferLibrary : preloaded + ':' + bufferLibrary));
+        settings.append("_STDBUF_O=65536");
+        settings.append("_STDBUF_E=65536");
+    }
+#endif
+    return settings;
+}
+
+#ifdef Q_OS_UNIX
 // Runs in the child between fork and exec: a process group of its own, so
 // that the child and whatever it starts can be ended together, and the end of
 // this program ends the child too, however this program ends.
@@ -294,18 +320,21 @@ bool Run(const QString &program, const QStringList &arguments, TCaptureFile *out
         process.setStandardOutputFile(outputFile->ChildPath);
         process.setStandardErrorFile(errorFile->ChildPath);
     }
-    if (!options.CatalogFiles.isEmpty()) {
+    const QList<QByteArray> settings = ChildSettings(options);
+    if (!settings.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XML_CATALOG_FILES"), options.CatalogFiles);
+        for (const QByteArray &setting : settings) {
+            const qsizetype equals = setting.indexOf('=');
+            environment.insert(QString::fromUtf8(setting.first(equals)), FileNameFromBytes(setting.sliced(equals + 1)));
+        }
         process.setProcessEnvironment(environment);
     }
 #ifdef Q_OS_UNIX
     // Taken apart before the fork: the child may not allocate.
     process.setChildProcessModifier(
         [parent = ::getpid(), inherited = std::vector<int>(options.Inherited.cbegin(), options.Inherited.cend()),
-            offline = options.Offline, raw = RawStart(program, arguments, options.CatalogFiles)]() {
-            PrepareChild(parent, inherited, offline, raw.get());
-        });
+            offline = options.Offline,
+            raw = RawStart(program, arguments, settings)]() { PrepareChild(parent, inherited, offline, raw.get()); });
 #endif
 #ifdef Q_OS_WIN
     // A console program would otherwise flash up its own window.

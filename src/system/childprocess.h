@@ -50,6 +50,13 @@ struct TRunOptions
     QString CatalogFiles;
     // Milliseconds the child may run before it is ended (TChildStatus::TimedOut); 0: no limit.
     qint64 TimeLimitMs = 0;
+    // The child's C streams write in blocks of 64 KiB instead of piece by
+    // piece, where the system has the library of coreutils' stdbuf (the
+    // validator writes each message in three calls, and a hundred thousand
+    // messages cost it more than its check). What the child writes just
+    // before it is killed or crashes may then be lost; such a run has no
+    // verdict anyway.
+    bool BlockBuffered = false;
 };
 
 // Runs `program` with `arguments` (handed over as a list, never through a

@@ -244,6 +244,7 @@ bool TformMain::RunValidator(const QString &schema, TChildStatus &status, TCheck
     options.Cancel = &FCheckCancel;
     options.TakeUserInput = true;
     options.CatalogFiles = ValidatorCatalogFiles(FAppDir);
+    options.BlockBuffered = true;
     if (memory)
         options.Inherited.append(memory->Handle());
     RunAndCapture(ValidatorExePath(), ValidatorArguments(schema, copy.Path), outputLines, errorLines, &status, options);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -33,6 +34,7 @@ private slots:
     void cannotStart();
     void pathAndArgumentsTakenLiterally();
     void foreignBytesReachTheChild();
+    void blockBufferedValidator();
     void standardInputIsClosed();
     void eventsRunWhileWaiting();
     void howItEnded_data();
@@ -282,6 +284,75 @@ void TestChildProcess::foreignBytesReachTheChild()
     qunsetenv("DUDUDOZID_PROBE");
     QCOMPARE(output, (Lines { "val", schema, "Prüfung", "\xff\xfe" }));
     QCOMPARE(errors, Lines { "/k/catalog-\xe4.xml /etc/xml/catalog|wert \xfc" });
+}
+
+// Written in blocks, the validator says exactly what it says piece by piece;
+// the library that buffers it reaches the child on both ways of starting it.
+void TestChildProcess::blockBufferedValidator()
+{
+    const QString library = QStringLiteral("/usr/libexec/coreutils/libstdbuf.so");
+    if (!QFileInfo::exists(library))
+        QSKIP("coreutils' stdbuf library is not installed here");
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("xmlstarlet"));
+    if (validator.isEmpty())
+        QSKIP("xmlstarlet is not installed (Debian: xmlstarlet)");
+
+    TRunOptions buffered;
+    buffered.BlockBuffered = true;
+    const QByteArray probe = "printf '%s|%s|%s\\n' \"$LD_PRELOAD\" \"$_STDBUF_E\" \"$XML_CATALOG_FILES\" >&2";
+    const QString plain = WriteScript(QStringLiteral("env.sh"), probe);
+    // Qt's own file calls would take the name for another: the system's calls make it.
+    const QByteArray foreignBytes = QFile::encodeName(FDir.path()) + "/env-\xe4.sh";
+    const QByteArray script = "#!/bin/sh\n" + probe + "\n";
+    const int fd = ::open(foreignBytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0700);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, script.constData(), size_t(script.size())), ssize_t(script.size()));
+    ::close(fd);
+    const QString foreign = FileNameFromBytes(foreignBytes);
+    QVERIFY(HasForeignBytes(foreign));
+    for (const QString &program : { plain, foreign }) {
+        Lines output;
+        Lines errors;
+        QVERIFY(RunAndCapture(program, {}, output, errors, nullptr, buffered));
+        QCOMPARE(errors, Lines { library.toUtf8() + "|65536|" });
+        buffered.CatalogFiles = QStringLiteral("/k/catalog.xml");
+        QVERIFY(RunAndCapture(program, {}, output, errors, nullptr, buffered));
+        QCOMPARE(errors, Lines { library.toUtf8() + "|65536|/k/catalog.xml" });
+        buffered.CatalogFiles.clear();
+        QVERIFY(RunAndCapture(program, {}, output, errors));
+        QCOMPARE(errors, Lines { "||" });
+    }
+
+    // The real validator, with more messages than one block holds.
+    QFile schema(FDir.filePath(QStringLiteral("zahlen.xsd")));
+    QVERIFY(schema.open(QIODevice::WriteOnly));
+    schema.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                 "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"L\"><xs:complexType>"
+                 "<xs:sequence><xs:element name=\"W\" type=\"xs:decimal\" maxOccurs=\"unbounded\"/></xs:sequence>"
+                 "</xs:complexType></xs:element></xs:schema>\n");
+    schema.close();
+    QFile document(FDir.filePath(QStringLiteral("zahlen.xml")));
+    QVERIFY(document.open(QIODevice::WriteOnly));
+    document.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<L>\n");
+    for (int i = 0; i < 3000; ++i)
+        document.write("<W>" + QByteArray::number(i) + (i % 3 ? ",5" : ".5") + "</W>\n");
+    document.write("</L>\n");
+    document.close();
+    const QStringList arguments { QStringLiteral("val"), QStringLiteral("--err"), QStringLiteral("--xsd"),
+        schema.fileName(), document.fileName() };
+    Lines output;
+    Lines errors;
+    TChildStatus status;
+    QVERIFY(RunAndCapture(validator, arguments, output, errors, &status, buffered));
+    Lines pieceOutput;
+    Lines pieceErrors;
+    TChildStatus pieceStatus;
+    QVERIFY(RunAndCapture(validator, arguments, pieceOutput, pieceErrors, &pieceStatus));
+    QCOMPARE(errors.size(), 2000);
+    QCOMPARE(errors, pieceErrors);
+    QCOMPARE(output, pieceOutput);
+    QCOMPARE(status.Code, pieceStatus.Code);
+    QVERIFY(status.Started && !status.Signalled && status.Code != 0);
 }
 
 // A validator that reads its input must see its end at once, not wait for us.
