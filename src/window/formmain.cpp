@@ -626,11 +626,14 @@ bool TformMain::LoadDocument(const QString &path)
     } else {
         FRootCandidates.clear();
         ShowSchemaNote(QString());
+        // The list keeps the message and, under it, why; the box says both.
         const QString reason = LabRejectionReason(bytes, check);
+        const QString boxText = LabRejectionBoxText(bytes, check);
         bytes.clear();
-        Report(LabVerdictMessage(check.verdict), rkError);
+        AddResultLine(ShownFileName(LabVerdictMessage(check.verdict)));
         if (!reason.isEmpty())
-            Report(reason, rkPlain); // why, under the message
+            AddResultLine(ShownFileName(reason));
+        ShowErrorBox(QStringLiteral("Fehler"), ShownFileName(boxText));
         FLines.Clear();
         ui->synEditXML->ClearDocument();
     }

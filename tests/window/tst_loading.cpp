@@ -104,25 +104,34 @@ void TestLoading::shownText_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("view"); // empty: rejected
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason"); // the start of the line under the message, in the list and in the box
     QTest::newRow("umlauts and beyond U+FFFF kept") << Declaration + "\n<r>Größe 😀 𠮷</r>\n"
-                                                    << Declaration + "\n<r>Größe 😀 𠮷</r>" << QString();
+                                                    << Declaration + "\n<r>Größe 😀 𠮷</r>" << QString() << QString();
     QTest::newRow("NUL kept") << Declaration + QByteArray("\n<r>a\0b</r>", 11)
-                              << Declaration + QByteArray("\n<r>a\0b</r>", 11) << QString();
-    QTest::newRow("byte-order mark and comment dropped") << "\xef\xbb\xbf<!-- Kopf -->\r\n" + Declaration
-            + "\r\n<r/>\r\n" << Declaration + "\n<r/>" << QString();
+                              << Declaration + QByteArray("\n<r>a\0b</r>", 11) << QString() << QString();
+    QTest::newRow("byte-order mark and comment dropped")
+        << "\xef\xbb\xbf<!-- Kopf -->\r\n" + Declaration + "\r\n<r/>\r\n"
+        << Declaration + "\n<r/>" << QString() << QString();
     QTest::newRow("declaration in capitals drops nothing")
         << QByteArray("<!--x-->\n<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>\n<r/>")
-        << QByteArray("<!--x-->\n<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>\n<r/>") << QString();
-    QTest::newRow("two breaks at the end leave one empty line") << Declaration
-            + "\r<r/>\r\r" << Declaration + "\n<r/>\n" << QString();
+        << QByteArray("<!--x-->\n<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>\n<r/>") << QString() << QString();
+    QTest::newRow("two breaks at the end leave one empty line")
+        << Declaration + "\r<r/>\r\r" << Declaration + "\n<r/>\n"
+        << QString() << QString();
     QTest::newRow("Latin-1 declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r/>")
-                                         << QByteArray() << QStringLiteral("XML muss UTF-8 codiert sein.");
+                                         << QByteArray() << QStringLiteral("XML muss UTF-8 codiert sein.")
+                                         << QStringLiteral("Die XML-Deklaration nennt die Codierung »ISO-8859-1«; "
+                                                           "erwartet wird »utf-8«.");
     QTest::newRow("Windows-1252 umlaut") << Declaration + "\n<r>\xe4x</r>" << QByteArray()
                                          << QStringLiteral(
-                                                "XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.");
+                                                "XML enthält Zeichen, die nicht im UTF-8 Zeichensatz enthalten sind.")
+                                         << QStringLiteral("Zeile 2, Spalte 4: Byte 0xE4 ist kein gültiges UTF-8");
+    // Named as what it is, not as a file without a declaration.
     QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0?\0x\0m\0l\0", 12) << QByteArray()
-                            << QStringLiteral("XML muss UTF-8 codiert sein.");
-    QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("XML muss UTF-8 codiert sein.");
+                            << QStringLiteral("XML muss UTF-8 codiert sein.")
+                            << QStringLiteral("Die Datei ist in UTF-16LE gespeichert");
+    QTest::newRow("empty file") << QByteArray() << QByteArray() << QStringLiteral("XML muss UTF-8 codiert sein.")
+                                << QStringLiteral("Die Datei hat keine XML-Deklaration.");
 }
 
 void TestLoading::shownText()
@@ -130,6 +139,7 @@ void TestLoading::shownText()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, view);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     TTestInstallation inst;
     inst.Build();
     inst.WriteFile(QStringLiteral("probe.xml"), file);
@@ -143,13 +153,18 @@ void TestLoading::shownText()
     QCOMPARE(ViewBytes(xml), view);
     QCOMPARE(window.Lines().LfText(), view);
     QCOMPARE(window.StatusPanelText(0), message.isEmpty() ? QStringLiteral("UTF-8") : QStringLiteral("ANSI"));
-    QCOMPARE(boxes.Texts, message.isEmpty() ? QStringList() : QStringList { message });
+    // The box says why itself, under the message, as the list does.
+    QCOMPARE(boxes.Texts.size(), message.isEmpty() ? 0 : 1);
     // The old lines are gone; what stays is the rejection, or the note on the root element that no schema declares.
     QStringList items = Items(window);
     items.removeIf([](const QString &item) { return item.startsWith(QStringLiteral("Kein installiertes Schema")); });
     // A rejection is followed by its reason.
     QCOMPARE(items.mid(0, 1), message.isEmpty() ? QStringList() : QStringList { message });
     QCOMPARE(items.size(), message.isEmpty() ? 0 : 2);
+    if (!message.isEmpty()) {
+        QVERIFY2(items.at(1).startsWith(reason), qPrintable(items.at(1)));
+        QCOMPARE(boxes.Texts.first(), message + u'\n' + items.at(1));
+    }
     // Accepted or not, the name is shown and the position line starts over.
     QCOMPARE(TformMain::ApplicationTitle(), QStringLiteral("probe.xml - KELB-XML-Dududozid"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("staticTextXML"))->text(), QStringLiteral(" XML: probe.xml"));
@@ -197,7 +212,8 @@ void TestLoading::dialogPath()
         QTest::mouseClick(load, Qt::LeftButton);
         QVERIFY(!validate->isEnabled());
         QCOMPARE(window.Lines().Count(), 0);
-        QCOMPARE(boxes.Texts, QStringList { QStringLiteral("XML muss UTF-8 codiert sein.") });
+        QCOMPARE(boxes.Texts,
+            QStringList { QStringLiteral("XML muss UTF-8 codiert sein.\nDie Datei hat keine XML-Deklaration.") });
     }
 }
 
@@ -218,7 +234,8 @@ void TestLoading::dropPath()
     window.HandleDroppedFiles({ url("schlecht.XML") });
     QVERIFY(validate->isEnabled());
     QCOMPARE(window.Lines().Count(), 0);
-    QCOMPARE(boxes.Texts.takeLast(), QStringLiteral("XML muss UTF-8 codiert sein."));
+    QCOMPARE(
+        boxes.Texts.takeLast(), QStringLiteral("XML muss UTF-8 codiert sein.\nDie Datei hat keine XML-Deklaration."));
 
     window.HandleDroppedFiles({ url("gut.Xml"), url("notiz.txt") });
     QCOMPARE(boxes.Texts.takeLast(),
@@ -323,7 +340,9 @@ void TestLoading::commandLine_data()
     QTest::newRow("wrong extension") << QStringList { "notiz.txt" } << QStringList { notXml } << QString();
     QTest::newRow("two files") << QStringList { "gut.xml", "@gut.xml" } << QStringList { tooMany } << QString();
     QTest::newRow("not utf-8") << QStringList { "schlecht.xml" }
-                               << QStringList { QStringLiteral("XML muss UTF-8 codiert sein.") } << "schlecht.xml";
+                               << QStringList { QStringLiteral(
+                                      "XML muss UTF-8 codiert sein.\nDie Datei hat keine XML-Deklaration.") }
+                               << "schlecht.xml";
 }
 
 void TestLoading::commandLine()
