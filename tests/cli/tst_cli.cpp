@@ -866,8 +866,13 @@ void TestCli::rejectedAtItsByte()
     QFETCH(QByteArray, place);
     const QString path = FFixtures.filePath(QStringLiteral("ae.xml"));
     WriteFile(path, Declaration + "\n<a>\xc3\xa4\xe4</a>\n");
-    const TRun run = RunCli(arguments + QStringList { "-s", "Laborbefund.xsd", path, FRejected });
+    // Stored in UTF-16 without a byte-order mark: named by its declaration's bytes.
+    const QString wide = FFixtures.filePath(QStringLiteral("breit.xml"));
+    WriteFile(wide, QByteArray("\0<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0\"\0001\0.\0000\0\"\0?\0>", 42));
+    const TRun run = RunCli(arguments + QStringList { "-s", "Laborbefund.xsd", path, FRejected, wide });
     QCOMPARE(run.Exit, 1);
+    QVERIFY2(run.Out.contains('\n' + wide.toUtf8() + ": Fehler: Die Datei ist in UTF-16BE gespeichert"),
+        qPrintable(Describe(run)));
     const QByteArray reason = "Zeile 2, Spalte 5: Byte 0xE4 ist kein gültiges UTF-8";
     QVERIFY2(
         run.Out.startsWith(path.toUtf8() + place
