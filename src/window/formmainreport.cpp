@@ -82,7 +82,6 @@ void TformMain::CreateReportActions()
     FReportButton->setAutoRaise(true);
     FReportButton->setFocusPolicy(Qt::NoFocus);
     FReportButton->setPopupMode(QToolButton::InstantPopup);
-    FReportButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto *menu = new QMenu(FReportButton);
     menu->addAction(FSaveReportAction);
     menu->addAction(FPrintReportAction);
