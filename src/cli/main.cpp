@@ -44,18 +44,6 @@
 
 namespace {
 
-constexpr int ExitConform = 0;
-constexpr int ExitFindings = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
-
-// Files per validator run at most, and bytes of copies beyond a run's first file.
-constexpr int MaxBatchFiles = 2000;
-constexpr qint64 MaxBatchBytes = qint64(64) * 1024 * 1024;
-// Bytes beyond the first file in each job's first run: its validator starts
-// at once, while the next run's files are read. Runs of small files stay whole.
-constexpr qint64 FirstRunBytes = qint64(4) * 1024 * 1024;
-
 bool StandardErrorIsTerminal()
 {
 #ifdef Q_OS_UNIX

@@ -29,14 +29,6 @@
 
 namespace {
 
-constexpr int ExitConform = 0;
-constexpr int ExitUsage = 2;
-constexpr int ExitInterrupted = 130;
-
-// As for a plain run: files per validator run, bytes of copies beyond a run's first file.
-constexpr int MaxBatchFiles = 2000;
-constexpr qint64 MaxBatchBytes = qint64(64) * 1024 * 1024;
-constexpr qint64 FirstRunBytes = qint64(4) * 1024 * 1024;
 // How often waiting files are looked at, a missing folder is looked for, and the state is written at most.
 constexpr int TickMs = 100;
 constexpr qint64 MissingFolderMs = 2000;
