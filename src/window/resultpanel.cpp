@@ -48,7 +48,8 @@ TResultPanel::TResultPanel(QListView *list, TResultList &results)
     FSplitter->setStretchFactor(1, 2);
 
     list->installEventFilter(this);
-    list->viewport()->installEventFilter(this);
+    FViewport = list->viewport();
+    FViewport->installEventFilter(this);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, &TResultPanel::ShowMenu);
     connect(list, &QListView::clicked, this, [this](const QModelIndex &index) {
@@ -161,7 +162,7 @@ bool TResultPanel::eventFilter(QObject *watched, QEvent *event)
             emit RowChosen(CurrentRow(), false);
         return true;
     }
-    if (watched == FList->viewport()) {
+    if (watched == FViewport) {
         // Dragging the mouse over the list moves its selection without a click
         // on one line: where the button is released, that line counts as clicked.
         if (event->type() == QEvent::MouseButtonPress) {

@@ -49,6 +49,10 @@ private:
     void ShowMenu(const QPoint &position);
 
     QListView *FList;
+    // The list's viewport, as it was when its events were first watched: the
+    // list may no longer be asked for it while it is being taken down and its
+    // viewport still sends events.
+    QWidget *FViewport = nullptr;
     TResultList &FResults;
     QSplitter *FSplitter = nullptr;
     QPlainTextEdit *FDetail = nullptr;
