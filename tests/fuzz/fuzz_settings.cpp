@@ -25,6 +25,21 @@ std::optional<QByteArray> ReferenceEntry(const QByteArray &text, QByteArrayView 
     return RemoveEvery(RemoveEvery(match, key), ";");
 }
 
+// The schema file from elsewhere: the first line that begins with its key
+// (in any letters) and holds a ";", its value percent-decoded.
+QByteArray ReferenceOtherSchema(const QByteArray &text)
+{
+    const QByteArray key = "other.xsd=";
+    for (const QByteArray &line : SplitLines(text)) {
+        if (line.size() < key.size() || line.first(key.size()).toLower() != key)
+            continue;
+        const qsizetype end = line.indexOf(';');
+        if (end >= 0)
+            return QByteArray::fromPercentEncoding(line.mid(key.size(), end - key.size()));
+    }
+    return QByteArray();
+}
+
 bool SameBounds(const TBounds &a, const TBounds &b)
 {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
@@ -58,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QByteArray> rect = ReferenceEntry(text, "default.rect=");
     FUZZ_CHECK(SameBounds(conf.Bounds, SettingToRect(rect ? *rect : QByteArray("50:50:600:800"))));
     const std::optional<QByteArray> schema = ReferenceEntry(text, "default.xsd=");
-    FUZZ_CHECK(conf.SchemaFile == (schema ? *schema : fallback));
+    // Without a schema line, a schema file from elsewhere is the one chosen.
+    const QByteArray other = ReferenceOtherSchema(text);
+    FUZZ_CHECK(conf.OtherSchemaFile == other);
+    FUZZ_CHECK(conf.SchemaFile == (schema ? *schema : (other.isEmpty() ? fallback : other)));
 
     // Writing and reading again gives the same bounds, whatever they are, and
     // the same schema name where the format can hold it.
