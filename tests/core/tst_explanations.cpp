@@ -589,11 +589,11 @@ void TestExplanations::explainMessage_data()
                "unten, ist es hier doppelt oder an der falschen Stelle.");
     QTest::newRow("missing element, published invoice")
         << QStringLiteral(
-               "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}InvoiceTypeCode': This "
+               "Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}InvoiceTypeCode': This "
                "element is not expected. Expected is one of ( "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}CopyIndicator, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}UUID, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}IssueDate ).")
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}CopyIndicator, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}UUID, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}IssueDate ).")
         << QStringLiteral("element-not-expected")
         << QStringLiteral(
                "An dieser Stelle erwartet wird »CopyIndicator«, »UUID« oder »IssueDate«, nicht »InvoiceTypeCode«. "
@@ -622,51 +622,51 @@ void TestExplanations::explainMessage_data()
                "Das Element »Notte« ist an dieser Stelle nicht vorgesehen; meinten Sie »Note«? Erwartet wird hier "
                "»Zeit«, »Land«, »Code« oder »Note«.");
     QTest::newRow("list cut at ten names")
-        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}Fremd': This "
+        << QStringLiteral("Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}Fremd': This "
                           "element is not expected. Expected is one of ( "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A1, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A2, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A3, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A4, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A5, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A6, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A7, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A8, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A9, "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}A10 ).")
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A1, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A2, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A3, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A4, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A5, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A6, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A7, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A8, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A9, "
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}A10 ).")
         << QStringLiteral("element-not-expected")
         << QStringLiteral(
                "An dieser Stelle erwartet wird unter anderem »A1«, »A2«, »A3«, »A4«, »A5«, »A6«, »A7«, »A8«, »A9« "
                "oder »A10« (der Validator nennt höchstens zehn), nicht »Fremd«. Vermutlich fehlt davor eines dieser "
                "Elemente, oder »Fremd« steht doppelt oder an der falschen Stelle.");
     QTest::newRow("namespace differs in its version")
-        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-3}Kind': This "
+        << QStringLiteral("Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-3}Kind': This "
                           "element is not expected. Expected is ( "
-                          "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}Kind ).")
+                          "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}Kind ).")
         << QStringLiteral("element-not-expected")
         << QStringLiteral(
                "Das Element »Kind« steht in einem anderen Namensraum als erwartet: erwartet wird »Kind« im "
-               "Namensraum »urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2«; der Namensraum "
+               "Namensraum »urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2«; der Namensraum "
                "hier unterscheidet sich davon nur in der Version: »…:CommonBasicComponents-3« statt "
                "»…:CommonBasicComponents-2«.");
     QTest::newRow("namespace with a version added")
         << QStringLiteral(
-               "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2.1}UBLVersionID': This "
+               "Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2.1}UBLVersionID': This "
                "element is not expected. Expected is one of ( "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2}UBLExtensions, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}UBLVersionID, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}CustomizationID, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}ProfileID, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}ProfileExecutionID, "
-               "{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}ID ).")
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonExtensionComponents-2}UBLExtensions, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}UBLVersionID, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}CustomizationID, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}ProfileID, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}ProfileExecutionID, "
+               "{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}ID ).")
         << QStringLiteral("element-not-expected")
         << QStringLiteral("Das Element »UBLVersionID« steht in einem anderen Namensraum als erwartet: erwartet wird "
                           "»UBLVersionID« im Namensraum "
-                          "»urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2«; der Namensraum hier "
+                          "»urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2«; der Namensraum hier "
                           "unterscheidet sich davon nur in der Version: »…:CommonBasicComponents-2.1« statt "
                           "»…:CommonBasicComponents-2«.");
     QTest::newRow("attribute in another letter case")
-        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}EndpointID', "
+        << QStringLiteral("Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}EndpointID', "
                           "attribute 'schemeId': The attribute 'schemeId' is not allowed.")
         << QStringLiteral("attribute-not-allowed")
         << QStringLiteral("Das Attribut »schemeId« ist im Element »EndpointID« nicht erlaubt; meinten Sie »schemeID«?");
@@ -684,7 +684,7 @@ void TestExplanations::explainMessage_data()
                "Der Wert »2018-02-28T25:00:00« im Element »Zeit« ist ungültig: die Form JJJJ-MM-TTThh:mm:ss stimmt, "
                "aber die Uhrzeit 25:00:00 gibt es nicht (Stunden 00 bis 23, Minuten und Sekunden 00 bis 59).");
     QTest::newRow("German date, local type")
-        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}IssueDate': "
+        << QStringLiteral("Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}IssueDate': "
                           "'15.12.2009' is not a valid value of the local atomic type.")
         << QStringLiteral("value-not-atomic-type")
         << QStringLiteral(
@@ -692,7 +692,7 @@ void TestExplanations::explainMessage_data()
                "Schreibweise (TT.MM.JJJJ); in XML steht es als JJJJ-MM-TT: »2009-12-15«.");
     QTest::newRow("amount with German separators, local type")
         << QStringLiteral(
-               "Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}PayableAmount': "
+               "Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}PayableAmount': "
                "'4.743,75' is not a valid value of the local atomic type.")
         << QStringLiteral("value-not-atomic-type")
         << QStringLiteral(
@@ -715,7 +715,7 @@ void TestExplanations::explainMessage_data()
                "bis 2147483647. Vermutlich ist die Zahl mit Tausenderpunkt geschrieben; in XML steht sie ohne "
                "Tausendertrennzeichen und mit Punkt vor den Nachkommastellen: »1234«.");
     QTest::newRow("empty amount, local type")
-        << QStringLiteral("Element '{urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2}TaxAmount': "
+        << QStringLiteral("Element '{urn:beispiel:namen:ubl:schema:xsd:CommonBasicComponents-2}TaxAmount': "
                           "'' is not a valid value of the local atomic type.")
         << QStringLiteral("value-not-atomic-type")
         << QStringLiteral(

@@ -97,7 +97,7 @@ void TestFindingDetail::shortenNames_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    const QString cac = QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2");
+    const QString cac = QStringLiteral("urn:beispiel:namen:ubl:schema:xsd:CommonAggregateComponents-2");
     QTest::newRow("the document's prefix")
         << QStringLiteral("Element '{%1}LegalMonetaryTotal': This element is not expected.").arg(cac)
         << QStringLiteral("Element 'cac:LegalMonetaryTotal': This element is not expected.");
@@ -119,7 +119,7 @@ void TestFindingDetail::shortenNames()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     const QHash<QString, QString> prefixes {
-        { QStringLiteral("urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"),
+        { QStringLiteral("urn:beispiel:namen:ubl:schema:xsd:CommonAggregateComponents-2"),
             QStringLiteral("cac") },
         { QStringLiteral("urn:cbc"), QStringLiteral("cbc") },
         { QStringLiteral("urn:inv"), QString() },
