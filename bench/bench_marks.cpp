@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
                 = FindingMarks(ReadCheckReport(status, output, errors, QFile::encodeName(path)));
             reading.append(double(clock.nsecsElapsed()) / 1e6);
             view.SetFindingMarks(found);
+            view.repaint(); // the marks in view are drawn
             marks.append(double(clock.nsecsElapsed()) / 1e6);
         }
         std::printf("%3d MiB, %6d faults %9lld %12.0f %10.1f %10d   (reading the lines %.1f ms)\n", mib, lab.Findings,

@@ -355,6 +355,7 @@ void TXmlView::paintEvent(QPaintEvent *event)
             : SendScintilla(SCI_GETLENGTH);
         FLexer->ColourHoles(SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(top)), end);
     }
+    MarkFindingsInView();
     QsciScintilla::paintEvent(event);
     SettleCaretX(); // its line is laid out now
 

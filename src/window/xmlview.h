@@ -139,6 +139,8 @@ private:
     void SettleCaretX();
     int MarginsWidth() const; // where the text area begins in the viewport
     void SetUpFindingMarks();
+    void MarkFindingsInView();
+    void MarkLines(int first, int last); // from 1
     void MarkLongLine(const TLongLine &line);
 
     // ---- long lines
@@ -186,7 +188,10 @@ private:
 
     TXmlLexer *FLexer = nullptr;
     int FMarginDigits = 0;
-    QHash<int, QStringList> FFindingMessages; // line (from 1) -> messages
+    // The findings of the last check, in line and column order, and which
+    // blocks of lines have their marks in the component.
+    QList<TFindingMark> FFindingMarks;
+    std::vector<bool> FMarkedBlocks;
 
     QByteArray FText; // the document, lines joined by LF
     std::vector<TLongLine> FLong; // ordered by line

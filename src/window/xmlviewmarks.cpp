@@ -17,6 +17,8 @@ constexpr int FindingIndicator = 8; // the first indicator number free for progr
 // A line of a machine-written file can carry thousands of findings: the tool
 // tip names the first ones.
 constexpr int MaxTipMessages = 20;
+// How many lines are marked at once when they come near the view.
+constexpr int MarkBlockLines = 256;
 
 } // namespace
 
@@ -34,9 +36,10 @@ void TXmlView::SetUpFindingMarks()
 
 void TXmlView::ClearFindingMarks()
 {
-    if (FFindingMessages.isEmpty())
+    if (FFindingMarks.isEmpty())
         return;
-    FFindingMessages.clear();
+    FFindingMarks.clear();
+    FMarkedBlocks.clear();
     for (TLongLine &line : FLong)
         line.Underlined.clear();
     SendScintilla(SCI_MARKERDELETEALL, FindingMarker);
@@ -48,18 +51,48 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
 {
     ClearFindingMarks();
     const int lineCount = LineCount();
-    // In line and column order the character positions are found walking
-    // forward through each line once, however many findings it has.
-    QList<const TFindingMark *> sorted;
-    sorted.reserve(marks.size());
+    FFindingMarks.reserve(marks.size());
     for (const TFindingMark &mark : marks) {
         if (mark.Line >= 1 && mark.Line <= lineCount)
-            sorted.append(&mark);
+            FFindingMarks.append(mark);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TFindingMark *a, const TFindingMark *b) {
-        return a->Line != b->Line ? a->Line < b->Line : a->Column < b->Column;
-    });
+    // The validator reports in document order, as a rule.
+    const auto before = [](const TFindingMark &a, const TFindingMark &b) {
+        return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
+    };
+    if (!std::is_sorted(FFindingMarks.cbegin(), FFindingMarks.cend(), before))
+        std::stable_sort(FFindingMarks.begin(), FFindingMarks.end(), before);
+    if (!FFindingMarks.isEmpty())
+        FMarkedBlocks.assign(std::size_t(lineCount / MarkBlockLines + 1), false);
+    MarkFindingsInView();
+}
 
+void TXmlView::MarkFindingsInView()
+{
+    if (FFindingMarks.isEmpty())
+        return;
+    // Marking a hundred thousand findings costs the component far more than
+    // reading them: it is done for the lines around the view only, a block of
+    // lines at a time, when they come near it.
+    const int top = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
+    const int bottom = top + int(SendScintilla(SCI_LINESONSCREEN)) + 1;
+    const int firstBlock = qMax(0, top - MarkBlockLines / 2) / MarkBlockLines;
+    const int lastBlock = qMin<int>(int(FMarkedBlocks.size()) - 1, (bottom + MarkBlockLines / 2) / MarkBlockLines);
+    for (int block = firstBlock; block <= lastBlock; ++block) {
+        if (FMarkedBlocks[std::size_t(block)])
+            continue;
+        FMarkedBlocks[std::size_t(block)] = true;
+        MarkLines(block * MarkBlockLines + 1, (block + 1) * MarkBlockLines);
+    }
+}
+
+void TXmlView::MarkLines(int first, int last)
+{
+    const auto byLine = [](const TFindingMark &mark, int line) { return mark.Line < line; };
+    const auto from = std::lower_bound(FFindingMarks.cbegin(), FFindingMarks.cend(), first, byLine);
+    const auto to = std::lower_bound(from, FFindingMarks.cend(), last + 1, byLine);
+    if (from == to)
+        return;
     SendScintilla(SCI_SETINDICATORCURRENT, FindingIndicator);
     // The whole text, to find the element or attribute a finding names. Where
     // lines are shown through a window the component holds parts of them only:
@@ -78,7 +111,9 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
     long characters = 0;
     long position = 0; // of character `column`
     long column = 1;
-    for (const TFindingMark *mark : sorted) {
+    // In line and column order the character positions are found walking
+    // forward through each line once, however many findings it has.
+    for (auto mark = from; mark != to; ++mark) {
         if (mark->Line != line) {
             if (longLine)
                 MarkLongLine(*longLine);
@@ -87,6 +122,7 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
             if (longLine) {
                 // The component holds a part of it only: the places are kept
                 // in the line's own bytes and drawn for each part held.
+                longLine->Underlined.clear();
                 characters = long(qMin<qint64>(longLine->Columns.Count(), LONG_MAX));
                 offset = 0;
             } else {
@@ -98,9 +134,6 @@ void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
             column = 1;
             SendScintilla(SCI_MARKERADD, line - 1, FindingMarker);
         }
-        QStringList &messages = FFindingMessages[line];
-        if (messages.size() <= MaxTipMessages)
-            messages.append(mark->Message);
         if (characters == 0)
             continue; // an empty line has only its bar
         // Beyond the line's end the last character stands for it.
@@ -155,18 +188,19 @@ void TXmlView::MarkLongLine(const TLongLine &line)
 
 QString TXmlView::FindingTip(int line) const
 {
-    const auto found = FFindingMessages.constFind(line);
-    if (found == FFindingMessages.constEnd())
-        return QString();
+    auto mark = std::lower_bound(FFindingMarks.cbegin(), FFindingMarks.cend(), line,
+        [](const TFindingMark &m, int value) { return m.Line < value; });
     QStringList shown;
     // Each message's German explanation first, the validator's own words under it.
-    for (qsizetype i = 0; i < found.value().size() && i < MaxTipMessages; ++i) {
-        const QString &message = found.value().at(i);
-        const TExplanation explanation = ExplainMessage(message);
-        shown.append(explanation.Known ? explanation.Text + QStringLiteral("\n(") + message + u')' : message);
+    for (; mark != FFindingMarks.cend() && mark->Line == line; ++mark) {
+        if (shown.size() == MaxTipMessages) {
+            shown.append(QStringLiteral("…"));
+            break;
+        }
+        const TExplanation explanation = ExplainMessage(mark->Message);
+        shown.append(
+            explanation.Known ? explanation.Text + QStringLiteral("\n(") + mark->Message + u')' : mark->Message);
     }
-    if (found.value().size() > MaxTipMessages)
-        shown.append(QStringLiteral("…"));
     return shown.join(u'\n');
 }
 
@@ -213,7 +247,7 @@ bool TXmlView::eventFilter(QObject *watched, QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const long height = SendScintilla(SCI_TEXTHEIGHT, 0UL);
         QString tip;
-        if (height > 0 && !FFindingMessages.isEmpty()) {
+        if (height > 0 && !FFindingMarks.isEmpty()) {
             const long visible = SendScintilla(SCI_GETFIRSTVISIBLELINE) + help->pos().y() / height;
             const long line = SendScintilla(SCI_DOCLINEFROMVISIBLE, visible);
             if (line < LineCount())

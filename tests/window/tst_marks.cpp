@@ -36,6 +36,7 @@ private slots:
     void findingMarks();
     void marksAfterACheck();
     void marksOnALongLine();
+    void marksFarDown();
     void marksCoverTheElement();
     void contextAroundTheCaret();
 };
@@ -181,6 +182,68 @@ void TestMarks::marksOnALongLine()
     QTRY_VERIFY(view->UnderlinedCharacters().contains({ 2, 5 }));
     QVERIFY(!view->UnderlinedCharacters().contains({ 2, 9999 }));
     QCOMPARE(view->MarkedLines(), (QList<int> { 2, 3 }));
+}
+
+// Marks far from the top of a long document are there when the view comes
+// to them, by the caret or by scrolling, on short lines and on a line shown
+// through a window of columns; the tool tip knows every line at once.
+void TestMarks::marksFarDown()
+{
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n";
+    for (int i = 3; i < 6000; ++i) {
+        if (i == 4000) {
+            document += "<b>";
+            for (int k = 0; k < 5000; ++k)
+                document += "<a>\xc3\xa4</a>";
+            document += "</b>\n";
+        } else {
+            document += "<a>" + QByteArray::number(i) + "</a>\n";
+        }
+    }
+    document += "</r>";
+    TXmlView view;
+    view.resize(700, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.SetDocumentText(document);
+    QVERIFY(view.HoldsLongLines());
+    const QList<TFindingMark> marks = { { 5990, 2, QStringLiteral("ganz unten") }, { 3, 2, QStringLiteral("oben") },
+        { 2500, 2, QStringLiteral("Mitte") }, { 4000, 20000, QStringLiteral("lange Zeile") },
+        { 2500, 4, QStringLiteral("Mitte, weiter rechts") } };
+    view.SetFindingMarks(marks);
+    QVERIFY(view.UnderlinedCharacters().contains({ 3, 2 }));
+    QCOMPARE(view.FindingTip(2500), QStringLiteral("Mitte\nMitte, weiter rechts"));
+    QCOMPARE(view.FindingTip(5990), QStringLiteral("ganz unten"));
+    QCOMPARE(view.FindingTip(2501), QString());
+
+    // Column 20,000 of line 4000 is the 20,000th character of "<a>ä</a><a>ä</a>…" (8 a piece) after "<b>".
+    const struct
+    {
+        const char *How;
+        int Line;
+        int Column;
+    } visits[] = { { "caret", 2500, 1 }, { "scroll", 5990, 1 }, { "caret", 4000, 20000 } };
+    for (const auto &visit : visits) {
+        if (QByteArray(visit.How) == "caret")
+            view.SetCaret(visit.Line, visit.Column);
+        else
+            view.SendScintilla(QsciScintilla::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(visit.Line - 10));
+        view.viewport()->repaint();
+        QTRY_VERIFY2(view.MarkedLines().contains(visit.Line), visit.How);
+    }
+    const Cells shown = view.UnderlinedCharacters();
+    for (const QPair<int, int> &cell : Cells { { 3, 2 }, { 2500, 2 }, { 2500, 4 }, { 5990, 2 }, { 4000, 20000 } })
+        QVERIFY2(shown.contains(cell), qPrintable(QStringLiteral("%1.%2").arg(cell.first).arg(cell.second)));
+    QVERIFY(!shown.contains({ 2500, 3 }));
+
+    // New marks replace them all, also where the view has not been.
+    view.SetFindingMarks({ { 5000, 1, QStringLiteral("neu") } });
+    QCOMPARE(view.FindingTip(2500), QString());
+    QVERIFY(!view.MarkedLines().contains(2500));
+    view.SetCaret(5000, 1);
+    view.viewport()->repaint();
+    QTRY_COMPARE(view.MarkedLines(), QList<int> { 5000 });
+    QCOMPARE(view.UnderlinedCharacters(), (Cells { { 5000, 1 } }));
 }
 
 // With the real validator on the faulty sample, each mark covers the start

@@ -637,6 +637,13 @@ void TestXmlView::coloursAfterFarJumps()
         = { { 3, 5, QStringLiteral("oben") }, { FView->LineCount() / 2, 4, QStringLiteral("Mitte") },
               { FView->LineCount() - 2, 3, QStringLiteral("unten") } };
     FView->SetFindingMarks(marks);
+    // Each is marked when the view comes to it.
+    for (const TFindingMark &mark : marks) {
+        FView->SetCaret(mark.Line, 1);
+        FView->viewport()->repaint();
+    }
+    FView->SetCaret(1, 1);
+    FView->viewport()->repaint();
     const QList<QPair<int, int>> underlined = FView->UnderlinedCharacters();
     QCOMPARE(underlined.size(), 3);
     CompareShownColours(*FView, text, whole, QStringLiteral("loaded"));
