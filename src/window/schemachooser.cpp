@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
@@ -188,11 +189,15 @@ QString TSchemaChooser::SchemaPath(int index, const QString &schemaDir) const
 int TSchemaChooser::SetFilter(const QString &text)
 {
     auto *view = qobject_cast<QListView *>(FList->view());
+    auto *model = qobject_cast<QStandardItemModel *>(FList->model());
     int shown = 0;
     int first = -1;
     for (int i = 0; i < FList->count(); ++i) {
         const bool match = SchemaMatchesFilter(FList->itemData(i, LabelRole).toString(), FFiles.value(i), text);
         view->setRowHidden(i, !match);
+        // The closed list's keys and wheel pass over entries that cannot be chosen.
+        if (QStandardItem *item = model ? model->item(i) : nullptr)
+            item->setEnabled(match);
         if (match) {
             ++shown;
             if (first < 0)

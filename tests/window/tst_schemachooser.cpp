@@ -136,6 +136,19 @@ void TestSchemaChooser::filterByTyping()
         QVERIFY2(found.at(i).endsWith(shown.at(i)), qPrintable(found.join(u'\n')));
     QCOMPARE(w.Window->SchemaFiles().at(w.List()->currentIndex()), found.first());
     QVERIFY(w.Window->SchemaFilePath().endsWith(shown.first()));
+    // The arrow keys on the closed list go through the entries found only.
+    w.List()->setFocus();
+    for (int i = 1; i < shown.size() + 2; ++i) {
+        QTest::keyClick(w.List(), Qt::Key_Down);
+        QCOMPARE(w.Window->SchemaFiles().at(w.List()->currentIndex()), found.at(qMin(i, found.size() - 1)));
+    }
+    QTest::keyClick(w.List(), Qt::Key_Up);
+    QCOMPARE(w.Window->SchemaFiles().at(w.List()->currentIndex()), found.at(qMax(0, found.size() - 2)));
+    QTest::keyClick(w.List(), Qt::Key_Home);
+    QCOMPARE(w.Window->SchemaFiles().at(w.List()->currentIndex()), found.first());
+    QTest::keyClick(w.List(), Qt::Key_End);
+    QCOMPARE(w.Window->SchemaFiles().at(w.List()->currentIndex()), found.last());
+    w.Filter()->setFocus();
     // Nothing found: the selection stays, the field says so in its colour.
     const int selected = w.List()->currentIndex();
     QTest::keyClicks(w.Filter(), QStringLiteral("zzz"));
