@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 // What the window shows of one finding beside its line: where in the
 // document's element tree it stands, and the names it carries in a form a
 // person can read.
@@ -28,6 +31,37 @@ struct TElementPlace
 // count from 1, the column in characters (a column of 0 stands for 1). A
 // document that stops being well-formed is read as far as it goes.
 TElementPlace ElementPlaceAt(QByteArrayView text, qint64 line, qint64 column);
+
+// The same for many places of one document: where the reading stood is kept
+// every megabyte, so that a place is found from the last kept one before it.
+class TElementPlaces
+{
+public:
+    explicit TElementPlaces(const QByteArray &text);
+    TElementPlace At(qint64 line, qint64 column);
+    const QByteArray &Text() const { return FText; }
+
+    // An element open where the reading stands: its tag's bytes, where its
+    // "<" is, and the namespaces it declares, as written.
+    struct TOpen
+    {
+        QByteArrayView Name; // as written, with its prefix
+        qsizetype Start = 0;
+        QList<std::pair<QByteArrayView, QByteArrayView>> Declarations; // prefix ("" default), address
+    };
+
+private:
+    struct TCheckpoint
+    {
+        qsizetype At = 0; // a "<"
+        QList<TOpen> Open; // before it
+    };
+    qsizetype ByteOf(qint64 line, qint64 column);
+
+    QByteArray FText; // held, so that the kept names stay valid
+    std::vector<TCheckpoint> FCheckpoints; // in the order of the text
+    std::vector<qsizetype> FLineStarts; // of lines 1, 1025, 2049, …
+};
 
 // One name written "{namespace}local" by the validator and how it is shown.
 struct TShortName

@@ -1,5 +1,7 @@
 #include "findingdetail.h"
 
+#include <QDirIterator>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 class TestFindingDetail : public QObject
@@ -10,6 +12,8 @@ private slots:
     void elementPlace_data();
     void elementPlace();
     void prefixesInScope();
+    void sameAsAnXmlParser();
+    void manyPlacesOfALargeDocument();
     void shortenNames_data();
     void shortenNames();
     void shortenedListedOnce();
@@ -56,6 +60,13 @@ void TestFindingDetail::elementPlace_data()
         << QByteArray("<r>\n  <a x=\"1>2\" y=\"3\"/>\n</r>\n") << qint64(2) << qint64(18) << QStringLiteral("/r/a");
     QTest::newRow("'>' in a comment before the tag")
         << QByteArray("<r><!-- > --><!-- >> --><a/></r>") << qint64(1) << qint64(26) << QStringLiteral("/r/a");
+    QTest::newRow("'>' and ']' in a document type's internal subset")
+        << QByteArray("<!DOCTYPE r [<!ENTITY e \"a>b]\"> <!-- ] > --> ]>\n<r><a/></r>") << qint64(2) << qint64(7)
+        << QStringLiteral("/r/a");
+    QTest::newRow("tags inside CDATA and an instruction")
+        << QByteArray("<r><![CDATA[<x>]]><?p <y>?><a/></r>") << qint64(1) << qint64(30) << QStringLiteral("/r/a");
+    QTest::newRow("single quotes, an end tag with a space")
+        << QByteArray("<r><a x='\">'>t</a ><b/></r>") << qint64(1) << qint64(19) << QStringLiteral("/r/a");
     QTest::newRow("last line without a line break")
         << QByteArray("<r>\n<a/><b/></r>") << qint64(2) << qint64(7) << QStringLiteral("/r/b");
     QTest::newRow("broken document: read as far as it goes")
@@ -93,6 +104,166 @@ void TestFindingDetail::prefixesInScope()
     QVERIFY(!outer.Prefixes.contains(QStringLiteral("urn:b")));
 }
 
+namespace {
+
+// An element as a full XML parser sees it: from the "<" of its start tag to
+// just after the ">" of its end tag, in characters.
+struct TParsedElement
+{
+    qint64 Start = 0;
+    qint64 End = 0;
+    QString Path;
+    QHash<QString, QString> Prefixes;
+};
+
+// Every element of a well-formed document in the order of their start tags;
+// empty where the parser finds a fault.
+QList<TParsedElement> ParsedElements(const QByteArray &text)
+{
+    const QString characters = QString::fromUtf8(text);
+    QXmlStreamReader reader(characters);
+    QList<TParsedElement> done;
+    QList<TParsedElement> open;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            // Its "<", the last before the tag's end: the offsets where tokens
+            // begin depend on how far the parser has read ahead.
+            TParsedElement element { characters.lastIndexOf(u'<', reader.characterOffset() - 1), -1,
+                (open.isEmpty() ? QString() : open.constLast().Path) + u'/' + reader.name().toString(),
+                open.isEmpty() ? QHash<QString, QString>() : open.constLast().Prefixes };
+            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
+                element.Prefixes.insert(declaration.namespaceUri().toString(), declaration.prefix().toString());
+            open.append(element);
+        } else if (token == QXmlStreamReader::EndElement) {
+            open.last().End = reader.characterOffset();
+            done.append(open.takeLast());
+        }
+    }
+    if (reader.hasError())
+        return {};
+    std::sort(
+        done.begin(), done.end(), [](const TParsedElement &a, const TParsedElement &b) { return a.Start < b.Start; });
+    return done;
+}
+
+} // namespace
+
+// On the published examples, the samples and the corpus, at every place the
+// validator puts a message (the ">" of a start tag, just after an end tag and
+// inside a start tag), the element found is the one a full XML parser sees
+// there: the innermost whose tags span the place, with its namespaces.
+void TestFindingDetail::sameAsAnXmlParser()
+{
+    QStringList files;
+    for (const char *folder : { "/tests/data/sets/examples", "/dist/samples", "/tests/data/corpus" }) {
+        QDirIterator it(QStringLiteral(DUDUDOZID_SOURCE_DIR) + QLatin1String(folder), { QStringLiteral("*.xml") },
+            QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+    }
+    QVERIFY(files.size() > 300);
+    int documents = 0;
+    qint64 places = 0;
+    for (const QString &path : std::as_const(files)) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll().replace("\r\n", "\n");
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+        const QList<TParsedElement> elements = ParsedElements(text);
+        if (elements.isEmpty())
+            continue;
+        ++documents;
+        qint64 line = 1;
+        qint64 column = 1;
+        qint64 character = 0; // in UTF-16 units, as the parser counts
+        // Each place of a large document reads it from the start: some of its places stand for all.
+        const qint64 stride = text.size() > 65536 ? 97 : 1;
+        qint64 candidates = 0;
+        char tag = 0; // 's' in a start tag, 'e' in an end tag, 'o' in other markup
+        char last = 0; // what the last ">" ended
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text.at(i);
+            const bool place
+                = (tag == 's' && (c == '>' || c == ' ')) || (i > 0 && text.at(i - 1) == '>' && last == 'e');
+            if (c == '<' && tag == 0) {
+                const char next = i + 1 < text.size() ? text.at(i + 1) : '\0';
+                tag = next == '/' ? 'e' : QByteArray("!?").contains(next) ? 'o' : 's';
+            } else if (c == '>' && tag != 0) {
+                last = tag;
+                tag = 0;
+            }
+            if (place && candidates++ % stride == 0) {
+                // The last to begin at or before the place that still spans it.
+                const TParsedElement *expected = nullptr;
+                auto it = std::upper_bound(elements.cbegin(), elements.cend(), character,
+                    [](qint64 value, const TParsedElement &element) { return value < element.Start; });
+                while (it != elements.cbegin() && !expected) {
+                    --it;
+                    if (it->End >= character)
+                        expected = &*it;
+                }
+                const TElementPlace found = ElementPlaceAt(text, line, column);
+                const QString where = QStringLiteral("%1 %2.%3").arg(path).arg(line).arg(column);
+                QVERIFY2(found.Path == (expected ? expected->Path : QString()), qPrintable(where + u' ' + found.Path));
+                QVERIFY2(
+                    found.Prefixes == (expected ? expected->Prefixes : QHash<QString, QString>()), qPrintable(where));
+                ++places;
+            }
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((byte & 0xC0) != 0x80) {
+                ++column;
+            }
+            if ((byte & 0xC0) != 0x80)
+                character += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    QVERIFY2(documents > 300 && places > 8000, qPrintable(QStringLiteral("%1 %2").arg(documents).arg(places)));
+}
+
+// Places of a document of several megabytes asked of one TElementPlaces,
+// far and near in turn, and on a second line of the same start: each is
+// found as on a fresh reading, also where an element and a namespace
+// declaration begin before a kept place and end after it.
+void TestFindingDetail::manyPlacesOfALargeDocument()
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:r\">\n";
+    QList<std::pair<qint64, qint64>> places;
+    qint64 line = 3;
+    for (int block = 0; text.size() < (6 << 20); ++block) {
+        text += "<b" + QByteArray::number(block) + " xmlns:p=\"urn:p" + QByteArray::number(block) + "\">\n";
+        ++line;
+        for (int i = 0; i < 2000; ++i) {
+            text += "  <p:a n=\"" + QByteArray::number(i) + "\"><c>\xc3\xa4" + QByteArray::number(i * block)
+                + "</c><!-- <x> --></p:a>\n";
+            if (i % 997 == 0)
+                places.append({ line, i % 2 ? 26 : 8 }); // after "</c>", on "<c"'s ">"
+            ++line;
+        }
+        text += "</b" + QByteArray::number(block) + ">\n";
+        places.append({ line, 5 });
+        ++line;
+    }
+    text += "</r>\n";
+    // Far and near in turn.
+    QList<std::pair<qint64, qint64>> order;
+    for (qsizetype i = 0; i < places.size(); ++i)
+        order.append(places.at(i % 2 ? places.size() - 1 - i / 2 : i / 2));
+    TElementPlaces many(text);
+    for (const auto &[l, column] : std::as_const(order)) {
+        const TElementPlace fresh = ElementPlaceAt(text, l, column);
+        const TElementPlace kept = many.At(l, column);
+        QVERIFY2(fresh.Path.startsWith(QStringLiteral("/r/b")), qPrintable(fresh.Path));
+        QCOMPARE(kept.Path, fresh.Path);
+        QCOMPARE(kept.Prefixes, fresh.Prefixes);
+    }
+    QVERIFY(places.size() > 40);
+}
+
 void TestFindingDetail::shortenNames_data()
 {
     QTest::addColumn<QString>("text");
@@ -119,8 +290,7 @@ void TestFindingDetail::shortenNames()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     const QHash<QString, QString> prefixes {
-        { QStringLiteral("urn:beispiel:namen:ubl:schema:xsd:CommonAggregateComponents-2"),
-            QStringLiteral("cac") },
+        { QStringLiteral("urn:beispiel:namen:ubl:schema:xsd:CommonAggregateComponents-2"), QStringLiteral("cac") },
         { QStringLiteral("urn:cbc"), QStringLiteral("cbc") },
         { QStringLiteral("urn:inv"), QString() },
     };
