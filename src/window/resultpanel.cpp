@@ -61,6 +61,8 @@ TResultPanel::TResultPanel(QListView *list, TResultList &results)
     connect(&results, &QAbstractItemModel::modelReset, this, [this] { ShowDetail(-1); });
 }
 
+TResultPanel::~TResultPanel() = default;
+
 int TResultPanel::CurrentRow() const
 {
     const QModelIndex current = FList->currentIndex();
@@ -83,7 +85,15 @@ void TResultPanel::ShowDetail(int row)
         FDetail->setToolTip(QString());
         return;
     }
-    const TElementPlace place = FDocument ? ElementPlaceAt(FDocument(), finding.Line, finding.Column) : TElementPlace();
+    TElementPlace place;
+    if (FDocument) {
+        const QByteArray document = FDocument();
+        // The places kept hold on to the text they were read in: another text is in another buffer.
+        if (!FPlaces || FPlaces->Text().constData() != document.constData()
+            || FPlaces->Text().size() != document.size())
+            FPlaces = std::make_unique<TElementPlaces>(document);
+        place = FPlaces->At(finding.Line, finding.Column);
+    }
     QList<TShortName> names;
     QStringList lines;
     // The explanation first: it is what is read, and stays in sight where the area is low.

@@ -4,12 +4,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QPoint;
 class QSplitter;
+class TElementPlaces;
 class TResultList;
 
 // The result list's own behaviour: selecting, copying and the menu of its
@@ -22,6 +24,7 @@ class TResultPanel : public QObject
 public:
     // Puts `list` into a splitter with the detail area, in the list's place.
     TResultPanel(QListView *list, TResultList &results);
+    ~TResultPanel() override;
 
     // The document the findings belong to, read when a finding is shown.
     void SetDocumentSource(std::function<QByteArray()> source) { FDocument = std::move(source); }
@@ -57,6 +60,8 @@ private:
     QSplitter *FSplitter = nullptr;
     QPlainTextEdit *FDetail = nullptr;
     std::function<QByteArray()> FDocument;
+    // Where the elements of the document last shown stand, kept while it is the same text.
+    std::unique_ptr<TElementPlaces> FPlaces;
     int FRowBeforePress = -1; // the selection when a mouse button went down on the list
     bool FClicked = false; // that press ended in a click on one line
 };

@@ -341,6 +341,15 @@ void TestKeys::findingInFull()
     QCOMPARE(detail->toPlainText(), w.Window->ResultList().Line(1));
     w.Window->LoadDocument(w.Inst.AppDir() + "n.xml");
     QCOMPARE(detail->toPlainText(), QString());
+    // Another document of the same size: the place is read in it, not in the one before.
+    QByteArray other = PrefixedDocument;
+    other.replace("Telefax", "Telefay");
+    w.Inst.WriteFile(QStringLiteral("n.xml"), other);
+    QVERIFY(w.Window->LoadDocument(w.Inst.AppDir() + "n.xml"));
+    w.Window->ValidateDocument();
+    w.List()->setCurrentIndex(w.List()->model()->index(3, 0));
+    QVERIFY2(detail->toPlainText().contains(QStringLiteral("Stelle: Zeile 4, Spalte 14, Element /r/Telefay")),
+        qPrintable(detail->toPlainText()));
 }
 
 // The list's menu: copy the finding, copy everything, go to the place.
