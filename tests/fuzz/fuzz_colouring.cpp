@@ -1,7 +1,8 @@
 // The view's XML colouring: any bytes are coloured to their end, line by line
 // as a whole, and from every restart place as from the start. And the element
-// a finding's place names, which reads the same markup: on a document Qt's XML
-// parser reads without fault, the one that parser sees there.
+// a finding's place names, which reads the same markup: on a document that
+// libxml2 (the validator's parser) and Qt's XML parser read without fault, the
+// one Qt's parser sees there.
 
 #include "findingdetail.h"
 #include "fuzzcheck.h"
@@ -9,6 +10,8 @@
 #include "xmlcolouring.h"
 
 #include <QXmlStreamReader>
+
+#include <libxml/parser.h>
 
 #include <algorithm>
 #include <vector>
@@ -33,6 +36,8 @@ QByteArray Colour(QByteArrayView text, TXmlColourState state = XmlTextState)
     return styles;
 }
 
+void QuietParser(void *, const char *, ...) { }
+
 struct TParsed
 {
     qint64 Start = 0;
@@ -49,11 +54,20 @@ std::vector<TParsed> Parsed(const QByteArray &text)
     const QString characters = QString::fromUtf8(text);
     if (characters.toUtf8() != text || characters.startsWith(QChar(0xFEFF)))
         return {};
-    // Qt's parser lets control characters XML forbids pass; lab files with them are refused before.
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return {};
-    }
+    // Qt's parser lets some faults pass (control characters, names XML does
+    // not allow); libxml2 decides, without the network or outside entities.
+    static const bool quiet = [] {
+        xmlInitParser();
+        xmlSetGenericErrorFunc(nullptr, QuietParser);
+        xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    xmlDocPtr document
+        = xmlReadMemory(text.constData(), int(text.size()), "/nonexistent/f.xml", "UTF-8", XML_PARSE_NONET);
+    if (!document)
+        return {};
+    xmlFreeDoc(document);
     QXmlStreamReader reader(characters);
     std::vector<TParsed> done;
     std::vector<TParsed> open;
