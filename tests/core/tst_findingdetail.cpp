@@ -1,7 +1,8 @@
 #include "findingdetail.h"
 
+#include "parsedplaces.h"
+
 #include <QDirIterator>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 class TestFindingDetail : public QObject
@@ -104,51 +105,6 @@ void TestFindingDetail::prefixesInScope()
     QVERIFY(!outer.Prefixes.contains(QStringLiteral("urn:b")));
 }
 
-namespace {
-
-// An element as a full XML parser sees it: from the "<" of its start tag to
-// just after the ">" of its end tag, in characters.
-struct TParsedElement
-{
-    qint64 Start = 0;
-    qint64 End = 0;
-    QString Path;
-    QHash<QString, QString> Prefixes;
-};
-
-// Every element of a well-formed document in the order of their start tags;
-// empty where the parser finds a fault.
-QList<TParsedElement> ParsedElements(const QByteArray &text)
-{
-    const QString characters = QString::fromUtf8(text);
-    QXmlStreamReader reader(characters);
-    QList<TParsedElement> done;
-    QList<TParsedElement> open;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            // Its "<", the last before the tag's end: the offsets where tokens
-            // begin depend on how far the parser has read ahead.
-            TParsedElement element { characters.lastIndexOf(u'<', reader.characterOffset() - 1), -1,
-                (open.isEmpty() ? QString() : open.constLast().Path) + u'/' + reader.name().toString(),
-                open.isEmpty() ? QHash<QString, QString>() : open.constLast().Prefixes };
-            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
-                element.Prefixes.insert(declaration.namespaceUri().toString(), declaration.prefix().toString());
-            open.append(element);
-        } else if (token == QXmlStreamReader::EndElement) {
-            open.last().End = reader.characterOffset();
-            done.append(open.takeLast());
-        }
-    }
-    if (reader.hasError())
-        return {};
-    std::sort(
-        done.begin(), done.end(), [](const TParsedElement &a, const TParsedElement &b) { return a.Start < b.Start; });
-    return done;
-}
-
-} // namespace
-
 // On the published examples, the samples and the corpus, at every place the
 // validator puts a message (the ">" of a start tag, just after an end tag and
 // inside a start tag), the element found is the one a full XML parser sees
@@ -171,56 +127,27 @@ void TestFindingDetail::sameAsAnXmlParser()
         QByteArray text = file.readAll().replace("\r\n", "\n");
         if (text.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 3);
-        const QList<TParsedElement> elements = ParsedElements(text);
-        if (elements.isEmpty())
+        const std::vector<TParsedElement> elements = ParsedElements(QString::fromUtf8(text));
+        if (elements.empty())
             continue;
         ++documents;
-        qint64 line = 1;
-        qint64 column = 1;
-        qint64 character = 0; // in UTF-16 units, as the parser counts
         // Each place of a large document reads it from the start: some of its places stand for all.
         const qint64 stride = text.size() > 65536 ? 97 : 1;
         qint64 candidates = 0;
-        char tag = 0; // 's' in a start tag, 'e' in an end tag, 'o' in other markup
-        char last = 0; // what the last ">" ended
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char c = text.at(i);
-            const bool place
-                = (tag == 's' && (c == '>' || c == ' ')) || (i > 0 && text.at(i - 1) == '>' && last == 'e');
-            if (c == '<' && tag == 0) {
-                const char next = i + 1 < text.size() ? text.at(i + 1) : '\0';
-                tag = next == '/' ? 'e' : QByteArray("!?").contains(next) ? 'o' : 's';
-            } else if (c == '>' && tag != 0) {
-                last = tag;
-                tag = 0;
-            }
-            if (place && candidates++ % stride == 0) {
-                // The last to begin at or before the place that still spans it.
-                const TParsedElement *expected = nullptr;
-                auto it = std::upper_bound(elements.cbegin(), elements.cend(), character,
-                    [](qint64 value, const TParsedElement &element) { return value < element.Start; });
-                while (it != elements.cbegin() && !expected) {
-                    --it;
-                    if (it->End >= character)
-                        expected = &*it;
-                }
-                const TElementPlace found = ElementPlaceAt(text, line, column);
-                const QString where = QStringLiteral("%1 %2.%3").arg(path).arg(line).arg(column);
-                QVERIFY2(found.Path == (expected ? expected->Path : QString()), qPrintable(where + u' ' + found.Path));
-                QVERIFY2(
-                    found.Prefixes == (expected ? expected->Prefixes : QHash<QString, QString>()), qPrintable(where));
-                ++places;
-            }
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '\n') {
-                ++line;
-                column = 1;
-            } else if ((byte & 0xC0) != 0x80) {
-                ++column;
-            }
-            if ((byte & 0xC0) != 0x80)
-                character += byte >= 0xF0 ? 2 : 1;
-        }
+        bool same = true;
+        ForEachMessagePlace(text, true, [&](qint64 line, qint64 column, qint64 character) {
+            if (candidates++ % stride != 0)
+                return true;
+            const TParsedElement *expected = InnermostAt(elements, character);
+            const TElementPlace found = ElementPlaceAt(text, line, column);
+            same = found.Path == (expected ? expected->Path : QString())
+                && found.Prefixes == (expected ? expected->Prefixes : QHash<QString, QString>());
+            if (!same)
+                qWarning("%s %lld.%lld: %s", qPrintable(path), line, column, qPrintable(found.Path));
+            ++places;
+            return same;
+        });
+        QVERIFY(same);
     }
     QVERIFY2(documents > 300 && places > 8000, qPrintable(QStringLiteral("%1 %2").arg(documents).arg(places)));
 }

@@ -7,9 +7,8 @@
 #include "findingdetail.h"
 #include "fuzzcheck.h"
 #include "longlines.h"
+#include "parsedplaces.h"
 #include "xmlcolouring.h"
-
-#include <QXmlStreamReader>
 
 #include <libxml/parser.h>
 
@@ -38,17 +37,9 @@ QByteArray Colour(QByteArrayView text, TXmlColourState state = XmlTextState)
 
 void QuietParser(void *, const char *, ...) { }
 
-struct TParsed
-{
-    qint64 Start = 0;
-    qint64 End = 0;
-    QString Path;
-    QHash<QString, QString> Prefixes;
-};
-
-// Every element as Qt's parser sees it, in the order of their start tags;
-// empty where the parser finds a fault.
-std::vector<TParsed> Parsed(const QByteArray &text)
+// Every element as Qt's parser sees it, where libxml2 and Qt's parser both
+// read the text as a well-formed UTF-8 document; empty otherwise.
+std::vector<TParsedElement> Parsed(const QByteArray &text)
 {
     // Lab files are UTF-8: the parser gets the characters, whatever the declaration says.
     const QString characters = QString::fromUtf8(text);
@@ -68,80 +59,25 @@ std::vector<TParsed> Parsed(const QByteArray &text)
     if (!document)
         return {};
     xmlFreeDoc(document);
-    QXmlStreamReader reader(characters);
-    std::vector<TParsed> done;
-    std::vector<TParsed> open;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            // Its "<", the last before the tag's end: the offsets where tokens
-            // begin depend on how far the parser has read ahead.
-            TParsed element { characters.lastIndexOf(u'<', reader.characterOffset() - 1), -1,
-                (open.empty() ? QString() : open.back().Path) + u'/' + reader.name().toString(),
-                open.empty() ? QHash<QString, QString>() : open.back().Prefixes };
-            for (const QXmlStreamNamespaceDeclaration &declaration : reader.namespaceDeclarations())
-                element.Prefixes.insert(declaration.namespaceUri().toString(), declaration.prefix().toString());
-            open.push_back(element);
-        } else if (token == QXmlStreamReader::EndElement) {
-            open.back().End = reader.characterOffset();
-            done.push_back(open.back());
-            open.pop_back();
-        }
-    }
-    if (reader.hasError())
-        return {};
-    std::sort(done.begin(), done.end(), [](const TParsed &a, const TParsed &b) { return a.Start < b.Start; });
-    return done;
+    return ParsedElements(characters);
 }
 
 // At each start tag's ">" and just after each end tag (where the validator
 // places its messages), up to 64 places.
 void CheckElementPlaces(const QByteArray &text)
 {
-    const std::vector<TParsed> elements = Parsed(text);
-    qint64 line = 1;
-    qint64 column = 1;
-    qint64 character = 0;
-    char tag = 0; // 's' in a start tag, 'e' in an end tag, 'o' in other markup
-    char last = 0;
+    const std::vector<TParsedElement> elements = Parsed(text);
     int checked = 0;
-    for (qsizetype i = 0; i < text.size() && checked < 64; ++i) {
-        const char c = text.at(i);
-        const bool place = (tag == 's' && c == '>') || (i > 0 && text.at(i - 1) == '>' && last == 'e');
-        if (c == '<' && tag == 0) {
-            const char next = i + 1 < text.size() ? text.at(i + 1) : '\0';
-            tag = next == '/' ? 'e' : (next == '!' || next == '?') ? 'o' : 's';
-        } else if (c == '>' && tag != 0) {
-            last = tag;
-            tag = 0;
+    ForEachMessagePlace(text, false, [&](qint64 line, qint64 column, qint64 character) {
+        const TElementPlace found = ElementPlaceAt(text, line, column);
+        FUZZ_CHECK(found.Path.isEmpty() || found.Path.startsWith(u'/'));
+        if (!elements.empty()) {
+            const TParsedElement *expected = InnermostAt(elements, character);
+            FUZZ_CHECK(found.Path == (expected ? expected->Path : QString()));
+            FUZZ_CHECK(found.Prefixes == (expected ? expected->Prefixes : QHash<QString, QString>()));
         }
-        if (place) {
-            ++checked;
-            const TElementPlace found = ElementPlaceAt(text, line, column);
-            FUZZ_CHECK(found.Path.isEmpty() || found.Path.startsWith(u'/'));
-            if (!elements.empty()) {
-                const TParsed *expected = nullptr;
-                auto it = std::upper_bound(elements.cbegin(), elements.cend(), character,
-                    [](qint64 value, const TParsed &element) { return value < element.Start; });
-                while (it != elements.cbegin() && !expected) {
-                    --it;
-                    if (it->End >= character)
-                        expected = &*it;
-                }
-                FUZZ_CHECK(found.Path == (expected ? expected->Path : QString()));
-                FUZZ_CHECK(found.Prefixes == (expected ? expected->Prefixes : QHash<QString, QString>()));
-            }
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((byte & 0xC0) != 0x80) {
-            ++column;
-        }
-        if ((byte & 0xC0) != 0x80)
-            character += byte >= 0xF0 ? 2 : 1;
-    }
+        return ++checked < 64;
+    });
 }
 
 } // namespace
