@@ -76,11 +76,14 @@ public:
     // finding names (FindingRange), else under the character of its column
     // (the line's last character when the column lies beyond it), and the
     // messages as a tool tip on the line. Loading a document removes them.
+    // The component is given the bars and squiggles of the lines near what
+    // the view shows, a block of lines at a time as the view comes to them.
     void SetFindingMarks(const QList<TFindingMark> &marks);
     void ClearFindingMarks();
     // What the tool tip of line `line` (from 1) says; empty for a line without findings.
     QString FindingTip(int line) const;
-    // The lines (from 1) with a bar, and each underlined character shown as (line, column).
+    // The lines (from 1) with a bar, and each underlined character shown as
+    // (line, column), as the component holds them.
     QList<int> MarkedLines() const;
     QList<QPair<int, int>> UnderlinedCharacters() const;
 
