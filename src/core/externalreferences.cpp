@@ -1,14 +1,11 @@
 #include "externalreferences.h"
 
+#include "xmlbytes.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // The bytes a name may hold: the ASCII ones XML allows, and every byte of a
 // multi-byte character. Wider than XML's rule, so that a name libxml2 reads
@@ -22,7 +19,7 @@ bool IsNameByte(char c)
 
 qsizetype SkipBlanks(QByteArrayView text, qsizetype i)
 {
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && IsXmlBlank(text[i]))
         ++i;
     return i;
 }
@@ -222,7 +219,7 @@ QByteArray ForeignLeadingEncoding(QByteArrayView document)
 {
     // Only a declaration at the very start is one; "<?xml" further on is a
     // processing instruction to libxml2 and changes nothing.
-    if (!At(document, 0, "<?xml") || document.size() < 6 || !IsBlank(document[5]))
+    if (!At(document, 0, "<?xml") || document.size() < 6 || !IsXmlBlank(document[5]))
         return QByteArray();
     static const QRegularExpression readAsHere(
         QStringLiteral("^(?:UTF-?8|(?:US-)?ASCII|ISO[-_]?8859-[0-9]{1,2}|(?:WINDOWS-|CP)125[0-8])$"),

@@ -1,6 +1,7 @@
 #include "findingdetail.h"
 
 #include "displaytext.h"
+#include "xmlbytes.h"
 
 namespace {
 
@@ -10,23 +11,6 @@ using TOpen = TElementPlaces::TOpen;
 // and the lines whose start is kept.
 constexpr qsizetype CheckpointBytes = qsizetype(1) << 20;
 constexpr qint64 LineStep = 1024;
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool IsNameStart(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
-}
-
-bool IsNameByte(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return IsNameStart(c) || (u >= '0' && u <= '9') || u == '-' || u == '.';
-}
 
 // An attribute's value as the parser reports it: references resolved, white
 // space as spaces.
@@ -101,15 +85,15 @@ bool ReadStartTag(QByteArrayView text, qsizetype at, TOpen &element, qsizetype &
 {
     qsizetype i = at + 1;
     const qsizetype size = text.size();
-    if (i >= size || !IsNameStart(text[i]))
+    if (i >= size || !IsXmlNameStart(text[i]))
         return false;
-    while (i < size && IsNameByte(text[i]))
+    while (i < size && IsXmlNameChar(text[i]))
         ++i;
     element.Name = text.sliced(at + 1, i - at - 1);
     element.Start = at;
     for (;;) {
         const qsizetype before = i;
-        while (i < size && IsSpace(text[i]))
+        while (i < size && IsXmlBlank(text[i]))
             ++i;
         if (i >= size)
             return false;
@@ -119,18 +103,18 @@ bool ReadStartTag(QByteArrayView text, qsizetype at, TOpen &element, qsizetype &
             return true;
         }
         // An attribute: name = "value", after white space.
-        if (i == before || !IsNameStart(text[i]))
+        if (i == before || !IsXmlNameStart(text[i]))
             return false;
         const qsizetype nameStart = i;
-        while (i < size && IsNameByte(text[i]))
+        while (i < size && IsXmlNameChar(text[i]))
             ++i;
         const QByteArrayView name = text.sliced(nameStart, i - nameStart);
-        while (i < size && IsSpace(text[i]))
+        while (i < size && IsXmlBlank(text[i]))
             ++i;
         if (i >= size || text[i] != '=')
             return false;
         ++i;
-        while (i < size && IsSpace(text[i]))
+        while (i < size && IsXmlBlank(text[i]))
             ++i;
         if (i >= size || (text[i] != '"' && text[i] != '\''))
             return false;
@@ -191,7 +175,8 @@ bool IsNameCharacter(QChar c)
 
 TElementPlace ElementPlaceAt(QByteArrayView text, qint64 line, qint64 column)
 {
-    return TElementPlaces(text.toByteArray()).At(line, column);
+    // Read in place: the text outlives the call.
+    return TElementPlaces(QByteArray::fromRawData(text.data(), text.size())).At(line, column);
 }
 
 TElementPlaces::TElementPlaces(const QByteArray &text)
@@ -273,7 +258,7 @@ TElementPlace TElementPlaces::At(qint64 line, qint64 column)
             if (close < 0 || open.isEmpty())
                 break;
             QByteArrayView name = text.sliced(at + 2, close - at - 2);
-            while (!name.isEmpty() && IsSpace(name.back()))
+            while (!name.isEmpty() && IsXmlBlank(name.back()))
                 name.chop(1);
             if (name != open.constLast().Name)
                 break; // not the element open here

@@ -1,5 +1,7 @@
 #include "xmlcolouring.h"
 
+#include "xmlbytes.h"
+
 #include <array>
 #include <cstring>
 
@@ -29,21 +31,6 @@ enum TPlace : int {
 };
 // Set while the colouring is inside the "[...]" subset of a declaration.
 constexpr int InSubset = 0x100;
-
-inline bool IsBlank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-inline bool IsNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
-}
-
-inline bool IsNameChar(unsigned char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
 
 inline bool At(QByteArrayView text, qsizetype pos, const char *word)
 {
@@ -82,7 +69,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
                     state = plTarget;
                 } else if (item("</", XmlStyle::Tag)) {
                     state = plTagName;
-                } else if (pos + 1 < text.size() && IsNameStart(static_cast<unsigned char>(text[pos + 1]))) {
+                } else if (pos + 1 < text.size() && IsXmlNameStart(static_cast<unsigned char>(text[pos + 1]))) {
                     style = XmlStyle::Tag;
                     state = plTagName;
                 } else {
@@ -94,7 +81,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
             }
             break;
         case plEntity:
-            if (IsNameChar(c) || c == '#') {
+            if (IsXmlNameChar(c) || c == '#') {
                 style = XmlStyle::Entity;
             } else if (c == ';') {
                 style = XmlStyle::Entity;
@@ -105,7 +92,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
             }
             break;
         case plTagName:
-            if (!IsNameChar(c)) {
+            if (!IsXmlNameChar(c)) {
                 state = plInTag;
                 continue;
             }
@@ -129,20 +116,20 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
                 state = plSingleQuoted;
             } else if (c == '=') {
                 state = plAfterEquals;
-            } else if (IsNameStart(c)) {
+            } else if (IsXmlNameStart(c)) {
                 style = XmlStyle::Attribute;
                 state = plAttributeName;
             }
             break;
         case plAttributeName:
-            if (!IsNameChar(c)) {
+            if (!IsXmlNameChar(c)) {
                 state = plInTag;
                 continue;
             }
             style = XmlStyle::Attribute;
             break;
         case plAfterEquals:
-            if (IsBlank(c)) {
+            if (IsXmlBlank(c)) {
                 style = XmlStyle::InTag;
             } else if (c == '"' || c == '\'' || c == '>' || c == '<' || At(text, pos, "/>")) {
                 state = plInTag;
@@ -153,7 +140,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
             }
             break;
         case plBareValue:
-            if (IsBlank(c) || c == '>' || c == '<' || At(text, pos, "/>")) {
+            if (IsXmlBlank(c) || c == '>' || c == '<' || At(text, pos, "/>")) {
                 state = plInTag;
                 continue;
             }
@@ -180,7 +167,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
         case plTarget:
             if (item("?>", XmlStyle::InstructionEnd)) {
                 state = plText;
-            } else if (IsNameChar(c)) {
+            } else if (IsXmlNameChar(c)) {
                 style = XmlStyle::InstructionStart;
             } else {
                 state = plInstruction;
@@ -205,7 +192,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
             } else if (c == '\'') {
                 style = XmlStyle::SingleQuoted;
                 state = plInstructionSingle;
-            } else if (IsNameChar(c)) {
+            } else if (IsXmlNameChar(c)) {
                 style = XmlStyle::Attribute;
             } else {
                 style = XmlStyle::InTag;
@@ -213,7 +200,7 @@ qsizetype ColourXmlStep(QByteArrayView text, qsizetype pos, TXmlColourState &sta
             break;
         }
         case plKeyword:
-            if (!IsNameChar(c)) {
+            if (!IsXmlNameChar(c)) {
                 state = plDeclaration | subset;
                 continue;
             }
@@ -299,7 +286,7 @@ qsizetype QuietUntil(QByteArrayView text, qsizetype pos, TXmlColourState state)
         static const auto nameChars = [] {
             std::array<bool, 256> table {};
             for (int c = 0; c < 256; ++c)
-                table[size_t(c)] = IsNameChar(static_cast<unsigned char>(c));
+                table[size_t(c)] = IsXmlNameChar(static_cast<unsigned char>(c));
             return table;
         }();
         while (pos < size && nameChars[static_cast<unsigned char>(text[pos])])
@@ -307,7 +294,7 @@ qsizetype QuietUntil(QByteArrayView text, qsizetype pos, TXmlColourState state)
         return pos;
     }
     case plInTag:
-        while (pos < size && IsBlank(static_cast<unsigned char>(text[pos])))
+        while (pos < size && IsXmlBlank(static_cast<unsigned char>(text[pos])))
             ++pos;
         return pos;
     default:
@@ -341,7 +328,7 @@ qsizetype ScanXmlStates(QByteArrayView text, qsizetype pos, qsizetype end, TXmlC
         const auto c = static_cast<unsigned char>(text[pos]);
         if (state == plText && c == '<' && pos + 1 < text.size()) {
             const auto next = static_cast<unsigned char>(text[pos + 1]);
-            if (IsNameStart(next) || next == '/') {
+            if (IsXmlNameStart(next) || next == '/') {
                 state = plTagName;
                 pos += next == '/' ? 2 : 1;
                 continue;
@@ -355,7 +342,7 @@ qsizetype ScanXmlStates(QByteArrayView text, qsizetype pos, qsizetype end, TXmlC
                 ++pos;
                 continue;
             }
-            if (c == '"' || c == '\'' || c == '=' || IsNameStart(c)) {
+            if (c == '"' || c == '\'' || c == '=' || IsXmlNameStart(c)) {
                 state = c == '"' ? plDoubleQuoted
                     : c == '\''  ? plSingleQuoted
                     : c == '='   ? plAfterEquals

@@ -78,7 +78,7 @@ public:
     // messages as a tool tip on the line. Loading a document removes them.
     // The component is given the bars and squiggles of the lines near what
     // the view shows, a block of lines at a time as the view comes to them.
-    void SetFindingMarks(const QList<TFindingMark> &marks);
+    void SetFindingMarks(QList<TFindingMark> marks);
     void ClearFindingMarks();
     // What the tool tip of line `line` (from 1) says; empty for a line without findings.
     QString FindingTip(int line) const;

@@ -47,15 +47,12 @@ void TXmlView::ClearFindingMarks()
     SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
 }
 
-void TXmlView::SetFindingMarks(const QList<TFindingMark> &marks)
+void TXmlView::SetFindingMarks(QList<TFindingMark> marks)
 {
     ClearFindingMarks();
     const int lineCount = LineCount();
-    FFindingMarks.reserve(marks.size());
-    for (const TFindingMark &mark : marks) {
-        if (mark.Line >= 1 && mark.Line <= lineCount)
-            FFindingMarks.append(mark);
-    }
+    FFindingMarks = std::move(marks);
+    FFindingMarks.removeIf([lineCount](const TFindingMark &mark) { return mark.Line < 1 || mark.Line > lineCount; });
     // The validator reports in document order, as a rule.
     const auto before = [](const TFindingMark &a, const TFindingMark &b) {
         return a.Line != b.Line ? a.Line < b.Line : a.Column < b.Column;
